@@ -1,0 +1,46 @@
+# Shared settings for every target of the project: warnings, sanitizers,
+# and the one-library / one-test-executable pattern.
+
+function(ondrel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(ONDREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(ONDREL_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# ondrel_library(NAME DIR [DEPS ...])
+# Builds every .cpp below DIR (except DIR/tests) into a static library whose
+# includes are written from the parent folder of DIR's root (src/ or kestrun/).
+function(ondrel_library name dir)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  ondrel_target_defaults(${name})
+endfunction()
+
+# ondrel_tests(NAME DIR LIBRARY [DEPS ...] [PROPERTIES ...])
+# One GoogleTest executable from DIR/tests/*.cpp, registered with CTest.
+function(ondrel_tests name dir library)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${name} ${test_sources})
+  target_link_libraries(${name} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ONDREL_TEST_FIXTURES="${dir}/tests/fixtures")
+  ondrel_target_defaults(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${dir}/tests"
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

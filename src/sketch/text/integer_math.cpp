@@ -1,0 +1,1 @@
+#include "sketch/text/integer_math.hpp"

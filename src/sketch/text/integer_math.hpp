@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ondrel::sketch {
+
+// Quotient and remainder rounded toward negative infinity, so that a pitch or slot
+// below zero still lands in 0..divisor-1. The divisor must be positive.
+constexpr std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
+    std::int64_t q = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) {
+        --q;
+    }
+    return q;
+}
+
+constexpr std::int64_t floorMod(std::int64_t value, std::int64_t divisor) {
+    return value - floorDiv(value, divisor) * divisor;
+}
+
+} // namespace ondrel::sketch
