@@ -8,17 +8,15 @@
 // Character tests compare whole characters (extended grapheme clusters), and "space"
 // means U+0020 only.
 
+#include "sketch/syntax/name_set.hpp"
+
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ondrel::sketch {
-
-using NameSet = std::set<std::string, std::less<>>;
 
 // Fixed name sets, built once on first use and read-only afterwards. All but
 // spanMarkTokens hold command names without their backslash.
