@@ -1,7 +1,6 @@
 #include "sketch/model/movement_numbering.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "sketch/text/unicode_text.hpp"
 
 #include <array>
 #include <limits>
@@ -34,13 +33,11 @@ constexpr std::array<RomanPair, 13> kRoman{{
 int skipWhiteSpace(std::string_view& rest) {
     int count = 0;
     while (!rest.empty()) {
-        int32_t offset = 0;
-        UChar32 c = 0;
-        U8_NEXT(rest.data(), offset, static_cast<int32_t>(rest.size()), c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
+        const text::DecodedScalar scalar = text::decodeScalar(rest, 0);
+        if (!scalar.valid || !text::isWhiteSpace(scalar.scalar)) {
             break;
         }
-        rest.remove_prefix(static_cast<std::size_t>(offset));
+        rest.remove_prefix(scalar.length);
         ++count;
     }
     return count;

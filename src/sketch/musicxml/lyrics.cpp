@@ -1,61 +1,23 @@
 #include "sketch/musicxml/lyrics.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
-#include <memory>
+#include "sketch/text/unicode_text.hpp"
 
 namespace ondrel::sketch {
 
 namespace {
 
-// The text as extended grapheme clusters, each kept as its UTF-8 bytes.
+// The text as characters (extended grapheme clusters), each kept as its UTF-8 bytes.
 std::vector<std::string> graphemes(std::string_view text) {
     std::vector<std::string> result;
-    if (text.empty()) {
-        return result;
-    }
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaker(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaker) {
-        // Without break rules every code point stands alone.
-        for (int32_t i = 0; i < unicode.length();) {
-            const int32_t next = unicode.moveIndex32(i, 1);
-            std::string piece;
-            unicode.tempSubStringBetween(i, next).toUTF8String(piece);
-            result.push_back(std::move(piece));
-            i = next;
-        }
-        return result;
-    }
-    breaker->setText(unicode);
-    int32_t start = breaker->first();
-    for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE; start = end, end = breaker->next()) {
-        std::string piece;
-        unicode.tempSubStringBetween(start, end).toUTF8String(piece);
-        result.push_back(std::move(piece));
+    for (const text::CharacterSpan& span : text::characters(text)) {
+        result.emplace_back(span.in(text));
     }
     return result;
 }
 
-bool isWhiteSpace(const std::string& grapheme) {
-    if (grapheme.empty()) {
-        return false;
-    }
-    int32_t offset = 0;
-    UChar32 c = 0;
-    U8_NEXT(grapheme.data(), offset, static_cast<int32_t>(grapheme.size()), c);
-    return c >= 0 && u_isUWhiteSpace(c);
-}
+bool isWhiteSpace(const std::string& character) { return text::isWhiteSpace(std::string_view(character)); }
 
-bool isLineEnd(const std::string& grapheme) {
-    return grapheme == "\n" || grapheme == "\r" || grapheme == "\r\n";
-}
+bool isLineEnd(const std::string& character) { return text::isLineBreak(std::string_view(character)); }
 
 bool isBrace(const std::string& grapheme) { return grapheme == "{" || grapheme == "}"; }
 
