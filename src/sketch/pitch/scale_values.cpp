@@ -1,4 +1,5 @@
 #include "sketch/pitch/scale_values.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/pitch/blank_trimming.hpp"
 #include "sketch/text/unicode_text.hpp"
@@ -14,23 +15,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 UInt128;
 
-std::optional<std::int64_t> readDigits(std::string_view digits) {
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 std::string digitsOf(UInt128 value) {
     if (value == 0) {
@@ -118,13 +102,13 @@ Fraction fractionFromLiteral(std::string_view text) {
         rest.remove_prefix(1);
     }
     const auto slash = rest.find('/');
-    const auto numerator = readDigits(rest.substr(0, slash));
+    const auto numerator = parseDecimalDigits(rest.substr(0, slash));
     if (!numerator) {
         throw fail();
     }
     std::int64_t denominator = 1;
     if (slash != std::string_view::npos) {
-        const auto read = readDigits(rest.substr(slash + 1));
+        const auto read = parseDecimalDigits(rest.substr(slash + 1));
         if (!read) {
             throw fail();
         }
