@@ -13,6 +13,8 @@
 
 namespace ondrel::sketch {
 
+class ScaleVerdict;
+
 // A scale of the library rooted at a key's tonic: the scale context a key puts in force.
 struct ScaleResolution {
     // A pitch placed against the degrees: the degree counted across octaves (rung 0 is the
@@ -49,6 +51,9 @@ struct ScaleResolution {
     Pitch spell(std::int64_t slot) const;
     // The same sounding pitch written as the scale spells it.
     Pitch respell(const Pitch& pitch) const;
+
+    // How the pitch stands against the scale, its descending form and its sibling scales.
+    ScaleVerdict verdict(const Pitch& pitch) const;
 
     // A typed note letter as the scale's pitch of that letter nearest the reference
     // (around c'-b' without one); none for a character that is no note letter.
