@@ -2,9 +2,6 @@
 
 #include "sketch/sourcemap/text_edit_link.hpp"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <limits>
 
@@ -17,15 +14,6 @@ __extension__ typedef __int128 Wide;
 // A caret touches a piece at either end.
 bool touches(const IntRange& range, std::int64_t position) {
     return range.lowerBound <= position && position <= range.upperBound;
-}
-
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
 }
 
 const VariableMap* findVariable(const std::vector<VariableMap>& variables, std::string_view name) {
@@ -93,27 +81,6 @@ private:
 };
 
 } // namespace
-
-bool sameSourceName(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    if (isAscii(a) && isAscii(b)) {
-        return false;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || nfc == nullptr) {
-        return false;
-    }
-    const icu::UnicodeString na = nfc->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size()))),
-        status);
-    const icu::UnicodeString nb = nfc->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size()))),
-        status);
-    return U_SUCCESS(status) && na == nb;
-}
 
 // ---- header, uses, variables, hits
 

@@ -13,6 +13,7 @@
 #include "sketch/model/hashing.hpp"
 #include "sketch/model/track_kind.hpp"
 #include "sketch/sourcemap/line_table.hpp"
+#include "sketch/sourcemap/source_name.hpp"
 #include "sketch/syntax/int_range.hpp"
 
 #include <cstdint>
@@ -316,9 +317,6 @@ struct VariableIndex {
 
     explicit VariableIndex(VariableMap variable);
 };
-
-// Name equality of the lookups: canonically equivalent texts are the same name.
-bool sameSourceName(std::string_view a, std::string_view b);
 
 } // namespace ondrel::sketch
 
