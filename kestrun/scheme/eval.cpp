@@ -20,6 +20,7 @@ using compile::Node;
 using compile::VarInfo;
 
 thread_local Value APPLY_PRIM = kThrown;
+thread_local Value VALUES_TO_LIST_PRIM = kThrown;
 
 std::vector<Lambda*>& calls() {
     thread_local std::vector<Lambda*> stack;
@@ -380,10 +381,11 @@ Value eval_node(Node* n, Frame& f) {
             Value callee = eval_node(n->a, f);
             if (callee.failed()) return callee;
             Args args;
+            bool raw = callee == VALUES_TO_LIST_PRIM;
             for (std::uint32_t i = 0; i < n->count; ++i) {
                 Value v = eval_node(n->nodes[i], f);
                 if (v.failed()) return v;
-                args.push(single(v));
+                args.push(raw ? v : single(v));
             }
             switch (callee.type_code()) {
             case PRIMITIVE:

@@ -18,6 +18,8 @@ inline constexpr std::size_t MAX_CALL_DEPTH = 180000;
 
 // The primitive registered as apply (recognised in tail calls).
 extern thread_local Value APPLY_PRIM;
+// The primitive %values->list, which receives a values object unreduced.
+extern thread_local Value VALUES_TO_LIST_PRIM;
 
 // The Lambdas of the active closure calls, innermost last.
 std::vector<compile::Lambda*>& calls();

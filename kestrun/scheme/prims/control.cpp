@@ -875,7 +875,7 @@ void register_primitives() {
     // Utilities.
     defprim("values", 0, 0, true, prim_values);
     defprim("call-with-values", 2, 0, false, prim_call_with_values);
-    defprim("%values->list", 1, 0, false, prim_values_to_list);
+    eval::VALUES_TO_LIST_PRIM = defprim("%values->list", 1, 0, false, prim_values_to_list);
     defprim("eq?", 0, 2, true, prim_eq);
     defprim("eqv?", 0, 2, true, prim_eqv);
     defprim("equal?", 0, 2, true, prim_equal);
