@@ -39,67 +39,6 @@ void unwind_calls(std::size_t depth) {
     if (c.size() > depth) c.resize(depth);
 }
 
-namespace {
-
-// A small argument buffer: up to 8 words inline.
-struct Args {
-    Value inline_items[8];
-    std::vector<Value> heap_items;
-    Value* items = inline_items;
-    std::size_t count = 0;
-
-    void clear() {
-        count = 0;
-        heap_items.clear();
-        items = inline_items;
-    }
-    void push(Value v) {
-        if (!heap_items.empty() || count == 8) {
-            if (heap_items.empty()) heap_items.assign(inline_items, inline_items + count);
-            heap_items.push_back(v);
-            items = heap_items.data();
-            ++count;
-            return;
-        }
-        inline_items[count++] = v;
-    }
-    void assign(const Value* a, std::size_t n) {
-        clear();
-        for (std::size_t i = 0; i < n; ++i) push(a[i]);
-    }
-};
-
-} // namespace
-
-struct Frame {
-    Value* captures = nullptr;
-    std::uint64_t capture_count = 0;
-    Value inline_slots[16];
-    std::vector<Value> heap_slots;
-    Value* slots = inline_slots;
-    std::uint32_t slot_count = 0;
-    bool has_pending = false;
-    Value pending_callee;
-    Args pending_args;
-
-    void reset(Value closure) {
-        Closure* c = closure.as<Closure>();
-        captures = c->captures;
-        capture_count = c->lambda->capture_count;
-        slot_count = 0;
-        has_pending = false;
-    }
-    void size_slots(std::uint32_t n) {
-        slot_count = n;
-        if (n <= 16) {
-            slots = inline_slots;
-        } else {
-            heap_slots.assign(n, kUndefined);
-            slots = heap_slots.data();
-        }
-    }
-};
-
 Value raise_stack_overflow() {
     return error::raise(KESTRUN_SYM("stack-overflow"), "", "Stack overflow", kNil, kFalse);
 }
@@ -122,6 +61,8 @@ Value keyword_error(std::string_view message, Value offending) {
                        Value::list({kFalse, Value::str(message), kNil, Value::list({offending})}));
     return kThrown;
 }
+
+} // namespace
 
 bool bind_keywords(Lambda* L, Value proc, const Value* a, std::size_t n, Value* slots) {
     std::size_t R = L->required_count;
@@ -225,6 +166,8 @@ bool bind_args(Frame& f, Value proc, Lambda* L, const Value* a, std::size_t n) {
     return true;
 }
 
+namespace {
+
 inline Value read_var(VarInfo* var, Value w) {
     if (var->boxed && w.type_code() == VARIABLE) w = w.as<Variable>()->value;
     if (w == kUndefined && var->late) return error::unbound_variable(syntax::strip_syntax(var->name));
@@ -255,13 +198,15 @@ Value call_primitive(Value f, const Value* args, std::size_t n) {
     return p->fn(n == 0 ? none : args, n);
 }
 
+} // namespace
+
 void set_tail_call(Frame& f, Value callee, const Value* args, std::size_t n) {
     f.has_pending = true;
     f.pending_callee = callee;
     f.pending_args.assign(args, n);
 }
 
-Value eval_node(Node* n, Frame& f);
+namespace {
 
 Value tail_apply(Frame& f, const Value* args, std::size_t n) {
     Value proc;
@@ -273,6 +218,8 @@ Value tail_apply(Frame& f, const Value* args, std::size_t n) {
     }
     return apply(proc, spread.data(), spread.size());
 }
+
+} // namespace
 
 Value eval_node(Node* n, Frame& f) {
     while (true) {
@@ -404,8 +351,6 @@ Value eval_node(Node* n, Frame& f) {
         fatal("node kind");
     }
 }
-
-} // namespace
 
 Value call_closure(Value closure, const Value* args, std::size_t n) {
     auto& cs = calls();

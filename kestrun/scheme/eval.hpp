@@ -26,6 +26,72 @@ std::vector<compile::Lambda*>& calls();
 // The names of the files being loaded, innermost last.
 std::vector<Value>& loading();
 
+// A small argument buffer: up to 8 words inline, more on the side.
+struct Args {
+    Value inline_items[8];
+    std::vector<Value> heap_items;
+    Value* items = inline_items;
+    std::size_t count = 0;
+
+    void clear() {
+        count = 0;
+        heap_items.clear();
+        items = inline_items;
+    }
+    void push(Value v) {
+        if (!heap_items.empty() || count == 8) {
+            if (heap_items.empty()) heap_items.assign(inline_items, inline_items + count);
+            heap_items.push_back(v);
+            items = heap_items.data();
+            ++count;
+            return;
+        }
+        inline_items[count++] = v;
+    }
+    void assign(const Value* a, std::size_t n) {
+        clear();
+        for (std::size_t i = 0; i < n; ++i) push(a[i]);
+    }
+};
+
+// One closure activation: its captures, slots and a recorded tail call.
+struct Frame {
+    Value* captures = nullptr;
+    std::uint64_t capture_count = 0;
+    Value inline_slots[16];
+    std::vector<Value> heap_slots;
+    Value* slots = inline_slots;
+    std::uint32_t slot_count = 0;
+    bool has_pending = false;
+    Value pending_callee;
+    Args pending_args;
+
+    void reset(Value closure) {
+        auto* c = closure.as<value::Closure>();
+        captures = c->captures;
+        capture_count = c->lambda->capture_count;
+        slot_count = 0;
+        has_pending = false;
+    }
+    void size_slots(std::uint32_t n) {
+        slot_count = n;
+        if (n <= 16) {
+            slots = inline_slots;
+        } else {
+            heap_slots.assign(n, value::kUndefined);
+            slots = heap_slots.data();
+        }
+    }
+};
+
+// A value word, 0 (error pending) or the tail-call marker.
+Value eval_node(compile::Node* n, Frame& f);
+// Binds arguments into a fresh frame; false with an error pending.
+bool bind_args(Frame& f, Value procedure, compile::Lambda* L, const Value* args, std::size_t n);
+// Optional, rest and keyword parameters; slots already hold the undefined word.
+bool bind_keywords(compile::Lambda* L, Value procedure, const Value* args, std::size_t n, Value* slots);
+void set_tail_call(Frame& f, Value callee, const Value* args, std::size_t n);
+
 // The one entry through which native code calls a Scheme procedure.
 Value apply(Value f, const Value* args, std::size_t n);
 std::size_t call_depth();
