@@ -1,6 +1,6 @@
 #include "sketch/model/bar.hpp"
 
-#include "sketch/model/unicode_chars.hpp"
+#include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>
 
@@ -37,7 +37,7 @@ Verbatim Verbatim::rewritingSpans(
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.range.lowerBound < b.range.lowerBound; });
-    const std::u16string units = unicode_chars::toUtf16(text);
+    const std::u16string units = text::toUtf16(text);
     const auto length = static_cast<std::int64_t>(units.size());
     std::u16string output;
     std::int64_t cursor = 0;
@@ -50,11 +50,11 @@ Verbatim Verbatim::rewritingSpans(
             continue;
         }
         output.append(units, static_cast<std::size_t>(cursor), static_cast<std::size_t>(r.lowerBound - cursor));
-        std::string spanText = unicode_chars::fromUtf16(std::u16string_view(units).substr(
+        std::string spanText = text::fromUtf16(std::u16string_view(units).substr(
             static_cast<std::size_t>(r.lowerBound), static_cast<std::size_t>(r.upperBound - r.lowerBound)));
         std::string replacement = transform(spanText, span.chordName).value_or(spanText);
         const auto start = static_cast<std::int64_t>(output.size());
-        output += unicode_chars::toUtf16(replacement);
+        output += text::toUtf16(replacement);
         const auto end = static_cast<std::int64_t>(output.size());
         (span.chordName ? newChord : newPitch).push_back(HalfOpenRange{start, end});
         shifts.emplace_back(r.upperBound, end - r.upperBound);
@@ -73,7 +73,7 @@ Verbatim Verbatim::rewritingSpans(
         return position + shift;
     };
     Verbatim result = *this;
-    result.text = unicode_chars::fromUtf16(output);
+    result.text = text::fromUtf16(output);
     result.pitchRanges = std::move(newPitch);
     result.chordNameRanges = std::move(newChord);
     for (auto& r : result.voiceRanges) {

@@ -2,7 +2,7 @@
 
 #include "sketch/model/hashing.hpp"
 #include "sketch/model/model_error.hpp"
-#include "sketch/model/unicode_chars.hpp"
+#include "sketch/text/unicode_text.hpp"
 
 #include <unordered_map>
 
@@ -181,8 +181,7 @@ std::optional<std::size_t> matchingBrace(const std::vector<std::string>& charact
             }
             ++i;
             while (i < count) {
-                char32_t first = unicode_chars::firstScalar(characters[i]);
-                if ((first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029) {
+                if (text::isLineBreak(characters[i])) {
                     break;
                 }
                 ++i;

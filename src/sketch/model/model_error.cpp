@@ -1,7 +1,7 @@
 #include "sketch/model/model_error.hpp"
 
 #include "sketch/model/names.hpp"
-#include "sketch/model/unicode_chars.hpp"
+#include "sketch/text/unicode_text.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -11,7 +11,7 @@ namespace ondrel::sketch {
 namespace {
 
 std::string firstCharacters(const std::string& text, std::size_t count) {
-    std::vector<std::string> chars = unicode_chars::characters(text);
+    std::vector<std::string> chars = text::characterTexts(text);
     std::string result;
     for (std::size_t i = 0; i < chars.size() && i < count; ++i) {
         result += chars[i];

@@ -1,4 +1,5 @@
 #include "sketch/model/movement_numbering.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/text/unicode_text.hpp"
 
@@ -121,21 +122,7 @@ std::optional<std::int64_t> barNumber(std::string_view command) {
     }
     skipWhiteSpace(rest);
     consume(rest, "#");
-    if (rest.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (char c : rest) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
+    return parseDecimalDigits(rest);
 }
 
 } // namespace ondrel::sketch

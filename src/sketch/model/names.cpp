@@ -1,7 +1,7 @@
 #include "sketch/model/names.hpp"
 
-#include "sketch/model/unicode_chars.hpp"
 #include "sketch/pitch/note_name.hpp"
+#include "sketch/text/unicode_text.hpp"
 
 #include <array>
 #include <string>
@@ -104,16 +104,16 @@ bool isValidVariableName(std::string_view name) {
 }
 
 std::string displayName(std::string_view variableName) {
-    std::vector<std::string> chars = unicode_chars::characters(variableName);
+    std::vector<std::string> chars = text::characterTexts(variableName);
     if (chars.empty()) {
         return "";
     }
     std::string numeralWord;
     std::size_t runStart = chars.size();
-    while (runStart > 0 && unicode_chars::isUppercase(chars[runStart - 1])) {
+    while (runStart > 0 && text::isUppercase(chars[runStart - 1])) {
         --runStart;
     }
-    if (runStart < chars.size() && runStart > 0 && unicode_chars::isLowercase(chars[runStart - 1])) {
+    if (runStart < chars.size() && runStart > 0 && text::isLowercase(chars[runStart - 1])) {
         std::string run;
         for (std::size_t i = runStart; i < chars.size(); ++i) {
             run += chars[i];
@@ -129,9 +129,9 @@ std::string displayName(std::string_view variableName) {
     std::string current;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         bool split = false;
-        if (i > 0 && unicode_chars::isUppercase(chars[i])) {
-            bool afterLower = unicode_chars::isLowercase(chars[i - 1]);
-            bool beforeLower = i + 1 < chars.size() && unicode_chars::isLowercase(chars[i + 1]);
+        if (i > 0 && text::isUppercase(chars[i])) {
+            bool afterLower = text::isLowercase(chars[i - 1]);
+            bool beforeLower = i + 1 < chars.size() && text::isLowercase(chars[i + 1]);
             split = afterLower || beforeLower;
         }
         if (split && !current.empty()) {
@@ -148,11 +148,11 @@ std::string displayName(std::string_view variableName) {
     }
     std::string result;
     for (const auto& word : words) {
-        std::vector<std::string> wordChars = unicode_chars::characters(word);
+        std::vector<std::string> wordChars = text::characterTexts(word);
         if (!result.empty()) {
             result += ' ';
         }
-        result += unicode_chars::uppercased(wordChars.front());
+        result += text::uppercased(wordChars.front());
         for (std::size_t i = 1; i < wordChars.size(); ++i) {
             result += wordChars[i];
         }

@@ -3,7 +3,7 @@
 #include "sketch/model/model_error.hpp"
 #include "sketch/model/names.hpp"
 #include "sketch/model/precondition.hpp"
-#include "sketch/model/unicode_chars.hpp"
+#include "sketch/text/unicode_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>
@@ -168,7 +168,7 @@ void Song::validate() const {
         if (target->kind != TrackKind::notes) {
             throw ModelError::lyricsTarget(verse.variableName, verse.track, target->kind);
         }
-        auto characters = unicode_chars::characters(verse.body + "}");
+        auto characters = text::characterTexts(verse.body + "}");
         auto closing = matchingBrace(characters, 0);
         if (!closing || *closing + 1 != characters.size()) {
             throw ModelError::invalidLyrics(verse.variableName);
@@ -180,7 +180,7 @@ void Song::validate() const {
     for (const auto& block : keptBlocks) {
         bool valid = startsWith(block.text, "\\paper") || startsWith(block.text, "\\layout");
         if (valid) {
-            auto characters = unicode_chars::characters(block.text);
+            auto characters = text::characterTexts(block.text);
             auto open = std::find(characters.begin(), characters.end(), "{");
             valid = open != characters.end();
             if (valid) {
@@ -335,9 +335,9 @@ bool KeptBlock::setsPaperVariable(const std::string& name) const {
     if (blockName() != "paper" || name.empty()) {
         return false;
     }
-    const auto chars = unicode_chars::characters(text);
-    const auto nameChars = unicode_chars::characters(name);
-    auto isLetterChar = [](const std::string& c) { return text::isLetter(unicode_chars::firstScalar(c)); };
+    const auto chars = text::characterTexts(text);
+    const auto nameChars = text::characterTexts(name);
+    auto isLetterChar = [](const std::string& c) { return text::isLetter(text::decodeScalar(c, 0).scalar); };
     std::size_t depth = 0;
     std::size_t i = 0;
     while (i < chars.size()) {

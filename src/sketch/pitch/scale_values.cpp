@@ -1,4 +1,5 @@
 #include "sketch/pitch/scale_values.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/pitch/blank_trimming.hpp"
 #include "sketch/text/unicode_text.hpp"
@@ -6,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <optional>
 
 namespace ondrel::sketch {
@@ -15,23 +15,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 UInt128;
 
-std::optional<std::int64_t> readDigits(std::string_view digits) {
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 std::string digitsOf(UInt128 value) {
     if (value == 0) {
@@ -107,7 +90,7 @@ std::int64_t parseHomeNote(std::string_view text) {
     return (slot + 24) % 24;
 }
 
-FractionLiteral parseFractionLiteral(std::string_view text) {
+Fraction fractionFromLiteral(std::string_view text) {
     const auto fail = [&]() -> ScaleValueError {
         return ScaleValueError("Invalid literal for Fraction: '" + std::string(text) + "'");
     };
@@ -119,13 +102,13 @@ FractionLiteral parseFractionLiteral(std::string_view text) {
         rest.remove_prefix(1);
     }
     const auto slash = rest.find('/');
-    const auto numerator = readDigits(rest.substr(0, slash));
+    const auto numerator = parseDecimalDigits(rest.substr(0, slash));
     if (!numerator) {
         throw fail();
     }
     std::int64_t denominator = 1;
     if (slash != std::string_view::npos) {
-        const auto read = readDigits(rest.substr(slash + 1));
+        const auto read = parseDecimalDigits(rest.substr(slash + 1));
         if (!read) {
             throw fail();
         }
@@ -134,12 +117,7 @@ FractionLiteral parseFractionLiteral(std::string_view text) {
         }
         denominator = *read;
     }
-    if (*numerator == 0) {
-        return {0, 1};
-    }
-    const std::int64_t divisor = std::gcd(*numerator, denominator);
-    const std::int64_t n = *numerator / divisor;
-    return {negative ? -n : n, denominator / divisor};
+    return Fraction(negative ? -*numerator : *numerator, denominator);
 }
 
 double parseCents(std::string_view text) {
@@ -157,7 +135,7 @@ double parseCents(std::string_view text) {
         }
         return value;
     }
-    const auto ratio = parseFractionLiteral(text);
+    const auto ratio = fractionFromLiteral(text);
     if (ratio.numerator <= 0) {
         throw ScaleValueError("ratio must be positive");
     }

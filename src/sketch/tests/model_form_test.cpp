@@ -1,7 +1,7 @@
 #include "sketch/model/form.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/model_error.hpp"
-#include "sketch/model/unicode_chars.hpp"
+#include "sketch/text/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(Keys, Tempo) {
 }
 
 TEST(Keys, MatchingBrace) {
-    auto find = [](const std::string& text) { return matchingBrace(unicode_chars::characters(text), 0); };
+    auto find = [](const std::string& text) { return matchingBrace(text::characterTexts(text), 0); };
     EXPECT_EQ(find("a{b}c}"), 5u);
     EXPECT_EQ(find("\"}\" }"), 4u);
     EXPECT_EQ(find("\"\\\"}\" }"), 6u);

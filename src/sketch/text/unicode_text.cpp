@@ -261,6 +261,16 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
     return bounds;
 }
 
+std::vector<std::string> characterTexts(std::string_view text) {
+    const std::vector<std::size_t> bounds = characterBoundaries(text);
+    std::vector<std::string> out;
+    out.reserve(bounds.size() - 1);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        out.emplace_back(text.substr(bounds[k], bounds[k + 1] - bounds[k]));
+    }
+    return out;
+}
+
 std::vector<CharacterSpan> characters(std::string_view text) {
     const std::vector<std::size_t> bounds = characterBoundaries(text);
     std::vector<CharacterSpan> out;
@@ -312,6 +322,18 @@ bool isLineBreak(char32_t scalar) {
            scalar == 0x2029;
 }
 
+bool isUppercase(char32_t scalar) { return u_isUUppercase(static_cast<UChar32>(scalar)) != 0; }
+
+bool isLowercase(char32_t scalar) { return u_isULowercase(static_cast<UChar32>(scalar)) != 0; }
+
+bool isUppercase(std::string_view character) {
+    return !character.empty() && isUppercase(decodeScalar(character, 0).scalar);
+}
+
+bool isLowercase(std::string_view character) {
+    return !character.empty() && isLowercase(decodeScalar(character, 0).scalar);
+}
+
 bool isWhiteSpace(std::string_view character) {
     return !character.empty() && isWhiteSpace(decodeScalar(character, 0).scalar);
 }
@@ -343,6 +365,14 @@ std::string_view trimmedWhiteSpace(std::string_view text) {
 std::string lowercased(std::string_view text) {
     icu::UnicodeString units = utf16Map(text).units;
     units.toLower(icu::Locale::getRoot());
+    std::string out;
+    units.toUTF8String(out);
+    return out;
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString units = utf16Map(text).units;
+    units.toUpper(icu::Locale::getRoot());
     std::string out;
     units.toUTF8String(out);
     return out;

@@ -77,6 +77,8 @@ struct CharacterSpan {
 
 // The characters of a text in order.
 std::vector<CharacterSpan> characters(std::string_view text);
+// The characters of a text as separate strings.
+std::vector<std::string> characterTexts(std::string_view text);
 // The byte offsets where characters start, followed by text.size().
 std::vector<std::size_t> characterBoundaries(std::string_view text);
 
@@ -86,17 +88,22 @@ bool isLetter(char32_t scalar);        // general category L*
 bool isNumeric(char32_t scalar);       // general category N*
 bool isDecimalDigit(char32_t scalar);  // general category Nd
 bool isAlphanumeric(char32_t scalar);  // L* or N*
+bool isUppercase(char32_t scalar);     // Uppercase property
+bool isLowercase(char32_t scalar);     // Lowercase property
 // The scalars that end a line: U+000A-U+000D, U+0085, U+2028, U+2029.
 bool isLineBreak(char32_t scalar);
 
 // A character is white space / a line break when its first scalar is.
 bool isWhiteSpace(std::string_view character);
 bool isLineBreak(std::string_view character);
+bool isUppercase(std::string_view character);
+bool isLowercase(std::string_view character);
 
 // The text without leading and trailing White_Space.
 std::string_view trimmedWhiteSpace(std::string_view text);
 
-// Unicode lower-casing (full case mapping, root locale).
+// Unicode lower- and upper-casing (full case mapping, root locale: "ß" becomes "SS").
 std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
 
 } // namespace ondrel::sketch::text
