@@ -30,3 +30,15 @@ struct std::hash<ondrel::sketch::ClosedRange<T>> {
         return seed;
     }
 };
+
+namespace ondrel::sketch {
+
+// A half-open range lowerBound..<upperBound, as positions in a text are kept.
+struct HalfOpenRange {
+    std::int64_t lowerBound = 0;
+    std::int64_t upperBound = 0;
+
+    bool operator==(const HalfOpenRange&) const = default;
+};
+
+} // namespace ondrel::sketch

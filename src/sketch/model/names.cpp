@@ -1,5 +1,6 @@
 #include "sketch/model/names.hpp"
 
+#include "sketch/pitch/note_name.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <array>
@@ -62,36 +63,6 @@ bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Whether an English note name (letter, accidental suffix, octave marks) spells
-// the whole text. Names of variables are checked against these because the
-// engraving language reads such a word as a pitch.
-bool readsAsNoteName(std::string_view text) {
-    if (text.empty() || text[0] < 'a' || text[0] > 'g') {
-        return false;
-    }
-    std::string_view rest = text.substr(1);
-    static constexpr std::array<std::string_view, 9> suffixes{"tqf", "tqs", "ff", "ss", "qf", "qs", "f", "s", "x"};
-    for (std::string_view suffix : suffixes) {
-        if (rest.substr(0, suffix.size()) == suffix) {
-            rest.remove_prefix(suffix.size());
-            break;
-        }
-    }
-    if (rest.empty()) {
-        return true;
-    }
-    char mark = rest[0];
-    if (mark != '\'' && mark != ',') {
-        return false;
-    }
-    for (char c : rest) {
-        if (c != mark) {
-            return false;
-        }
-    }
-    return true;
-}
-
 constexpr std::array<std::pair<std::int64_t, std::string_view>, 13> romanPairs{{
     {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
     {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}}};
@@ -122,7 +93,7 @@ std::optional<std::string> variableNameProblem(std::string_view name) {
     if (reservedWords().count(word) != 0) {
         return word + " is reserved by ViruDaza";
     }
-    if (readsAsNoteName(name)) {
+    if (NoteName::parse(name)) {
         return word + " is a note name, which ViruDaza reserves for pitches";
     }
     return std::nullopt;

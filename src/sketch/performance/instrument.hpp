@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/model/enum_text.hpp"
 #include "sketch/writer/tab_tuning.hpp"
 
 #include <cstddef>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace ondrel::sketch {
-
-// Reads an enumeration back from its raw word, and lists its cases in declared order.
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <typename E> std::vector<E> allCases();
 
 // One instrument a track can sound as: the General MIDI melodic programs named by their
 // midiInstrument names, plus the drum kit that stands outside the catalogue.

@@ -45,6 +45,10 @@ struct NoteName {
 
     // Reads a whole text as a note name; nothing when it is not one.
     static std::optional<Components> parse(std::string_view text);
+
+    // A note name written with accidental signs (fs' becomes f, the sharp sign and ');
+    // any other text unchanged.
+    static std::string symbolText(std::string_view text);
 };
 
 } // namespace ondrel::sketch

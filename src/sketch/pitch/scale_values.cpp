@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <optional>
 
 namespace ondrel::sketch {
@@ -91,7 +90,7 @@ std::int64_t parseHomeNote(std::string_view text) {
     return (slot + 24) % 24;
 }
 
-FractionLiteral parseFractionLiteral(std::string_view text) {
+Fraction fractionFromLiteral(std::string_view text) {
     const auto fail = [&]() -> ScaleValueError {
         return ScaleValueError("Invalid literal for Fraction: '" + std::string(text) + "'");
     };
@@ -118,12 +117,7 @@ FractionLiteral parseFractionLiteral(std::string_view text) {
         }
         denominator = *read;
     }
-    if (*numerator == 0) {
-        return {0, 1};
-    }
-    const std::int64_t divisor = std::gcd(*numerator, denominator);
-    const std::int64_t n = *numerator / divisor;
-    return {negative ? -n : n, denominator / divisor};
+    return Fraction(negative ? -*numerator : *numerator, denominator);
 }
 
 double parseCents(std::string_view text) {
@@ -141,7 +135,7 @@ double parseCents(std::string_view text) {
         }
         return value;
     }
-    const auto ratio = parseFractionLiteral(text);
+    const auto ratio = fractionFromLiteral(text);
     if (ratio.numerator <= 0) {
         throw ScaleValueError("ratio must be positive");
     }

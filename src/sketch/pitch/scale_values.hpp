@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/model/fraction.hpp"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -20,19 +22,13 @@ private:
     std::string message_;
 };
 
-// A reduced fraction read from a literal such as "3/2", "-6/4" or "+5".
-struct FractionLiteral {
-    std::int64_t numerator = 0;
-    std::int64_t denominator = 1;
-    bool operator==(const FractionLiteral&) const = default;
-};
-
 // Home note of a scale: a letter A..G and an optional b # d + (flat, sharp, half-flat,
 // half-sharp); the pitch-class slot 0-23. Throws ScaleValueError.
 std::int64_t parseHomeNote(std::string_view text);
 
-// Reads an integer or fraction literal; throws ScaleValueError.
-FractionLiteral parseFractionLiteral(std::string_view text);
+// Reads an integer or fraction literal such as "3/2", " -6/4 " or "+5" into a reduced
+// fraction; throws ScaleValueError.
+Fraction fractionFromLiteral(std::string_view text);
 
 // A pitch value in cents: a text with "." is decimal cents, anything else a ratio.
 // Throws ScaleValueError.

@@ -1,6 +1,7 @@
 #include "sketch/syntax/tokenizer.hpp"
 
 #include "sketch/model/matching_close_brace.hpp"
+#include "sketch/pitch/blank_trimming.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <limits>
@@ -8,27 +9,6 @@
 namespace ondrel::sketch {
 
 namespace {
-
-// Trimming of tab and space separators at both ends (line breaks never occur inside a
-// line comment).
-std::string_view trimBlanks(std::string_view s) {
-    auto blank = [](char32_t c) { return c == U'\t' || (c != U'\n' && text::isWhiteSpace(c) && !text::isLineBreak(c)); };
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        auto d = text::decodeScalar(s, begin);
-        if (!blank(d.scalar)) break;
-        begin += d.length;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        auto d = text::decodeScalar(s, start);
-        if (!blank(d.scalar)) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
 
 constexpr char32_t notSingle = 0x110000;
 
@@ -386,12 +366,12 @@ private:
         while (!atEnd() && !text::isLineBreak(chars_[i_].firstScalar)) advance();
         const std::size_t end = atEnd() ? text_.size() : chars_[i_].byteOffset;
         const std::string_view body = text_.substr(begin, end - begin);
-        const std::string_view trimmed = trimBlanks(body);
+        const std::string trimmedBody = trimmed(body, true);
         constexpr std::string_view prefix = "sketch:";
-        if (trimmed.starts_with(prefix) &&
-            (trimmed.size() == prefix.size() ||
-             text::characterIndexOfByte(trimmed, prefix.size()) == prefix.size())) {
-            std::string payload(trimBlanks(trimmed.substr(prefix.size())));
+        if (trimmedBody.starts_with(prefix) &&
+            (trimmedBody.size() == prefix.size() ||
+             text::characterIndexOfByte(trimmedBody, prefix.size()) == prefix.size())) {
+            std::string payload = trimmed(std::string_view(trimmedBody).substr(prefix.size()), true);
             emitComment(Token::Kind::comment(DialectComment::Kind::sketch(std::move(payload))), false);
             return;
         }
@@ -454,7 +434,8 @@ std::vector<Token> Tokenizer::tokenize(std::string_view text, Options options) {
 }
 
 bool Tokenizer::isBarNumberText(std::string_view raw) {
-    const std::string_view s = trimBlanks(raw);
+    const std::string text = trimmed(raw, true);
+    const std::string_view s = text;
     std::size_t p = 0;
     auto gap = [&] {
         while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;

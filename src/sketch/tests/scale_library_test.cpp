@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace ondrel::sketch {
 
@@ -240,6 +241,33 @@ TEST(ScaleLibrary, SearchRanksAndAliases) {
     EXPECT_EQ(zz[1].matchedAlias, "Jazz minor");
     EXPECT_EQ(zz[0].matchedAlias, std::nullopt); // the code came first
     EXPECT_NE(std::hash<ScaleLibrary::SearchMatch>{}(twin[0]), std::hash<ScaleLibrary::SearchMatch>{}(zz[0]));
+    ScaleLibrary::resetToBuiltIn();
+}
+
+TEST(ScaleLibrary, ConcurrentInstallsAndReads) {
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::int64_t>> revisions(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &revisions] {
+            for (int i = 0; i < 5; ++i) {
+                const auto code = "T" + std::to_string(t) + std::to_string(i);
+                ScaleLibrary::installCustom("scale " + code + " \"N\" home C\n" + sevenUp, "custom.txt");
+                const auto snapshot = ScaleLibrary::current();
+                revisions[static_cast<std::size_t>(t)].push_back(snapshot.revision);
+                // Every snapshot is a whole library: built-in scales plus one custom scale.
+                EXPECT_EQ(snapshot.scalesIn(ScaleSet::custom).size(), 1U);
+                EXPECT_TRUE(snapshot.scale("MAJ"));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::set<std::int64_t> seen;
+    for (const auto& list : revisions) {
+        seen.insert(list.begin(), list.end());
+    }
+    EXPECT_GE(seen.size(), 5U);
     ScaleLibrary::resetToBuiltIn();
 }
 

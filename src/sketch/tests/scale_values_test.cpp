@@ -33,15 +33,15 @@ TEST(ScaleValues, HomeNotes) {
 }
 
 TEST(ScaleValues, FractionLiterals) {
-    EXPECT_EQ(parseFractionLiteral("3/2"), (FractionLiteral{3, 2}));
-    EXPECT_EQ(parseFractionLiteral(" -6/4\n"), (FractionLiteral{-3, 2}));
-    EXPECT_EQ(parseFractionLiteral("+5"), (FractionLiteral{5, 1}));
-    EXPECT_EQ(parseFractionLiteral("0/7"), (FractionLiteral{0, 1}));
+    EXPECT_EQ(fractionFromLiteral("3/2"), (Fraction{3, 2}));
+    EXPECT_EQ(fractionFromLiteral(" -6/4\n"), (Fraction{-3, 2}));
+    EXPECT_EQ(fractionFromLiteral("+5"), (Fraction{5, 1}));
+    EXPECT_EQ(fractionFromLiteral("0/7"), (Fraction{0, 1}));
     for (const char* bad : {"1/2/3", "3/", "/2", "1.5", "", "--1", "99999999999999999999", "1/ 2"}) {
-        EXPECT_EQ(errorOf([&] { parseFractionLiteral(bad); }),
+        EXPECT_EQ(errorOf([&] { fractionFromLiteral(bad); }),
                   "Invalid literal for Fraction: '" + std::string(bad) + "'");
     }
-    EXPECT_EQ(errorOf([] { parseFractionLiteral("-5/0"); }), "Fraction(5, 0)");
+    EXPECT_EQ(errorOf([] { fractionFromLiteral("-5/0"); }), "Fraction(5, 0)");
 }
 
 TEST(ScaleValues, Cents) {

@@ -1,0 +1,156 @@
+#include "scheme/lib.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "scheme/compile.hpp"
+#include "scheme/error.hpp"
+#include "scheme/eval.hpp"
+#include "scheme/hashtable.hpp"
+#include "scheme/module.hpp"
+#include "scheme/number.hpp"
+#include "scheme/port.hpp"
+#include "scheme/prims/control.hpp"
+#include "scheme/prims/list.hpp"
+#include "scheme/prims/string.hpp"
+#include "scheme/printer.hpp"
+#include "scheme/reader.hpp"
+#include "scheme/syntax.hpp"
+
+namespace kestrun_scheme {
+
+using namespace value;
+
+namespace {
+
+// Scheme definitions that the interpreter carries with it.
+const char PRELUDE[] = R"scm(
+(define (read-options . args)
+  (if (null? args)
+      (read-options-interface)
+      (let ((arg (car args)))
+        (if (list? arg)
+            (begin (read-options-interface arg) (read-options-interface))
+            (%print-read-options (read-options-interface #t))))))
+(define (%print-read-options rows)
+  (if (pair? rows)
+      (let* ((row (car rows))
+             (name (symbol->string (car row)))
+             (n (string-length name)))
+        (display name)
+        (display (if (< n 8) "\t\t\t" (if (< n 16) "\t\t" "\t")))
+        (write (cadr row))
+        (display "\t")
+        (display (caddr row))
+        (newline)
+        (%print-read-options (cdr rows)))))
+(define (read-enable . flags)
+  (read-options-interface (append flags (read-options-interface))))
+(define (read-disable . flags)
+  (define (drop l)
+    (if (null? l) '() (if (memq (car l) flags) (drop (cdr l)) (cons (car l) (drop (cdr l))))))
+  (read-options-interface (drop (read-options-interface))))
+(define (add-to-load-path dir)
+  (set! %load-path (cons dir %load-path)))
+)scm";
+
+} // namespace
+
+void init() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    module::core_module();
+    eval::init_load_path();
+    compile::register_core_forms();
+    prims::control::register_primitives();
+    prims::list::register_primitives();
+    number::register_primitives();
+    prims::string::register_primitives();
+    module::register_primitives();
+    syntax::register_primitives();
+    hashtable::register_primitives();
+    port::register_primitives();
+    reader::register_primitives();
+    port::register_format_primitives();
+    Value old = module::set_current_module(module::core_module());
+    Value r = eval::eval_str(PRELUDE);
+    module::set_current_module(old);
+    if (r.failed()) {
+        std::fprintf(stderr, "error in Scheme prelude: %s\n", report_error().c_str());
+        std::abort();
+    }
+}
+
+namespace {
+
+struct ThreadArgs {
+    const std::function<void()>* body;
+};
+
+void* thread_main(void* p) {
+    auto* args = static_cast<ThreadArgs*>(p);
+    init();
+    (*args->body)();
+    return nullptr;
+}
+
+} // namespace
+
+void run_on_scheme_thread(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, SCHEME_STACK_SIZE);
+    ThreadArgs args{&body};
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, thread_main, &args) != 0) {
+        std::fprintf(stderr, "failed to start interpreter thread\n");
+        std::abort();
+    }
+    pthread_setname_np(thread, "scheme");
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+}
+
+std::string report_error() {
+    auto [key, args] = error::pending();
+    std::string text = "ERROR: " + error::describe(key, args) + "\n";
+    auto& loads = eval::loading();
+    std::string chain;
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it) {
+        if (!is_string(*it)) continue;
+        if (!chain.empty()) chain += " <- ";
+        chain += string_view_of(*it);
+    }
+    if (!chain.empty()) text += "While loading: " + chain + "\n";
+    auto& calls = eval::calls();
+    if (!calls.empty()) {
+        text += "Backtrace (innermost first):\n";
+        std::size_t shown = 0;
+        for (auto it = calls.rbegin(); it != calls.rend() && shown < 12; ++it, ++shown) {
+            compile::Lambda* L = *it;
+            std::string frame = L->name == kFalse ? "<anonymous>" : printer::display_string(L->name);
+            if (L->has_location && L->location.file != kFalse) {
+                frame += " (" + printer::display_string(L->location.file) + ":" +
+                         std::to_string(L->location.line + 1) + ")";
+            }
+            text += "  " + frame + "\n";
+        }
+    }
+    loads.clear();
+    calls.clear();
+    return text;
+}
+
+std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::int32_t errno_of(const std::error_code& error) {
+    if (error.category() == std::system_category() || error.category() == std::generic_category())
+        return error.value();
+    return 0;
+}
+
+} // namespace kestrun_scheme

@@ -1,0 +1,478 @@
+#include "scheme/value.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "scheme/heap.hpp"
+
+namespace kestrun_scheme::value {
+
+void fatal(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+char32_t Value::char_value() const {
+    std::uint64_t cp = bits >> 8;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
+    return static_cast<char32_t>(cp);
+}
+
+Value cons(Value a, Value d) {
+    Pair* p = static_cast<Pair*>(heap::alloc(sizeof(Pair)));
+    p->car = a;
+    p->cdr = d;
+    return Value(reinterpret_cast<std::uint64_t>(p) + 2);
+}
+
+Value Value::integer(std::int64_t n) {
+    if (fits_fixnum(n)) return fixnum(n);
+    Bignum* b = static_cast<Bignum*>(heap::alloc(sizeof(Bignum)));
+    b->header = BIGNUM;
+    std::uint64_t mag = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    b->limbs[0] = mag;
+    b->size = n < 0 ? -1 : 1;
+    return from_ptr(b);
+}
+
+Value Value::real(double d) {
+    Real* r = static_cast<Real*>(heap::alloc(sizeof(Real)));
+    r->header = REAL;
+    r->value = d;
+    return from_ptr(r);
+}
+
+Value Value::list(const Value* items, std::size_t n) { return list_with_tail(items, n, kNil); }
+
+Value Value::list_with_tail(const Value* items, std::size_t n, Value tail) {
+    Value r = tail;
+    for (std::size_t i = n; i > 0; --i) r = cons(items[i - 1], r);
+    return r;
+}
+
+std::pair<bool, std::size_t> Value::list_len(Value v) {
+    Value slow = v;
+    Value fast = v;
+    std::size_t n = 0;
+    while (true) {
+        if (fast == kNil) return {true, n};
+        if (!fast.is_pair()) return {false, n};
+        fast = cdr(fast);
+        ++n;
+        if (fast == kNil) return {true, n};
+        if (!fast.is_pair()) return {false, n};
+        fast = cdr(fast);
+        ++n;
+        slow = cdr(slow);
+        if (fast == slow) return {false, n};
+    }
+}
+
+bool Value::is_list(Value v) { return list_len(v).first; }
+
+std::optional<std::vector<Value>> Value::list_to_vec(Value v) {
+    auto [proper, n] = list_len(v);
+    if (!proper) return std::nullopt;
+    std::vector<Value> out;
+    out.reserve(n);
+    for (; v.is_pair(); v = cdr(v)) out.push_back(car(v));
+    return out;
+}
+
+bool Value::is_procedure(Value v) {
+    switch (v.type_code()) {
+    case CLOSURE:
+    case PRIMITIVE: return true;
+    case FOREIGN: return v.as<Foreign>()->object()->is_procedure();
+    default: return false;
+    }
+}
+
+Value Value::str(std::string_view text) {
+    String* s = static_cast<String*>(heap::alloc(sizeof(String)));
+    s->header = STRING;
+    s->borrow = 0;
+    s->text = Text::owned(text);
+    return from_ptr(s);
+}
+
+Value Value::string(std::string text) { return str(text); }
+
+std::optional<std::string> Value::as_string(Value v) {
+    if (!is_string(v)) return std::nullopt;
+    return std::string(v.as<String>()->text.view());
+}
+
+std::string_view string_view_of(Value s) { return s.as<String>()->text.view(); }
+
+std::optional<char32_t> Value::as_char(Value v) {
+    if (!v.is_char()) return std::nullopt;
+    return v.char_value();
+}
+
+Value Value::vector(std::vector<Value> items) {
+    Vector* vec = static_cast<Vector*>(heap::alloc(sizeof(Vector)));
+    vec->header = VECTOR;
+    vec->len = items.size();
+    vec->items = heap::alloc_array<Value>(items.size());
+    if (!items.empty()) std::memcpy(vec->items, items.data(), items.size() * sizeof(Value));
+    return from_ptr(vec);
+}
+
+// ---- Text ----
+
+Text Text::owned(std::string_view s) {
+    Text t;
+    t.tag = 0;
+    t.assign(s);
+    return t;
+}
+
+std::string_view Text::view() const {
+    if (tag == 0) return {ptr == nullptr ? "" : ptr, len};
+    return {buf->data + start, end - start};
+}
+
+Text Text::share(std::uint64_t from, std::uint64_t to) {
+    if (tag == 0) {
+        SharedBuf* b = static_cast<SharedBuf*>(heap::alloc(sizeof(SharedBuf)));
+        b->refs = 1;
+        b->len = len;
+        b->data = static_cast<char*>(heap::alloc(len + 1));
+        if (len != 0) std::memcpy(b->data, ptr, len);
+        bool all_ascii = true;
+        for (std::uint64_t i = 0; i < len; ++i) {
+            if (static_cast<unsigned char>(b->data[i]) >= 128) {
+                all_ascii = false;
+                break;
+            }
+        }
+        tag = 1;
+        ascii = all_ascii;
+        start = 0;
+        end = len;
+        this->buf = b;
+        ptr = nullptr;
+        cap = 0;
+        len = 0;
+    }
+    if (from > to || start + to > end) fatal("text range");
+    Text t;
+    t.tag = 1;
+    t.ascii = ascii;
+    t.buf = buf;
+    t.start = start + from;
+    t.end = start + to;
+    ++buf->refs;
+    return t;
+}
+
+Text& Text::to_mut() {
+    if (tag == 1) {
+        std::string_view v = view();
+        --buf->refs;
+        SharedBuf* old = buf;
+        (void)old;
+        tag = 0;
+        buf = nullptr;
+        ptr = nullptr;
+        cap = 0;
+        len = 0;
+        start = end = 0;
+        std::string copy(v);
+        assign(copy);
+    }
+    return *this;
+}
+
+bool Text::is_ascii() const {
+    if (tag == 1 && ascii) return true;
+    for (char c : view())
+        if (static_cast<unsigned char>(c) >= 128) return false;
+    return true;
+}
+
+void Text::append(std::string_view s) {
+    to_mut();
+    if (len + s.size() > cap) {
+        std::uint64_t ncap = cap * 2 > len + s.size() ? cap * 2 : len + s.size();
+        if (ncap < 16) ncap = 16;
+        char* np = static_cast<char*>(heap::alloc(ncap));
+        if (len != 0) std::memcpy(np, ptr, len);
+        ptr = np;
+        cap = ncap;
+    }
+    if (!s.empty()) std::memcpy(ptr + len, s.data(), s.size());
+    len += s.size();
+}
+
+void Text::assign(std::string_view s) {
+    to_mut();
+    len = 0;
+    append(s);
+}
+
+// ---- Object defaults ----
+
+void Object::print(std::string& out, bool) const {
+    out += "#<";
+    out += type_name();
+    out += ">";
+}
+bool Object::equal(Value) const { return false; }
+std::optional<Value> Object::apply(Value, const Value*, std::size_t) { return std::nullopt; }
+bool Object::is_procedure() const { return false; }
+
+TypeId next_type_id(const char* name) {
+    // FNV-1a over the type's mangled name in both halves, salted differently;
+    // the mangled names are unique per type within the program.
+    std::uint64_t a = 0xcbf29ce484222325ULL;
+    std::uint64_t b = 0x84222325cbf29ce4ULL;
+    for (const char* p = name; *p != 0; ++p) {
+        a = (a ^ static_cast<unsigned char>(*p)) * 0x100000001b3ULL;
+        b = (b ^ static_cast<unsigned char>(*p)) * 0x1000000001b3ULL;
+    }
+    return {a, b};
+}
+
+void* alloc_foreign_block(std::size_t payload) { return heap::alloc(sizeof(Foreign) + payload); }
+
+void register_foreign_cleanup(Object* obj) {
+    heap::at_thread_exit([](void* p) { static_cast<Object*>(p)->~Object(); }, obj);
+}
+
+// ---- view ----
+
+View view(Value v) {
+    View r{};
+    if (v.is_fixnum()) {
+        r.kind = View::Fixnum;
+        r.fixnum = v.fixnum_value();
+        return r;
+    }
+    switch ((v.bits >> 1) & 3) {
+    case 0: {
+        if (v.bits == 0) fatal("object tag");
+        r.ptr = reinterpret_cast<std::uint64_t*>(v.bits) + 1;
+        switch (v.type_code()) {
+        case SYMBOL: r.kind = View::SymbolK; break;
+        case STRING: r.kind = View::StringK; break;
+        case REAL:
+            r.kind = View::RealK;
+            r.real = v.as<Real>()->value;
+            break;
+        case BIGNUM: r.kind = View::Big; break;
+        case RATIO: r.kind = View::RatioK; break;
+        case COMPLEX: r.kind = View::ComplexK; break;
+        case VECTOR: r.kind = View::VectorK; break;
+        case CLOSURE: r.kind = View::ClosureK; break;
+        case PRIMITIVE: r.kind = View::PrimitiveK; break;
+        case VARIABLE: r.kind = View::VariableK; break;
+        case KEYWORD: r.kind = View::KeywordK; break;
+        case VALUES: r.kind = View::ValuesK; break;
+        case FOREIGN:
+            r.kind = View::ForeignK;
+            r.object = v.as<Foreign>()->object();
+            r.ptr = r.object;
+            break;
+        default: fatal("object type");
+        }
+        return r;
+    }
+    case 1:
+        r.kind = View::PairK;
+        r.ptr = pair_of(v);
+        return r;
+    case 2:
+        switch ((v.bits >> 3) & 31) {
+        case 0: r.kind = View::Bool; r.boolean = false; return r;
+        case 1: r.kind = View::Bool; r.boolean = true; return r;
+        case 2: r.kind = View::Null; return r;
+        case 3: r.kind = View::Unspecified; return r;
+        case 5: r.kind = View::Eof; return r;
+        case 6: r.kind = View::Char; r.ch = v.char_value(); return r;
+        default: r.kind = View::Undefined; return r;
+        }
+    default: fatal("object tag");
+    }
+}
+
+// ---- symbols ----
+
+namespace {
+
+struct SymbolTables {
+    std::unordered_map<std::string_view, Value> symbols;
+    std::unordered_map<std::uint64_t, Value> keywords;
+    std::uint64_t gensym_counter = 0;
+};
+
+SymbolTables& tables() {
+    thread_local SymbolTables t;
+    return t;
+}
+
+Value make_symbol(std::string_view name, bool interned) {
+    const char* copy = "";
+    if (!name.empty()) {
+        char* p = static_cast<char*>(heap::alloc(name.size()));
+        std::memcpy(p, name.data(), name.size());
+        copy = p;
+    }
+    Symbol* s = static_cast<Symbol*>(heap::alloc(sizeof(Symbol)));
+    s->header = SYMBOL;
+    s->name = copy;
+    s->len = name.size();
+    s->interned = interned;
+    return Value::from_ptr(s);
+}
+
+} // namespace
+
+Value intern(std::string_view name) {
+    SymbolTables& t = tables();
+    auto it = t.symbols.find(name);
+    if (it != t.symbols.end()) return it->second;
+    Value s = make_symbol(name, true);
+    t.symbols.emplace(s.as<Symbol>()->text(), s);
+    return s;
+}
+
+Value intern_keyword(Value symbol) {
+    SymbolTables& t = tables();
+    auto it = t.keywords.find(symbol.bits);
+    if (it != t.keywords.end()) return it->second;
+    Keyword* k = static_cast<Keyword*>(heap::alloc(sizeof(Keyword)));
+    k->header = KEYWORD;
+    k->symbol = symbol;
+    Value kv = Value::from_ptr(k);
+    t.keywords.emplace(symbol.bits, kv);
+    return kv;
+}
+
+Value keyword_str(std::string_view name) { return intern_keyword(intern(name)); }
+
+Value make_uninterned(std::string_view name) { return make_symbol(name, false); }
+
+Value gensym(std::string_view prefix) {
+    std::uint64_t n = ++tables().gensym_counter;
+    std::string name(prefix);
+    name += std::to_string(n);
+    return make_uninterned(name);
+}
+
+Value cached(SymbolCache& cache, std::string_view name) {
+    if (cache.bits == 0) cache.bits = intern(name).bits;
+    return Value(cache.bits);
+}
+
+// ---- other constructors ----
+
+Value make_variable(Value v) {
+    Variable* var = static_cast<Variable*>(heap::alloc(sizeof(Variable)));
+    var->header = VARIABLE;
+    var->value = v;
+    return Value::from_ptr(var);
+}
+
+Value make_values(const Value* items, std::size_t n) {
+    Values* vs = static_cast<Values*>(heap::alloc(sizeof(Values)));
+    vs->header = VALUES;
+    vs->count = n;
+    vs->items = heap::alloc_array<Value>(n);
+    if (n != 0) std::memcpy(vs->items, items, n * sizeof(Value));
+    return Value::from_ptr(vs);
+}
+
+Value make_primitive(std::string_view name, std::uint16_t req, std::uint16_t opt, bool rest, PrimFn fn) {
+    Primitive* p = static_cast<Primitive*>(heap::alloc(sizeof(Primitive)));
+    p->header = PRIMITIVE;
+    char* copy = static_cast<char*>(heap::alloc(name.size()));
+    if (!name.empty()) std::memcpy(copy, name.data(), name.size());
+    p->name = copy;
+    p->name_len = name.size();
+    p->fn = fn;
+    p->properties = kNil;
+    p->required = req;
+    p->optional = opt;
+    p->rest = rest;
+    return Value::from_ptr(p);
+}
+
+Value make_closure(compile::Lambda* lambda, Value* captures) {
+    Closure* c = static_cast<Closure*>(heap::alloc(sizeof(Closure)));
+    c->header = CLOSURE;
+    c->lambda = lambda;
+    c->captures = captures;
+    return Value::from_ptr(c);
+}
+
+// ---- equivalence ----
+
+namespace {
+bool real_eqv(double a, double b) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, &a, 8);
+    std::memcpy(&y, &b, 8);
+    return x == y || (a != a && b != b);
+}
+} // namespace
+
+bool eqv(Value a, Value b) {
+    if (a == b) return true;
+    if (!a.is_heap() || !b.is_heap()) return false;
+    std::uint8_t code = a.type_code();
+    if (code != b.type_code()) return false;
+    switch (code) {
+    case REAL: return real_eqv(a.as<Real>()->value, b.as<Real>()->value);
+    case BIGNUM: {
+        Bignum* x = a.as<Bignum>();
+        Bignum* y = b.as<Bignum>();
+        if (x->size != y->size) return false;
+        std::int64_t n = x->size < 0 ? -x->size : x->size;
+        return std::memcmp(x->limbs, y->limbs, static_cast<std::size_t>(n) * sizeof(mp_limb_t)) == 0;
+    }
+    case RATIO: {
+        Ratio* x = a.as<Ratio>();
+        Ratio* y = b.as<Ratio>();
+        return eqv(x->num, y->num) && eqv(x->den, y->den);
+    }
+    case COMPLEX: {
+        Complex* x = a.as<Complex>();
+        Complex* y = b.as<Complex>();
+        return real_eqv(x->re, y->re) && real_eqv(x->im, y->im);
+    }
+    default: return false;
+    }
+}
+
+bool equal(Value a, Value b) {
+    while (true) {
+        if (a == b) return true;
+        if (a.is_pair() && b.is_pair()) {
+            if (!equal(car(a), car(b))) return false;
+            a = cdr(a);
+            b = cdr(b);
+            continue;
+        }
+        if (!a.is_heap() || !b.is_heap() || a.type_code() != b.type_code()) return false;
+        switch (a.type_code()) {
+        case STRING: return a.as<String>()->text.view() == b.as<String>()->text.view();
+        case VECTOR: {
+            Vector* x = a.as<Vector>();
+            Vector* y = b.as<Vector>();
+            if (x->len != y->len) return false;
+            for (std::uint64_t i = 0; i < x->len; ++i)
+                if (!equal(x->items[i], y->items[i])) return false;
+            return true;
+        }
+        case FOREIGN: return a.as<Foreign>()->object()->equal(b);
+        default: return eqv(a, b);
+        }
+    }
+}
+
+} // namespace kestrun_scheme::value
