@@ -643,7 +643,7 @@ Value read_bytestring(Reader& r) {
         }
         if (e == 'x') {
             std::int32_t d = p->read_char();
-            while (d == '0' && p->peek_char() == '0') d = p->read_char();
+            while (d == '0' && p->peek_char() >= 0 && p->peek_char() != ';') d = p->read_char();
             if (d < 0) return bytestring_error("end of input at first bytestring hex escape char", kNil);
             int h1 = hex_value(d);
             if (h1 < 0) return bytestring_error("non-hex first character in bytestring hex escape", Value::list({chr(d)}));

@@ -299,3 +299,26 @@ TEST(Eval, Macros) {
     };
     EXPECT_CASES(cases);
 }
+
+TEST(Eval, CatchersAndTheirStacks) {
+    std::vector<Case> cases = {
+        {"(define order '())"
+         "(catch 'k (lambda () (throw 'k 1)) (lambda args (set! order (cons 'handler order)))"
+         "  (lambda args (set! order (cons 'pre order))))"
+         "order",
+         "(handler pre)"},
+        {"(catch 'k (lambda () (throw 'k 1)) (lambda args 'handled) (lambda args (throw 'other)))",
+         "ERROR other: Throw to key `other' with args `()'."},
+        {"(catch #t (lambda () (catch #t (lambda () (throw 'inner)) (lambda (k) (throw 'outer)))) (lambda (k) k))", "outer"},
+        {"(with-exception-handler (lambda (c) 'handled) (lambda () (scm-error '%exception #f \"m\" #f #f)))", "handled"},
+        {"(with-exception-handler (lambda (c) 'h) (lambda () (throw '%exception)))",
+         "ERROR wrong-type-arg: In procedure car: Wrong type argument in position 1: ()"},
+        {"(define h (make-hook)) (define ran '())"
+         "(define (self . a) (remove-hook! h self) (set! ran (cons 'self ran)))"
+         "(add-hook! h (lambda a (set! ran (cons 'other ran)))) (add-hook! h self) (run-hook h) ran",
+         "(other self)"},
+        {"(length (hook->list h))", "1"},
+        {"(call-with-values (lambda () (call/cc (lambda (k) (k 1 2)))) list)", "(1 2)"},
+    };
+    EXPECT_CASES(cases);
+}
