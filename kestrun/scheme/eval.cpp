@@ -9,6 +9,7 @@
 #include "scheme/port.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/stack.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme::eval {
@@ -325,6 +326,7 @@ Value eval_node(Node* n, Frame& f) {
             return make_closure(L, caps);
         }
         case Kind::Call: {
+            if (stack::host_stack_low()) return raise_stack_overflow();
             Value callee = eval_node(n->a, f);
             if (callee.failed()) return callee;
             Args args;

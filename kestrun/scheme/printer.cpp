@@ -10,6 +10,7 @@
 #include "scheme/prims/charset.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/stack.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme::printer {
@@ -191,6 +192,11 @@ void address(std::string& out, const void* p) {
 
 void print(Value v, std::string& out, bool write) {
     View w = view(v);
+    // Structure nested deeper than the host stack allows is elided.
+    if ((w.kind == View::PairK || w.kind == View::VectorK) && stack::host_stack_low()) {
+        out += "...";
+        return;
+    }
     switch (w.kind) {
     case View::Fixnum: out += std::to_string(w.fixnum); return;
     case View::Bool: out += w.boolean ? "#t" : "#f"; return;

@@ -14,6 +14,7 @@
 #include "scheme/port.hpp"
 #include "scheme/prims/charset.hpp"
 #include "scheme/printer.hpp"
+#include "scheme/stack.hpp"
 
 namespace kestrun_scheme::reader {
 
@@ -818,6 +819,7 @@ Value read_hash(Reader& r) {
 }
 
 Value read_datum(Reader& r, std::int32_t c, Pos start) {
+    if (stack::host_stack_low()) return eval::raise_stack_overflow();
     Value d = kThrown;
     switch (c) {
     case '(': d = read_list(r, ')'); break;
