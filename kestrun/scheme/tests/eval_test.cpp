@@ -322,3 +322,25 @@ TEST(Eval, CatchersAndTheirStacks) {
     };
     EXPECT_CASES(cases);
 }
+
+TEST(Eval, ModuleDeclarationOptions) {
+    std::vector<Case> cases = {
+        {"(%define-module '((opts a) #:pure #:export (x)))"
+         "(define x 1) (set-current-module (resolve-module '(kscheme-user))) (@ (opts a) x)",
+         "1"},
+        {"(%define-module '((opts b) #:version (1 0) #:export (y) #:no-backtrace))"
+         "(define y 2) (set-current-module (resolve-module '(kscheme-user))) (@ (opts b) y)",
+         "2"},
+        {"(%define-module '((opts c) #:use-module (opts a) #:re-export (x)))"
+         "(set-current-module (resolve-module '(kscheme-user))) (@ (opts c) x)",
+         "1"},
+        {"(%define-module '((opts d) #:use-module ((opts b) #:select ((y . why)))))"
+         "(define z why) (set-current-module (resolve-module '(kscheme-user))) (@@ (opts d) z)",
+         "2"},
+        {"(%define-module '((opts e) #:use-module (no such)))", "ERROR misc-error: In procedure resolve-module: no code for module (no such)"},
+        {"(set-current-module (resolve-module '(kscheme-user))) (use-modules 5)",
+         "ERROR syntax-error: Syntax error:\nunknown location: bad module specification in form 5"},
+        {"(let () (if) (quote))", "ERROR syntax-error: Syntax error:\nunknown file:1:13: bad quote in form (quote)"},
+    };
+    EXPECT_CASES(cases);
+}
