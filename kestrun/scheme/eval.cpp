@@ -363,7 +363,6 @@ Value call_closure(Value closure, const Value* args, std::size_t n) {
     Frame frame;
     frame.reset(closure);
     if (!bind_args(frame, closure, L, args, n)) return kThrown;
-    Args pending;
     while (true) {
         if (L->body == nullptr) fatal("compiled body");
         Value r = eval_node(L->body, frame);
@@ -372,8 +371,10 @@ Value call_closure(Value closure, const Value* args, std::size_t n) {
             return r;
         }
         if (!frame.has_pending) fatal("pending tail call");
+        // Binding reads the recorded arguments and writes only the slots, so
+        // the arguments need no copy.
         Value callee = frame.pending_callee;
-        pending.assign(frame.pending_args.items, frame.pending_args.count);
+        const Args& pending = frame.pending_args;
         frame.has_pending = false;
         cs.resize(d);
         if (callee.type_code() != CLOSURE) return apply(callee, pending.items, pending.count);
