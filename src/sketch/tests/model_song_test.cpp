@@ -439,3 +439,30 @@ TEST(TrackGroups, OrderTitleAndDepth) {
 
 } // namespace
 } // namespace ondrel::sketch
+
+#include "sketch/model/model_hash.hpp"
+
+#include <unordered_set>
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(ModelHashing, EqualValuesHashAlike) {
+    Song a = baseSong();
+    a.form.cadenzas[2] = Fraction(1);
+    a.form.cadenzas[3] = Fraction(2);
+    Song b = baseSong();
+    b.form.cadenzas[3] = Fraction(2);
+    b.form.cadenzas[2] = Fraction(1);
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(std::hash<Song>{}(a), std::hash<Song>{}(b));
+    std::unordered_set<Event> events{Event::note(p("c'"), Duration::quarter()), Event::note(p("c'"), Duration::quarter()),
+                                     Event::rest(Duration::quarter())};
+    EXPECT_EQ(events.size(), 2u);
+    std::unordered_set<TrackItem> items{TrackItem::literal(2), TrackItem::literal(2),
+                                        TrackItem::use(PhraseUse{"riff", 2, std::nullopt})};
+    EXPECT_EQ(items.size(), 2u);
+}
+
+} // namespace
+} // namespace ondrel::sketch
