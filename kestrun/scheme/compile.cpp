@@ -4,8 +4,10 @@
 #include <unordered_map>
 
 #include "scheme/error.hpp"
+#include "scheme/eval.hpp"
 #include "scheme/heap.hpp"
 #include "scheme/module.hpp"
+#include "scheme/stack.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme::compile {
@@ -282,6 +284,10 @@ Value Compiler::head_macro(Scope* scope, Value head) {
 }
 
 Node* Compiler::compile(Value form, Scope& scope, CompileCtx ctx) {
+    if (stack::host_stack_low()) {
+        eval::raise_stack_overflow();
+        return nullptr;
+    }
     if (!form.is_pair()) {
         if (!is_identifier(form)) return const_node(form);
         Value m = head_macro(&scope, form);
