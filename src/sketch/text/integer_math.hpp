@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace ondrel::sketch {
 
@@ -17,5 +19,9 @@ constexpr std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
 constexpr std::int64_t floorMod(std::int64_t value, std::int64_t divisor) {
     return value - floorDiv(value, divisor) * divisor;
 }
+
+// Reads a non-empty run of ASCII digits 0-9 as a non-negative integer; none for any other
+// character, an empty text or a value past the 64-bit range.
+std::optional<std::int64_t> parseDecimalDigits(std::string_view digits);
 
 } // namespace ondrel::sketch

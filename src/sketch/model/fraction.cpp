@@ -1,0 +1,105 @@
+#include "sketch/model/fraction.hpp"
+
+#include "sketch/model/hashing.hpp"
+#include "sketch/model/model_error.hpp"
+#include "sketch/model/precondition.hpp"
+
+#include <limits>
+
+namespace ondrel::sketch {
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 UWide;
+
+UWide magnitude(Wide value) {
+    return value < 0 ? UWide(0) - static_cast<UWide>(value) : static_cast<UWide>(value);
+}
+
+UWide gcd(UWide a, UWide b) {
+    while (b != 0) {
+        UWide t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+[[noreturn]] void refuseTooLarge() {
+    throw ModelError::invalidDuration("a length that does not fit in 64 bits");
+}
+
+std::int64_t narrow(Wide value) {
+    if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min()) {
+        refuseTooLarge();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// Reduces n/d (d not zero) computed in 128 bits and narrows it back.
+Fraction reduced(Wide n, Wide d) {
+    UWide g = gcd(magnitude(n), magnitude(d));
+    if (g == 0) {
+        g = 1;
+    }
+    bool negative = (n < 0) != (d < 0) && n != 0;
+    UWide num = magnitude(n) / g;
+    UWide den = magnitude(d) / g;
+    constexpr UWide limit = static_cast<UWide>(std::numeric_limits<std::int64_t>::max());
+    if (den > limit || num > limit + (negative ? 1 : 0)) {
+        refuseTooLarge();
+    }
+    Fraction result;
+    result.numerator = negative ? narrow(-static_cast<Wide>(num)) : narrow(static_cast<Wide>(num));
+    result.denominator = narrow(static_cast<Wide>(den));
+    return result;
+}
+
+} // namespace
+
+Fraction::Fraction(std::int64_t n) : numerator(n), denominator(1) {}
+
+Fraction::Fraction(std::int64_t n, std::int64_t d) {
+    ONDREL_PRECONDITION(d != 0, throw ModelError::invalidDuration("a fraction with the denominator 0"));
+    *this = reduced(n, d);
+}
+
+std::string Fraction::text() const {
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+Fraction operator+(const Fraction& a, const Fraction& b) {
+    Wide n = Wide(a.numerator) * b.denominator + Wide(b.numerator) * a.denominator;
+    return reduced(n, Wide(a.denominator) * b.denominator);
+}
+
+Fraction operator-(const Fraction& a, const Fraction& b) {
+    Wide n = Wide(a.numerator) * b.denominator - Wide(b.numerator) * a.denominator;
+    return reduced(n, Wide(a.denominator) * b.denominator);
+}
+
+Fraction operator*(const Fraction& a, const Fraction& b) {
+    return reduced(Wide(a.numerator) * b.numerator, Wide(a.denominator) * b.denominator);
+}
+
+std::strong_ordering operator<=>(const Fraction& a, const Fraction& b) {
+    Wide left = Wide(a.numerator) * b.denominator;
+    Wide right = Wide(b.numerator) * a.denominator;
+    if (left < right) {
+        return std::strong_ordering::less;
+    }
+    if (left > right) {
+        return std::strong_ordering::greater;
+    }
+    return std::strong_ordering::equal;
+}
+
+} // namespace ondrel::sketch
+
+std::size_t std::hash<ondrel::sketch::Fraction>::operator()(const ondrel::sketch::Fraction& f) const noexcept {
+    std::size_t seed = 0;
+    ondrel::sketch::hashInto(seed, f.numerator);
+    ondrel::sketch::hashInto(seed, f.denominator);
+    return seed;
+}

@@ -1,0 +1,60 @@
+#include "sketch/model/slur_runs.hpp"
+
+#include "sketch/model/track.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ondrel::sketch {
+
+namespace {
+
+Event note(std::vector<std::string> marks = {}, CurveLine slur = CurveLine::solid,
+           CurveLine phrasing = CurveLine::solid) {
+    Event event = Event::note(Pitch(std::int64_t{96}), Duration::quarter(), false, std::move(marks));
+    event.slurLine = slur;
+    event.phrasingSlurLine = phrasing;
+    return event;
+}
+
+Track trackOf(std::vector<Bar> bars) { return Track("melody", Track::Kind::notes, false, {}, std::move(bars)); }
+
+using State = SlurRuns::State;
+
+} // namespace
+
+TEST(SlurRuns, RecordsTheStateEnteringEachBar) {
+    const SlurRuns runs(trackOf({Bar(1, {note(), note({"("})}), Bar(2, {note({")"})}), Bar(3, {note()})}));
+    EXPECT_EQ(runs.state(1), State{});
+    EXPECT_EQ(runs.state(2), (State{true, false, false, false}));
+    EXPECT_EQ(runs.state(3), State{});
+    EXPECT_EQ(runs.state(9), State{});
+    EXPECT_TRUE(SlurRuns(trackOf({})).entering.empty());
+}
+
+TEST(SlurRuns, LineStylesAndPhrasingSlursRunApart) {
+    const SlurRuns dashed(trackOf({Bar(1, {note({"("}, CurveLine::dashed)}), Bar(2, {note({")"})})}));
+    EXPECT_EQ(dashed.state(2), (State{true, false, true, false}));
+    const SlurRuns dotted(trackOf({Bar(1, {note({"^("}, CurveLine::dotted)}), Bar(2, {note()})}));
+    EXPECT_EQ(dotted.state(2), (State{true, false, true, false}));
+    const SlurRuns both(trackOf({Bar(1, {note({"\\(", "_("}, CurveLine::solid, CurveLine::dashed)}),
+                                 Bar(2, {note({")"})}), Bar(3, {note({"\\)"})}), Bar(4, {note()})}));
+    EXPECT_EQ(both.state(2), (State{true, true, false, true}));
+    EXPECT_EQ(both.state(3), (State{false, true, false, true}));
+    EXPECT_EQ(both.state(4), State{});
+    // A second start leaves the slur open and takes the later line style; one end closes it.
+    const SlurRuns twice(trackOf({Bar(1, {note({"("}, CurveLine::dashed), note({"("})}), Bar(2, {note({")"})}),
+                                  Bar(3, {note()})}));
+    EXPECT_EQ(twice.state(2), (State{true, false, false, false}));
+    EXPECT_EQ(twice.state(3), State{});
+}
+
+TEST(SlurRuns, OnlyTheBarsOwnEventsCount) {
+    Bar withVoice(1, {note()});
+    withVoice.voices.push_back(BarVoice(Fraction(0), {note({"("})}));
+    EXPECT_EQ(SlurRuns(trackOf({withVoice, Bar(2, {note()})})).state(2), State{});
+    // Two bars with one number: the later one's entering state stands.
+    const SlurRuns repeated(trackOf({Bar(1, {note({"("})}), Bar(1, {note()})}));
+    EXPECT_EQ(repeated.state(1), (State{true, false, false, false}));
+}
+
+} // namespace ondrel::sketch
