@@ -12,6 +12,9 @@
 #include "scheme/hashtable.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
+#include "scheme/prims/array.hpp"
+#include "scheme/prims/numeric.hpp"
+#include "scheme/prims/sort.hpp"
 #include "scheme/port.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
@@ -68,8 +71,10 @@ void init() {
     compile::register_core_forms();
     prims::control::register_primitives();
     prims::list::register_primitives();
-    number::register_primitives();
+    prims::sort::register_primitives();
+    prims::numeric::register_primitives();
     prims::string::register_primitives();
+    prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
     hashtable::register_primitives();

@@ -51,7 +51,7 @@ struct Num {
     mpq_class q;
     double re = 0;
     double im = 0;
-    double to_f64() const { return kind == Exact ? q.get_d() : re; }
+    double to_f64() const { return kind == Exact ? mpq_to_f64(q) : re; }
     bool is_exact_zero() const { return kind == Exact && q == 0; }
 };
 
@@ -119,7 +119,7 @@ Outcome finish(const Scan& sc, bool decimal, const mpz_class& num, const mpz_cla
             out.q = q;
         } else {
             out.kind = Num::Real;
-            out.re = q.get_d();
+            out.re = mpq_to_f64(q);
         }
         return Outcome::Ok;
     }

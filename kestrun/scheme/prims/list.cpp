@@ -1,7 +1,16 @@
 #include "scheme/prims/list.hpp"
 
+#include <cmath>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "scheme/error.hpp"
+#include "scheme/eval.hpp"
 #include "scheme/module.hpp"
+#include "scheme/number.hpp"
+#include "scheme/port.hpp"
+#include "scheme/prims.hpp"
 
 namespace kestrun_scheme::prims::list {
 
@@ -9,196 +18,1966 @@ using namespace value;
 
 namespace {
 
-Value prim_cons(const Value* a, std::size_t) { return cons(a[0], a[1]); }
-Value prim_car(const Value* a, std::size_t) {
-    if (!a[0].is_pair()) return error::wrong_type("car", 1, a[0]);
+using A = const Value*;
+using N = std::size_t;
+
+Value call(Value f, std::initializer_list<Value> args) { return eval::apply(f, args.begin(), args.size()); }
+
+bool absent(A a, N n, N i) { return n <= i || a[i] == kUndefined; }
+
+Value key_wrong_type() { return KESTRUN_SYM("wrong-type-arg"); }
+
+Value expecting_procedure(std::string_view subr, std::int64_t pos, Value v) {
+    return error::wrong_type_expecting(subr, pos, "procedure", v);
+}
+
+Value circular(std::string_view subr, Value v) {
+    return error::misc(subr, "Circular structure in position 1: ~S", {v});
+}
+
+Value two_values(Value a, Value b) {
+    Value vs[2] = {a, b};
+    return make_values(vs, 2);
+}
+
+// The end of a two-speed walk: the non-pair reached (or kFalse with circular set).
+struct Walk {
+    bool circular = false;
+    Value end = kNil;
+    std::size_t count = 0;
+    Value last_pair = kNil;
+};
+
+Walk walk(Value l) {
+    Walk w;
+    Value fast = l;
+    Value slow = l;
+    while (true) {
+        if (!fast.is_pair()) break;
+        w.last_pair = fast;
+        fast = cdr(fast);
+        ++w.count;
+        if (!fast.is_pair()) break;
+        w.last_pair = fast;
+        fast = cdr(fast);
+        ++w.count;
+        slow = cdr(slow);
+        if (fast == slow) {
+            w.circular = true;
+            return w;
+        }
+    }
+    w.end = fast;
+    return w;
+}
+
+bool proper(Value l) {
+    Walk w = walk(l);
+    return !w.circular && w.end == kNil;
+}
+
+// Builds a list front to back.
+struct Builder {
+    Value head = kNil;
+    Value tail = kNil;
+    void push(Value v) {
+        Value p = cons(v, kNil);
+        if (head == kNil) head = p;
+        else pair_of(tail)->cdr = p;
+        tail = p;
+    }
+    Value finish(Value rest = kNil) {
+        if (head == kNil) return rest;
+        pair_of(tail)->cdr = rest;
+        return head;
+    }
+};
+
+bool identity_kind(Value v) {
+    if (v.is_fixnum() || v.is_char()) return true;
+    if (v == kTrue || v == kFalse || v == kNil || v == kUnspecified || v == kEof) return true;
+    return is_symbol(v) || is_keyword(v);
+}
+
+struct CoreEq {
+    Value eq;
+    Value eqv;
+    Value equal;
+};
+const CoreEq& core_eq() {
+    thread_local CoreEq c{kFalse, kFalse, kFalse};
+    if (c.eq == kFalse) c = {module::core_ref("eq?"), module::core_ref("eqv?"), module::core_ref("equal?")};
+    return c;
+}
+
+// ---- pairs ----
+
+Value p_cons(A a, N) { return cons(a[0], a[1]); }
+Value p_car(A a, N) {
+    if (!a[0].is_pair())
+        return error::raise(key_wrong_type(), "car", "Wrong type argument in position 1 (expecting pair): ~S",
+                            Value::list({a[0]}), Value::list({a[0]}));
     return car(a[0]);
 }
-Value prim_cdr(const Value* a, std::size_t) {
-    if (!a[0].is_pair()) return error::wrong_type("cdr", 1, a[0]);
+Value p_cdr(A a, N) {
+    if (!a[0].is_pair())
+        return error::raise(key_wrong_type(), "cdr", "Wrong type argument in position 1 (expecting pair): ~S",
+                            Value::list({a[0]}), Value::list({a[0]}));
     return cdr(a[0]);
 }
-Value prim_set_car(const Value* a, std::size_t) {
+Value p_set_car(A a, N) {
     if (!a[0].is_pair()) return error::wrong_type("set-car!", 1, a[0]);
     pair_of(a[0])->car = a[1];
     return kUnspecified;
 }
-Value prim_set_cdr(const Value* a, std::size_t) {
+Value p_set_cdr(A a, N) {
     if (!a[0].is_pair()) return error::wrong_type("set-cdr!", 1, a[0]);
     pair_of(a[0])->cdr = a[1];
     return kUnspecified;
 }
 
-template <int Path> Value cxr(const Value* a, const char* name) {
-    // Path digits from the right: 1 = car, 2 = cdr.
-    Value v = a[0];
-    int p = Path;
-    while (p != 0) {
-        if (!v.is_pair()) return error::wrong_type(name, 1, a[0]);
-        v = (p % 10 == 1) ? car(v) : cdr(v);
-        p /= 10;
+template <std::size_t L> struct Path {
+    char text[L];
+    constexpr Path(const char (&s)[L]) {
+        for (std::size_t i = 0; i < L; ++i) text[i] = s[i];
     }
-    return v;
-}
-Value prim_caar(const Value* a, std::size_t) { return cxr<11>(a, "caar"); }
-Value prim_cadr(const Value* a, std::size_t) { return cxr<12>(a, "cadr"); }
-Value prim_cdar(const Value* a, std::size_t) { return cxr<21>(a, "cdar"); }
-Value prim_cddr(const Value* a, std::size_t) { return cxr<22>(a, "cddr"); }
-Value prim_caddr(const Value* a, std::size_t) { return cxr<122>(a, "caddr"); }
+};
 
-Value prim_list(const Value* a, std::size_t n) { return Value::list(a, n); }
-Value prim_pairp(const Value* a, std::size_t) { return Value::boolean(a[0].is_pair()); }
-Value prim_nullp(const Value* a, std::size_t) { return Value::boolean(a[0] == kNil); }
-Value prim_listp(const Value* a, std::size_t) { return Value::boolean(Value::is_list(a[0])); }
-
-Value prim_length(const Value* a, std::size_t) {
-    auto [proper, n] = Value::list_len(a[0]);
-    if (!proper) return error::wrong_type("length", 1, a[0]);
-    return Value::fixnum(static_cast<std::int64_t>(n));
+// One function per accessor; the path is fixed at compile time.
+template <Path P> Value p_cxr(A a, N) {
+    std::string_view name(P.text, sizeof(P.text) - 1);
+    return cxr(name.substr(1, name.size() - 2), name, a[0]);
 }
 
-Value prim_append(const Value* a, std::size_t n) {
-    if (n == 0) return kNil;
-    Value result = a[n - 1];
-    for (std::size_t i = n - 1; i > 0; --i) {
-        auto items = Value::list_to_vec(a[i - 1]);
-        if (!items) return error::wrong_type("append", static_cast<std::int64_t>(i), a[i - 1]);
-        result = Value::list_with_tail(items->data(), items->size(), result);
-    }
-    return result;
-}
+// ---- construction ----
 
-Value prim_reverse(const Value* a, std::size_t) {
+Value p_pairp(A a, N) { return Value::boolean(a[0].is_pair()); }
+Value p_nullp(A a, N) { return Value::boolean(a[0] == kNil); }
+Value p_listp(A a, N) { return Value::boolean(Value::is_list(a[0])); }
+Value p_list(A a, N n) { return Value::list(a, n); }
+Value p_cons_star(A a, N n) { return Value::list_with_tail(a, n - 1, a[n - 1]); }
+
+Value p_make_list(A a, N n) {
+    if (!a[0].is_fixnum()) return error::wrong_type("make-list", 1, a[0]);
+    if (a[0].fixnum_value() < 0) return error::out_of_range("make-list", 1, a[0]);
+    Value fill = absent(a, n, 1) ? kNil : a[1];
     Value r = kNil;
-    Value l = a[0];
-    if (!Value::is_list(l)) return error::wrong_type("reverse", 1, l);
-    for (; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
+    for (std::int64_t i = 0; i < a[0].fixnum_value(); ++i) r = cons(fill, r);
     return r;
 }
 
-Value prim_list_to_vector(const Value* a, std::size_t) {
-    auto items = Value::list_to_vec(a[0]);
-    if (!items) return error::wrong_type("list->vector", 1, a[0]);
-    return Value::vector(std::move(*items));
+Value p_length(A a, N) {
+    Walk w = walk(a[0]);
+    if (w.circular || w.end != kNil) return error::wrong_type("length", 1, a[0]);
+    return Value::integer(static_cast<std::int64_t>(w.count));
 }
 
-Value prim_vector(const Value* a, std::size_t n) { return Value::vector(std::vector<Value>(a, a + n)); }
-Value prim_vectorp(const Value* a, std::size_t) { return Value::boolean(is_vector(a[0])); }
+Value p_append(A a, N n) {
+    if (n == 0) return kNil;
+    Builder b;
+    for (N i = 0; i + 1 < n; ++i) {
+        Value l = a[i];
+        for (; l.is_pair(); l = cdr(l)) b.push(car(l));
+        if (l != kNil) return error::wrong_type("append", static_cast<std::int64_t>(i + 1), a[i]);
+    }
+    return b.finish(a[n - 1]);
+}
 
-Value prim_make_vector(const Value* a, std::size_t n) {
+Value p_append_x(A a, N n) { return append_in_place(a, n); }
+
+Value p_reverse(A a, N) {
+    Value r = kNil;
+    Value l = a[0];
+    for (; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
+    if (l != kNil) return error::wrong_type("reverse", 1, a[0]);
+    return r;
+}
+
+Value p_reverse_x(A a, N n) {
+    Value tail = absent(a, n, 1) ? kNil : a[1];
+    if (!proper(a[0])) return error::wrong_type("reverse!", 1, a[0]);
+    Value prev = tail;
+    Value l = a[0];
+    while (l.is_pair()) {
+        Value next = cdr(l);
+        pair_of(l)->cdr = prev;
+        prev = l;
+        l = next;
+    }
+    return prev;
+}
+
+// ---- indexing ----
+
+Value p_list_ref(A a, N) {
+    if (!a[1].is_fixnum() || a[1].fixnum_value() < 0) return error::wrong_type("list-ref", 2, a[1]);
+    Value l = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!l.is_pair()) return error::out_of_range("list-ref", 2, a[1]);
+        l = cdr(l);
+    }
+    if (!l.is_pair()) return error::out_of_range("list-ref", 2, a[1]);
+    return car(l);
+}
+
+// A fixnum count at position 2: wrong-type when not a fixnum, out-of-range when negative.
+bool count_arg(std::string_view subr, Value k, std::int64_t pos = 2) {
+    if (!k.is_fixnum()) {
+        error::wrong_type(subr, pos, k);
+        return false;
+    }
+    if (k.fixnum_value() < 0) {
+        error::out_of_range(subr, pos, k);
+        return false;
+    }
+    return true;
+}
+
+Value p_list_set(A a, N) {
+    if (!count_arg("list-set!", a[1])) return kThrown;
+    Value l = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0 && l.is_pair(); --k) l = cdr(l);
+    if (l == kNil) return error::out_of_range("list-set!", 2, a[1]);
+    if (!l.is_pair()) return error::wrong_type("list-set!", 1, a[0]);
+    pair_of(l)->car = a[2];
+    return a[2];
+}
+
+Value p_list_tail(A a, N) {
+    if (!count_arg("list-tail", a[1])) return kThrown;
+    Value l = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!l.is_pair()) return error::wrong_type("list-tail", 1, a[0]);
+        l = cdr(l);
+    }
+    return l;
+}
+
+Value p_list_head(A a, N) {
+    if (!count_arg("list-head", a[1])) return kThrown;
+    Builder b;
+    Value l = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!l.is_pair()) return error::wrong_type("list-head", 1, a[0]);
+        b.push(car(l));
+        l = cdr(l);
+    }
+    return b.finish();
+}
+
+Value p_list_copy(A a, N) {
+    Builder b;
+    Value l = a[0];
+    for (; l.is_pair(); l = cdr(l)) b.push(car(l));
+    return b.finish(l);
+}
+
+Value p_last_pair(A a, N) {
+    if (a[0] == kNil) return kNil;
+    if (!a[0].is_pair()) return error::wrong_type("last-pair", 1, a[0]);
+    Walk w = walk(a[0]);
+    if (w.circular) return circular("last-pair", a[0]);
+    return w.last_pair;
+}
+
+// ---- membership and deletion ----
+
+// Membership without a procedure: the whole list is reported on a bad end.
+Value find_member(std::string_view subr, Value x, Value list, const Equality& e) {
+    Value l = list;
+    if (e.mode == Mode::Procedure) {
+        if (l == kNil) return kFalse;
+        for (; l != kNil; l = cdr(l)) {
+            if (!l.is_pair()) return error::wrong_type(subr, 2, l);
+            int m = same(e, x, car(l));
+            if (m < 0) return kThrown;
+            if (m) return l;
+        }
+        return kFalse;
+    }
+    bool by_word = e.mode == Mode::Identity || identity_kind(x);
+    for (; l.is_pair(); l = cdr(l)) {
+        Value y = car(l);
+        bool hit = by_word ? y == x : (e.mode == Mode::Eqv ? eqv(y, x) : equal(y, x));
+        if (hit) return l;
+    }
+    if (l != kNil) return error::wrong_type(subr, 2, list);
+    return kFalse;
+}
+
+Value p_memq(A a, N) { return find_member("memq", a[0], a[1], {Mode::Identity, kFalse}); }
+Value p_memv(A a, N) { return find_member("memv", a[0], a[1], {Mode::Eqv, kFalse}); }
+Value p_member(A a, N n) {
+    if (!absent(a, n, 2) && !Value::is_procedure(a[2])) return expecting_procedure("member", 3, a[2]);
+    return find_member("member", a[0], a[1], equality_of(absent(a, n, 2) ? nullptr : &a[2]));
+}
+
+Value copy_delete(std::string_view subr, Value x, Value list, const Equality& e) {
+    if (list == kNil) return kNil;
+    if (!list.is_pair()) return error::wrong_type(subr, 2, list);
+    Builder b;
+    Value l = list;
+    for (; l.is_pair(); l = cdr(l)) {
+        int m = same(e, x, car(l));
+        if (m < 0) return kThrown;
+        if (!m) b.push(car(l));
+    }
+    if (l != kNil) return error::wrong_type(subr, 2, list);
+    return b.finish();
+}
+Value p_delq(A a, N) { return copy_delete("delq", a[0], a[1], {Mode::Identity, kFalse}); }
+Value p_delv(A a, N) { return copy_delete("delv", a[0], a[1], {Mode::Eqv, kFalse}); }
+
+// Unlinks matching pairs in place; the result is the first kept pair.
+Value delete_in_place(Value x, Value list, const Equality& e, Value& end) {
+    Value head = list;
+    Value prev = kNil;
+    Value l = list;
+    while (l.is_pair()) {
+        int m = same(e, x, car(l));
+        if (m < 0) return kThrown;
+        Value next = cdr(l);
+        if (m) {
+            if (prev == kNil) head = next;
+            else pair_of(prev)->cdr = next;
+        } else {
+            prev = l;
+        }
+        l = next;
+    }
+    end = l;
+    return head;
+}
+
+Value p_delq_x(A a, N) {
+    if (!a[1].is_pair()) return a[1];
+    Value end;
+    return delete_in_place(a[0], a[1], {Mode::Identity, kFalse}, end);
+}
+
+Value p_delete(A a, N n) {
+    Equality e = equality_of(absent(a, n, 2) ? nullptr : &a[2]);
+    Value l = a[1];
+    if (l == kNil) return kNil;
+    // Copy only the run before each match; the tail after the last match is shared.
+    Builder b;
+    Value run = l;
+    while (l != kNil) {
+        if (!l.is_pair()) return error::wrong_type("delete", 2, l);
+        int m = same(e, a[0], car(l));
+        if (m < 0) return kThrown;
+        if (m) {
+            for (Value r = run; r != l; r = cdr(r)) b.push(car(r));
+            run = cdr(l);
+        }
+        l = cdr(l);
+    }
+    return b.finish(run);
+}
+
+Value p_delete_x(A a, N n) {
+    Equality e = equality_of(absent(a, n, 2) ? nullptr : &a[2]);
+    if (a[1] == kNil) return kNil;
+    if (!a[1].is_pair()) return error::wrong_type("delete!", 2, a[1]);
+    Value end;
+    Value r = delete_in_place(a[0], a[1], e, end);
+    if (r.failed()) return r;
+    if (end != kNil) return error::wrong_type("delete!", 2, a[1]);
+    return r;
+}
+
+Value p_filter(A a, N) {
+    if (!Value::is_procedure(a[0])) return expecting_procedure("filter", 1, a[0]);
+    Builder b;
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        if (r.truthy()) b.push(car(l));
+    }
+    if (l != kNil) return error::wrong_type("filter", 2, a[1]);
+    return b.finish();
+}
+
+// Keeps (keep = true) or unlinks the pairs whose element satisfies pred.
+Value filter_in_place(Value pred, Value list, bool keep) {
+    Value head = kNil;
+    Value prev = kNil;
+    for (Value l = list; l.is_pair();) {
+        Value r = call(pred, {car(l)});
+        if (r.failed()) return r;
+        Value next = cdr(l);
+        if (r.truthy() == keep) {
+            if (prev == kNil) head = l;
+            else pair_of(prev)->cdr = l;
+            prev = l;
+        }
+        l = next;
+    }
+    if (prev != kNil) pair_of(prev)->cdr = kNil;
+    return head;
+}
+
+Value p_filter_x(A a, N) {
+    if (!Value::is_procedure(a[0])) return expecting_procedure("filter!", 1, a[0]);
+    if (!proper(a[1])) return error::wrong_type("filter!", 2, a[1]);
+    return filter_in_place(a[0], a[1], true);
+}
+
+Value p_iota(A a, N n) {
+    Value count = a[0];
+    std::int64_t k;
+    bool inexact = false;
+    if (count.is_fixnum() && count.fixnum_value() >= 0) {
+        k = count.fixnum_value();
+    } else if (count.type_code() == REAL && std::trunc(count.as<Real>()->value) == count.as<Real>()->value &&
+               std::fabs(count.as<Real>()->value) < 9e18 && !(count.as<Real>()->value < 0)) {
+        k = static_cast<std::int64_t>(count.as<Real>()->value);
+        inexact = true;
+    } else {
+        error::set_pending(key_wrong_type(), Value::list({count}));
+        return kThrown;
+    }
+    if (k == 0) return kNil;
+    Value start = absent(a, n, 1) ? Value::fixnum(0) : a[1];
+    Value step = absent(a, n, 2) ? Value::fixnum(1) : a[2];
+    Value r = kNil;
+    for (std::int64_t i = k - 1; i >= 0; --i) {
+        Value idx = inexact ? Value::real(static_cast<double>(i)) : Value::integer(i);
+        Value p = number::mul(idx, step);
+        if (p.failed()) return p;
+        Value s = number::add(start, p);
+        if (s.failed()) return s;
+        r = cons(s, r);
+    }
+    return r;
+}
+
+// ---- map and for-each ----
+
+// Applies proc across the lists; collect gathers the answers.
+Value map_lists(std::string_view subr, A a, N n, bool collect) {
+    Value proc = a[0];
+    if (!Value::is_procedure(proc)) return expecting_procedure(subr, 1, proc);
+    Builder b;
+    if (n == 2) {
+        Value l = a[1];
+        for (; l.is_pair(); l = cdr(l)) {
+            Value r = call(proc, {car(l)});
+            if (r.failed()) return r;
+            if (collect) b.push(r);
+        }
+        if (l != kNil) return error::wrong_type(subr, 2, a[1]);
+        return collect ? b.finish() : kUnspecified;
+    }
+    std::int64_t len = shortest_length(subr, a + 1, n - 1);
+    if (len < 0) return kThrown;
+    std::vector<Value> cursors(a + 1, a + n);
+    std::vector<Value> args(n - 1);
+    for (std::int64_t i = 0; i < len; ++i) {
+        for (N j = 0; j < cursors.size(); ++j) {
+            args[j] = car(cursors[j]);
+            cursors[j] = cdr(cursors[j]);
+        }
+        Value r = eval::apply(proc, args.data(), args.size());
+        if (r.failed()) return r;
+        if (collect) b.push(r);
+    }
+    return collect ? b.finish() : kUnspecified;
+}
+Value p_map(A a, N n) { return map_lists("map", a, n, true); }
+Value p_for_each(A a, N n) { return map_lists("for-each", a, n, false); }
+
+// ---- selectors and list kinds ----
+
+Value p_xcons(A a, N) { return cons(a[1], a[0]); }
+Value p_car_cdr(A a, N) {
+    if (!a[0].is_pair()) return error::wrong_type("car", 1, a[0]);
+    return two_values(car(a[0]), cdr(a[0]));
+}
+
+template <int K> Value nth(A a, const char* name) {
+    Value l = a[0];
+    for (int i = 0; i < K; ++i) {
+        if (!l.is_pair()) return error::wrong_type(name, 1, l);
+        l = cdr(l);
+    }
+    if (!l.is_pair()) return error::wrong_type(name, 1, l);
+    return car(l);
+}
+Value p_first(A a, N) { return nth<0>(a, "first"); }
+Value p_second(A a, N) { return nth<1>(a, "second"); }
+Value p_third(A a, N) { return nth<2>(a, "third"); }
+Value p_fourth(A a, N) { return nth<3>(a, "fourth"); }
+Value p_fifth(A a, N) { return nth<4>(a, "fifth"); }
+Value p_sixth(A a, N) { return nth<5>(a, "sixth"); }
+Value p_seventh(A a, N) { return nth<6>(a, "seventh"); }
+Value p_eighth(A a, N) { return nth<7>(a, "eighth"); }
+Value p_ninth(A a, N) { return nth<8>(a, "ninth"); }
+Value p_tenth(A a, N) { return nth<9>(a, "tenth"); }
+
+Value p_last(A a, N) {
+    if (!a[0].is_pair()) return error::wrong_type("last", 1, a[0]);
+    Walk w = walk(a[0]);
+    if (w.circular) return circular("last", a[0]);
+    return car(w.last_pair);
+}
+
+// A count by the integral rule: a fixnum, or an integral flonum below 9e18.
+std::optional<std::int64_t> integral_count(std::string_view subr, Value v, std::int64_t pos) {
+    if (auto k = number::to_i64(v)) return k;
+    error::wrong_type(subr, pos, v);
+    return std::nullopt;
+}
+
+Value p_list_tabulate(A a, N) {
+    auto k = integral_count("list-tabulate", a[0], 1);
+    if (!k) return kThrown;
+    if (*k < 0) return error::wrong_type("list-tabulate", 1, a[0]);
+    Value r = kNil;
+    for (std::int64_t i = *k - 1; i >= 0; --i) {
+        Value v = call(a[1], {Value::integer(i)});
+        if (v.failed()) return v;
+        r = cons(v, r);
+    }
+    return r;
+}
+
+Value p_circular_list(A a, N n) {
+    Value l = Value::list(a, n);
+    Value last = l;
+    while (cdr(last).is_pair()) last = cdr(last);
+    pair_of(last)->cdr = l;
+    return l;
+}
+
+Value p_length_plus(A a, N) {
+    Walk w = walk(a[0]);
+    if (w.circular) return kFalse;
+    if (w.end != kNil) return error::wrong_type("length+", 1, a[0]);
+    return Value::integer(static_cast<std::int64_t>(w.count));
+}
+Value p_proper_listp(A a, N) { return Value::boolean(proper(a[0])); }
+Value p_circular_listp(A a, N) { return Value::boolean(walk(a[0]).circular); }
+Value p_dotted_listp(A a, N) {
+    Walk w = walk(a[0]);
+    return Value::boolean(!w.circular && w.end != kNil);
+}
+Value p_not_pairp(A a, N) { return Value::boolean(!a[0].is_pair()); }
+Value p_null_listp(A a, N) {
+    Walk w = walk(a[0]);
+    if (w.circular) return kFalse;
+    if (w.end != kNil)
+        return error::raise(KESTRUN_SYM("misc-error"), "", "~A", Value::list({Value::str("not a proper list in null-list?")}),
+                            kFalse);
+    return Value::boolean(a[0] == kNil);
+}
+
+Value p_list_eq(A a, N n) {
+    if (!Value::is_procedure(a[0])) return expecting_procedure("list=", 1, a[0]);
+    Equality e = equality_of(&a[0]);
+    for (N i = 1; i + 1 < n; ++i) {
+        Value x = a[i];
+        Value y = a[i + 1];
+        while (x != kNil) {
+            if (y == kNil) return kFalse;
+            if (!x.is_pair()) return error::wrong_type("car", 1, x);
+            if (!y.is_pair()) return error::wrong_type("car", 1, y);
+            int m = same(e, car(x), car(y));
+            if (m < 0) return kThrown;
+            if (!m) return kFalse;
+            x = cdr(x);
+            y = cdr(y);
+        }
+        if (y != kNil) return kFalse;
+    }
+    return kTrue;
+}
+
+// ---- taking and dropping ----
+
+Value p_take_right(A a, N) {
+    if (!count_arg("take-right", a[1])) return kThrown;
+    Value lead = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!lead.is_pair()) return error::wrong_type("take-right", 1, a[0]);
+        lead = cdr(lead);
+    }
+    Value lag = a[0];
+    while (lead.is_pair()) {
+        lead = cdr(lead);
+        lag = cdr(lag);
+    }
+    return lag;
+}
+
+Value p_drop_right(A a, N) {
+    if (!count_arg("drop-right", a[1])) return kThrown;
+    Value lead = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!lead.is_pair()) return error::wrong_type("drop-right", 1, a[0]);
+        lead = cdr(lead);
+    }
+    Builder b;
+    Value lag = a[0];
+    while (lead.is_pair()) {
+        b.push(car(lag));
+        lead = cdr(lead);
+        lag = cdr(lag);
+    }
+    return b.finish();
+}
+
+Value p_take_x(A a, N) {
+    if (!count_arg("take!", a[1])) return kThrown;
+    std::int64_t k = a[1].fixnum_value();
+    if (k == 0) return kNil;
+    Value l = a[0];
+    for (std::int64_t i = 1; i < k; ++i) {
+        if (!l.is_pair()) return error::wrong_type("take!", 1, a[0]);
+        l = cdr(l);
+    }
+    if (!l.is_pair()) return error::wrong_type("take!", 1, l);
+    pair_of(l)->cdr = kNil;
+    return a[0];
+}
+
+Value p_drop_right_x(A a, N) {
+    if (!count_arg("drop-right!", a[1])) return kThrown;
+    Value lead = a[0];
+    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
+        if (!lead.is_pair()) return error::wrong_type("drop-right!", 1, a[0]);
+        lead = cdr(lead);
+    }
+    if (lead == kNil) return kNil;
+    if (!lead.is_pair()) return error::wrong_type("drop-right!", 1, lead);
+    Value probe = cdr(lead);
+    Value lag = a[0];
+    while (probe != kNil) {
+        if (!probe.is_pair()) return error::wrong_type("drop-right!", 1, probe);
+        probe = cdr(probe);
+        lag = cdr(lag);
+    }
+    pair_of(lag)->cdr = kNil;
+    return a[0];
+}
+
+Value split_at(A a, bool in_place) {
+    const char* subr = in_place ? "split-at!" : "split-at";
+    auto k = integral_count(subr, a[1], 2);
+    if (!k) return kThrown;
+    if (*k < 0) return error::out_of_range(subr, 2, a[1]);
+    if (*k == 0) return two_values(kNil, a[0]);
+    Builder b;
+    Value l = a[0];
+    Value last = kNil;
+    for (std::int64_t i = 0; i < *k; ++i) {
+        if (!l.is_pair()) return error::wrong_type(subr, 1, l);
+        if (!in_place) b.push(car(l));
+        last = l;
+        l = cdr(l);
+    }
+    if (in_place) {
+        pair_of(last)->cdr = kNil;
+        return two_values(a[0], l);
+    }
+    return two_values(b.finish(), l);
+}
+Value p_split_at(A a, N) { return split_at(a, false); }
+Value p_split_at_x(A a, N) { return split_at(a, true); }
+
+// The prefix of elements for which pred answers want; in place cuts the list.
+// Answers (prefix . rest) as two values, or the prefix alone when only_prefix.
+Value prefix_split(std::string_view subr, Value pred, Value list, bool want, bool in_place, int shape) {
+    Builder b;
+    Value l = list;
+    Value last = kNil;
+    for (; l.is_pair(); l = cdr(l)) {
+        Value r = call(pred, {car(l)});
+        if (r.failed()) return r;
+        if (r.truthy() != want) break;
+        if (!in_place) b.push(car(l));
+        last = l;
+    }
+    (void)subr;
+    Value prefix;
+    if (in_place) {
+        if (last == kNil) {
+            prefix = kNil;
+        } else {
+            pair_of(last)->cdr = kNil;
+            prefix = list;
+        }
+    } else {
+        prefix = b.finish();
+    }
+    if (shape == 0) return prefix;
+    if (shape == 1) return l;
+    return two_values(prefix, l);
+}
+Value p_take_while(A a, N) { return prefix_split("take-while", a[0], a[1], true, false, 0); }
+Value p_take_while_x(A a, N) { return prefix_split("take-while!", a[0], a[1], true, true, 0); }
+Value p_drop_while(A a, N) { return prefix_split("drop-while", a[0], a[1], true, false, 1); }
+Value p_span(A a, N) { return prefix_split("span", a[0], a[1], true, false, 2); }
+Value p_break(A a, N) { return prefix_split("break", a[0], a[1], false, false, 2); }
+Value p_span_x(A a, N) { return prefix_split("span!", a[0], a[1], true, true, 2); }
+Value p_break_x(A a, N) { return prefix_split("break!", a[0], a[1], false, true, 2); }
+
+Value p_partition(A a, N) {
+    Builder yes;
+    Builder no;
+    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        (r.truthy() ? yes : no).push(car(l));
+    }
+    return two_values(yes.finish(), no.finish());
+}
+
+Value p_partition_x(A a, N) {
+    Value yes_head = kNil, yes_tail = kNil, no_head = kNil, no_tail = kNil;
+    for (Value l = a[1]; l.is_pair();) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        Value next = cdr(l);
+        Value& head = r.truthy() ? yes_head : no_head;
+        Value& tail = r.truthy() ? yes_tail : no_tail;
+        if (head == kNil) head = l;
+        else pair_of(tail)->cdr = l;
+        tail = l;
+        l = next;
+    }
+    if (yes_tail != kNil) pair_of(yes_tail)->cdr = kNil;
+    if (no_tail != kNil) pair_of(no_tail)->cdr = kNil;
+    return two_values(yes_head, no_head);
+}
+
+Value p_remove(A a, N) {
+    // The tail after the last removed element is shared.
+    Builder b;
+    Value run = a[1];
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        if (r.truthy()) {
+            for (Value x = run; x != l; x = cdr(x)) b.push(car(x));
+            run = cdr(l);
+        }
+    }
+    return b.finish(run);
+}
+Value p_remove_x(A a, N) { return filter_in_place(a[0], a[1], false); }
+
+// The seen set of the delete-duplicates forms.
+struct Seen {
+    Equality e;
+    std::unordered_set<std::uint64_t> words;
+    std::vector<Value> kept;
+    // 1 duplicate, 0 new (now recorded), -1 error.
+    int test(Value x) {
+        if (e.mode == Mode::Identity || (e.mode != Mode::Procedure && identity_kind(x)))
+            return words.insert(x.bits).second ? 0 : 1;
+        for (Value s : kept) {
+            int m = same(e, s, x);
+            if (m != 0) return m;
+        }
+        kept.push_back(x);
+        return 0;
+    }
+};
+
+Value p_delete_duplicates(A a, N n) {
+    Seen seen{equality_of(absent(a, n, 1) ? nullptr : &a[1]), {}, {}};
+    Builder b;
+    Value run = a[0];
+    Value l = a[0];
+    for (; l.is_pair(); l = cdr(l)) {
+        int d = seen.test(car(l));
+        if (d < 0) return kThrown;
+        if (d) {
+            for (Value x = run; x != l; x = cdr(x)) b.push(car(x));
+            run = cdr(l);
+        }
+    }
+    if (l != kNil) return error::wrong_type("delete-duplicates", 1, a[0]);
+    return b.finish(run);
+}
+
+Value p_delete_duplicates_x(A a, N n) {
+    Seen seen{equality_of(absent(a, n, 1) ? nullptr : &a[1]), {}, {}};
+    Value head = a[0];
+    Value prev = kNil;
+    Value l = a[0];
+    while (l.is_pair()) {
+        int d = seen.test(car(l));
+        if (d < 0) return kThrown;
+        Value next = cdr(l);
+        if (d) pair_of(prev)->cdr = next;
+        else prev = l;
+        l = next;
+    }
+    if (l != kNil) return error::wrong_type("delete-duplicates!", 1, a[0]);
+    return head;
+}
+
+Value p_find(A a, N) {
+    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        if (r.truthy()) return car(l);
+    }
+    return kFalse;
+}
+Value p_find_tail(A a, N) {
+    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
+        Value r = call(a[0], {car(l)});
+        if (r.failed()) return r;
+        if (r.truthy()) return l;
+    }
+    return kFalse;
+}
+
+// Walks the lists in step (stopping at the shortest); fn gets the arguments
+// of one application and its index; a non-zero answer from fn stops the walk.
+template <class F> Value across(std::string_view subr, A lists, N n, F fn) {
+    std::vector<Value> cursors(lists, lists + n);
+    std::vector<Value> args(n);
+    for (std::int64_t i = 0;; ++i) {
+        for (N j = 0; j < n; ++j) {
+            if (!cursors[j].is_pair()) return kTailCall;
+            args[j] = car(cursors[j]);
+            cursors[j] = cdr(cursors[j]);
+        }
+        Value r = fn(args, i);
+        if (r.bits != kTailCall.bits) return r;
+    }
+    (void)subr;
+}
+
+Value p_any(A a, N n) {
+    Value r = across("any", a + 1, n - 1, [&](std::vector<Value>& args, std::int64_t) {
+        Value v = eval::apply(a[0], args.data(), args.size());
+        if (v.failed() || v.truthy()) return v;
+        return kTailCall;
+    });
+    return r == kTailCall ? kFalse : r;
+}
+
+Value p_every(A a, N n) {
+    Value last = kTrue;
+    Value r = across("every", a + 1, n - 1, [&](std::vector<Value>& args, std::int64_t) {
+        Value v = eval::apply(a[0], args.data(), args.size());
+        if (v.failed() || !v.truthy()) return v;
+        last = v;
+        return kTailCall;
+    });
+    return r == kTailCall ? last : r;
+}
+
+Value p_list_index(A a, N n) {
+    Value r = across("list-index", a + 1, n - 1, [&](std::vector<Value>& args, std::int64_t i) {
+        Value v = eval::apply(a[0], args.data(), args.size());
+        if (v.failed()) return v;
+        if (v.truthy()) return Value::integer(i);
+        return kTailCall;
+    });
+    return r == kTailCall ? kFalse : r;
+}
+
+Value p_count(A a, N n) {
+    std::int64_t c = 0;
+    Value r = across("count", a + 1, n - 1, [&](std::vector<Value>& args, std::int64_t) {
+        Value v = eval::apply(a[0], args.data(), args.size());
+        if (v.failed()) return v;
+        if (v.truthy()) ++c;
+        return kTailCall;
+    });
+    return r == kTailCall ? Value::integer(c) : r;
+}
+
+// ---- folding, mapping and zipping ----
+
+Value p_fold(A a, N n) {
+    Value acc = a[1];
+    Value r = across("fold", a + 2, n - 2, [&](std::vector<Value>& args, std::int64_t) {
+        args.push_back(acc);
+        Value v = eval::apply(a[0], args.data(), args.size());
+        args.pop_back();
+        if (v.failed()) return v;
+        acc = v;
+        return kTailCall;
+    });
+    return r == kTailCall ? acc : r;
+}
+
+// The element rows of the lists up to the shortest, in order.
+std::vector<std::vector<Value>> rows_of(A lists, N n) {
+    std::vector<std::vector<Value>> rows;
+    std::vector<Value> cursors(lists, lists + n);
+    while (true) {
+        std::vector<Value> row(n);
+        for (N j = 0; j < n; ++j) {
+            if (!cursors[j].is_pair()) return rows;
+            row[j] = car(cursors[j]);
+            cursors[j] = cdr(cursors[j]);
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+Value p_fold_right(A a, N n) {
+    auto rows = rows_of(a + 2, n - 2);
+    Value acc = a[1];
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        it->push_back(acc);
+        acc = eval::apply(a[0], it->data(), it->size());
+        if (acc.failed()) return acc;
+    }
+    return acc;
+}
+
+Value p_pair_fold(A a, N n) {
+    Value acc = a[1];
+    std::vector<Value> cursors(a + 2, a + n);
+    std::vector<Value> args(n - 1);
+    while (true) {
+        for (Value c : cursors)
+            if (!c.is_pair()) return acc;
+        for (N j = 0; j < cursors.size(); ++j) args[j] = cursors[j];
+        for (N j = 0; j < cursors.size(); ++j) cursors[j] = cdr(cursors[j]); // read before proc may change them
+        args[n - 2] = acc;
+        acc = eval::apply(a[0], args.data(), args.size());
+        if (acc.failed()) return acc;
+    }
+}
+
+Value p_pair_fold_right(A a, N n) {
+    std::vector<std::vector<Value>> tails;
+    std::vector<Value> cursors(a + 2, a + n);
+    while (true) {
+        bool all = true;
+        for (Value c : cursors) all = all && c.is_pair();
+        if (!all) break;
+        tails.push_back(cursors);
+        for (Value& c : cursors) c = cdr(c);
+    }
+    Value acc = a[1];
+    for (auto it = tails.rbegin(); it != tails.rend(); ++it) {
+        it->push_back(acc);
+        acc = eval::apply(a[0], it->data(), it->size());
+        if (acc.failed()) return acc;
+    }
+    return acc;
+}
+
+Value p_reduce(A a, N) {
+    if (a[2] == kNil) return a[1];
+    Value acc = car(a[2]);
+    for (Value l = cdr(a[2]); l.is_pair(); l = cdr(l)) {
+        acc = call(a[0], {car(l), acc});
+        if (acc.failed()) return acc;
+    }
+    return acc;
+}
+
+Value p_reduce_right(A a, N) {
+    if (a[2] == kNil) return a[1];
+    auto items = Value::list_to_vec(a[2]);
+    if (!items) return error::wrong_type("reduce-right", 3, a[2]);
+    Value acc = items->back();
+    for (std::size_t i = items->size() - 1; i > 0; --i) {
+        acc = call(a[0], {(*items)[i - 1], acc});
+        if (acc.failed()) return acc;
+    }
+    return acc;
+}
+
+Value p_unfold(A a, N n) {
+    // (unfold stop? mapper successor seed [tail-gen])
+    Builder b;
+    Value seed = a[3];
+    while (true) {
+        Value stop = call(a[0], {seed});
+        if (stop.failed()) return stop;
+        if (stop.truthy()) break;
+        Value v = call(a[1], {seed});
+        if (v.failed()) return v;
+        b.push(v);
+        seed = call(a[2], {seed});
+        if (seed.failed()) return seed;
+    }
+    Value tail = kNil;
+    if (!absent(a, n, 4)) {
+        tail = call(a[4], {seed});
+        if (tail.failed()) return tail;
+    }
+    return b.finish(tail);
+}
+
+Value p_unfold_right(A a, N n) {
+    Value acc = absent(a, n, 4) ? kNil : a[4];
+    Value seed = a[3];
+    while (true) {
+        Value stop = call(a[0], {seed});
+        if (stop.failed()) return stop;
+        if (stop.truthy()) return acc;
+        Value v = call(a[1], {seed});
+        if (v.failed()) return v;
+        acc = cons(v, acc);
+        seed = call(a[2], {seed});
+        if (seed.failed()) return seed;
+    }
+}
+
+Value p_append_map(A a, N n) {
+    Value mapped = map_lists("append-map", a, n, true);
+    if (mapped.failed()) return mapped;
+    auto parts = Value::list_to_vec(mapped);
+    if (parts->empty()) return kNil;
+    return p_append(parts->data(), parts->size());
+}
+
+Value p_append_map_x(A a, N n) {
+    Value mapped = map_lists("append-map!", a, n, true);
+    if (mapped.failed()) return mapped;
+    auto parts = Value::list_to_vec(mapped);
+    return append_in_place(parts->data(), parts->size());
+}
+
+Value p_filter_map(A a, N n) {
+    Value mapped = map_lists("filter-map", a, n, true);
+    if (mapped.failed()) return mapped;
+    Builder b;
+    for (Value l = mapped; l.is_pair(); l = cdr(l))
+        if (car(l).truthy()) b.push(car(l));
+    return b.finish();
+}
+
+Value p_pair_for_each(A a, N n) {
+    std::vector<Value> cursors(a + 1, a + n);
+    std::vector<Value> args(n - 1);
+    while (true) {
+        for (Value c : cursors)
+            if (!c.is_pair()) return kUnspecified;
+        for (N j = 0; j < cursors.size(); ++j) args[j] = cursors[j];
+        for (Value& c : cursors) c = cdr(c);
+        Value r = eval::apply(a[0], args.data(), args.size());
+        if (r.failed()) return r;
+    }
+}
+
+Value p_concatenate(A a, N) {
+    auto parts = Value::list_to_vec(a[0]);
+    if (!parts) return error::wrong_type("concatenate", 1, a[0]);
+    return p_append(parts->data(), parts->size());
+}
+Value p_concatenate_x(A a, N) {
+    auto parts = Value::list_to_vec(a[0]);
+    if (!parts) return error::wrong_type("concatenate!", 1, a[0]);
+    return append_in_place(parts->data(), parts->size());
+}
+
+Value p_append_reverse(A a, N) {
+    Value r = a[1];
+    Value l = a[0];
+    for (; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
+    if (l != kNil) return error::wrong_type("append-reverse", 1, a[0]);
+    return r;
+}
+Value p_append_reverse_x(A a, N) {
+    if (!proper(a[0])) return error::wrong_type("append-reverse!", 1, a[0]);
+    Value prev = a[1];
+    Value l = a[0];
+    while (l.is_pair()) {
+        Value next = cdr(l);
+        pair_of(l)->cdr = prev;
+        prev = l;
+        l = next;
+    }
+    return prev;
+}
+
+Value p_zip(A a, N n) {
+    Builder b;
+    for (auto& row : rows_of(a, n)) b.push(Value::list(row.data(), row.size()));
+    return b.finish();
+}
+
+template <int K> Value unzip(A a) {
+    Builder parts[K];
+    for (Value l = a[0]; l.is_pair(); l = cdr(l)) {
+        Value e = car(l);
+        for (int k = 0; k < K; ++k) {
+            if (!e.is_pair()) return error::wrong_type("car", 1, e);
+            parts[k].push(car(e));
+            e = cdr(e);
+        }
+    }
+    if (K == 1) return parts[0].finish();
+    Value vs[K];
+    for (int k = 0; k < K; ++k) vs[k] = parts[k].finish();
+    return make_values(vs, K);
+}
+Value p_unzip1(A a, N) { return unzip<1>(a); }
+Value p_unzip2(A a, N) { return unzip<2>(a); }
+Value p_unzip3(A a, N) { return unzip<3>(a); }
+Value p_unzip4(A a, N) { return unzip<4>(a); }
+Value p_unzip5(A a, N) { return unzip<5>(a); }
+
+// ---- list sets ----
+
+// 1 when x is in the list under the set's equality, as (= list-elt x).
+int in_set(const Equality& e, Value list, Value x) {
+    for (Value l = list; l.is_pair(); l = cdr(l)) {
+        int m = same(e, car(l), x);
+        if (m != 0) return m;
+    }
+    return 0;
+}
+
+Value p_lset_adjoin(A a, N n) {
+    Equality e = equality_of(&a[0]);
+    Value r = a[1];
+    for (N i = 2; i < n; ++i) {
+        int m = in_set(e, r, a[i]);
+        if (m < 0) return kThrown;
+        if (!m) r = cons(a[i], r);
+    }
+    return r;
+}
+
+Value p_lset_union(A a, N n) {
+    Equality e = equality_of(&a[0]);
+    Value r = kNil;
+    for (N i = 1; i < n; ++i) {
+        if (a[i] == kNil) continue;
+        if (r == kNil) {
+            r = a[i];
+            continue;
+        }
+        if (a[i] == r) continue;
+        for (Value l = a[i]; l.is_pair(); l = cdr(l)) {
+            int m = in_set(e, r, car(l));
+            if (m < 0) return kThrown;
+            if (!m) r = cons(car(l), r);
+        }
+    }
+    return r;
+}
+
+// Elements of the first list by their presence in the others: want_in = all
+// others (intersection) or none of them (difference).
+Value lset_select(A a, N n, bool intersection, bool share) {
+    Equality e = equality_of(&a[0]);
+    Builder b;
+    Value run = a[1];
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        Value x = car(l);
+        bool keep = true;
+        for (N i = 2; i < n; ++i) {
+            int m = in_set(e, a[i], x);
+            if (m < 0) return kThrown;
+            if (intersection && !m) {
+                keep = false;
+                break;
+            }
+            if (!intersection && m) {
+                keep = false;
+                break;
+            }
+        }
+        if (share) {
+            if (!keep) {
+                for (Value y = run; y != l; y = cdr(y)) b.push(car(y));
+                run = cdr(l);
+            }
+        } else if (keep) {
+            b.push(x);
+        }
+    }
+    return share ? b.finish(run) : b.finish();
+}
+Value p_lset_intersection(A a, N n) { return lset_select(a, n, true, false); }
+Value p_lset_difference(A a, N n) { return lset_select(a, n, false, true); }
+
+Value p_lset_xor(A a, N n) {
+    Equality e = equality_of(&a[0]);
+    Value acc = kNil;
+    for (N i = 1; i < n; ++i) {
+        Builder b;
+        for (Value l = acc; l.is_pair(); l = cdr(l)) {
+            int m = in_set(e, a[i], car(l));
+            if (m < 0) return kThrown;
+            if (!m) b.push(car(l));
+        }
+        for (Value l = a[i]; l.is_pair(); l = cdr(l)) {
+            int m = in_set(e, acc, car(l));
+            if (m < 0) return kThrown;
+            if (!m) b.push(car(l));
+        }
+        acc = b.finish();
+    }
+    return acc;
+}
+
+// 1 when every element of x is in y.
+int subset(const Equality& e, Value x, Value y) {
+    for (Value l = x; l.is_pair(); l = cdr(l)) {
+        int m = in_set(e, y, car(l));
+        if (m <= 0) return m;
+    }
+    return 1;
+}
+
+Value lset_compare(A a, N n, bool both) {
+    Equality e = equality_of(&a[0]);
+    for (N i = 1; i + 1 < n; ++i) {
+        int m = subset(e, a[i], a[i + 1]);
+        if (m < 0) return kThrown;
+        if (!m) return kFalse;
+        if (both) {
+            m = subset(e, a[i + 1], a[i]);
+            if (m < 0) return kThrown;
+            if (!m) return kFalse;
+        }
+    }
+    return kTrue;
+}
+Value p_lset_le(A a, N n) { return lset_compare(a, n, false); }
+Value p_lset_eq(A a, N n) { return lset_compare(a, n, true); }
+
+Value p_lset_diff_intersection(A a, N n) {
+    Equality e = equality_of(&a[0]);
+    Builder diff;
+    Builder inter;
+    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
+        bool found = false;
+        for (N i = 2; i < n && !found; ++i) {
+            int m = in_set(e, a[i], car(l));
+            if (m < 0) return kThrown;
+            found = m == 1;
+        }
+        (found ? inter : diff).push(car(l));
+    }
+    return two_values(diff.finish(), inter.finish());
+}
+
+// ---- association lists ----
+
+Value assoc_search(std::string_view subr, Value key, Value alist, const Equality& e) {
+    bool by_word = e.mode == Mode::Identity || (e.mode != Mode::Procedure && identity_kind(key));
+    Value l = alist;
+    for (; l.is_pair(); l = cdr(l)) {
+        Value entry = car(l);
+        if (!entry.is_pair()) {
+            if (e.mode == Mode::Procedure) return error::wrong_type(subr, 2, entry);
+            return error::wrong_type_expecting(subr, 2, "association list", alist);
+        }
+        Value k = car(entry);
+        int m;
+        if (e.mode == Mode::Procedure) m = same(e, key, k);
+        else m = by_word ? k == key : (e.mode == Mode::Eqv ? eqv(k, key) : equal(k, key));
+        if (m < 0) return kThrown;
+        if (m) return entry;
+    }
+    if (l != kNil && (e.mode == Mode::Identity || e.mode == Mode::Eqv))
+        return error::wrong_type_expecting(subr, 2, "association list", alist);
+    return kFalse;
+}
+
+Value p_assq(A a, N) { return assoc_search("assq", a[0], a[1], {Mode::Identity, kFalse}); }
+Value p_assv(A a, N) { return assoc_search("assv", a[0], a[1], {Mode::Eqv, kFalse}); }
+Value p_assoc(A a, N n) {
+    if (!absent(a, n, 2) && !Value::is_procedure(a[2])) return expecting_procedure("assoc", 3, a[2]);
+    return assoc_search("assoc", a[0], a[1], equality_of(absent(a, n, 2) ? nullptr : &a[2]));
+}
+Value p_acons(A a, N) { return cons(cons(a[0], a[1]), a[2]); }
+
+// The entry of key in an alist by a plain walk that skips non-pair entries.
+Value alist_entry(Value alist, Value key, Mode mode) {
+    for (Value l = alist; l.is_pair(); l = cdr(l)) {
+        Value entry = car(l);
+        if (!entry.is_pair()) continue;
+        Value k = car(entry);
+        bool hit = mode == Mode::Identity ? k == key : mode == Mode::Eqv ? eqv(k, key) : equal(k, key);
+        if (hit) return entry;
+    }
+    return kFalse;
+}
+
+template <Mode M> Value alist_ref(A a, N) {
+    Value e = alist_entry(a[0], a[1], M);
+    return e == kFalse ? kFalse : cdr(e);
+}
+template <Mode M> Value alist_set(A a, N) {
+    Value e = alist_entry(a[0], a[1], M);
+    if (e == kFalse) return cons(cons(a[1], a[2]), a[0]);
+    pair_of(e)->cdr = a[2];
+    return a[0];
+}
+template <Mode M> Value alist_remove(A a, N) {
+    Value prev = kNil;
+    for (Value l = a[0]; l.is_pair(); l = cdr(l)) {
+        Value entry = car(l);
+        if (entry.is_pair()) {
+            Value k = car(entry);
+            bool hit = M == Mode::Identity ? k == a[1] : M == Mode::Eqv ? eqv(k, a[1]) : equal(k, a[1]);
+            if (hit) {
+                if (prev == kNil) return cdr(l);
+                pair_of(prev)->cdr = cdr(l);
+                return a[0];
+            }
+        }
+        prev = l;
+    }
+    return a[0];
+}
+
+Value p_alist_copy(A a, N) {
+    Builder b;
+    Value l = a[0];
+    for (; l.is_pair(); l = cdr(l)) {
+        Value e = car(l);
+        if (!e.is_pair()) return error::wrong_type("alist-copy", 1, e);
+        b.push(cons(car(e), cdr(e)));
+    }
+    if (l != kNil) return error::wrong_type("alist-copy", 1, l);
+    return b.finish();
+}
+
+Value p_alist_delete(A a, N n) {
+    if (!absent(a, n, 2) && !Value::is_procedure(a[2])) return expecting_procedure("alist-delete", 3, a[2]);
+    Equality e = equality_of(absent(a, n, 2) ? nullptr : &a[2]);
+    Builder b;
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        Value entry = car(l);
+        if (!entry.is_pair()) return error::wrong_type("alist-delete", 2, entry);
+        int m = same(e, a[0], car(entry));
+        if (m < 0) return kThrown;
+        if (!m) b.push(entry);
+    }
+    if (l != kNil) return error::wrong_type("alist-delete", 2, l);
+    return b.finish();
+}
+
+Value find_rassoc(std::string_view subr, Value key, Value alist, const Equality& e) {
+    for (Value l = alist; l != kNil; l = cdr(l)) {
+        if (!l.is_pair()) return error::wrong_type(subr, 2, l);
+        Value entry = car(l);
+        if (!entry.is_pair()) return error::wrong_type(subr, 2, entry);
+        int m = same(e, key, cdr(entry));
+        if (m < 0) return kThrown;
+        if (m) return entry;
+    }
+    return kFalse;
+}
+Value p_rassq(A a, N) { return find_rassoc("rassq", a[0], a[1], {Mode::Identity, kFalse}); }
+Value p_rassv(A a, N) { return find_rassoc("rassv", a[0], a[1], {Mode::Eqv, kFalse}); }
+Value p_rassoc(A a, N n) {
+    if (!absent(a, n, 2) && !Value::is_procedure(a[2])) return expecting_procedure("rassoc", 3, a[2]);
+    return find_rassoc("rassoc", a[0], a[1], equality_of(absent(a, n, 2) ? nullptr : &a[2]));
+}
+
+// ---- vectors ----
+
+Vector* vector_arg(std::string_view subr, std::int64_t pos, Value v) {
+    if (is_vector(v)) return v.as<Vector>();
+    std::string msg = "Wrong type argument in position " + std::to_string(pos) + " (expecting vector): ~S";
+    error::raise(key_wrong_type(), subr, msg, Value::list({v}), Value::list({v}));
+    return nullptr;
+}
+
+Value p_vectorp(A a, N) { return Value::boolean(is_vector(a[0])); }
+Value p_vector(A a, N n) { return Value::vector(std::vector<Value>(a, a + n)); }
+Value p_make_vector(A a, N n) {
     if (!a[0].is_fixnum() || a[0].fixnum_value() < 0) return error::wrong_type("make-vector", 1, a[0]);
-    Value fill = n > 1 ? a[1] : kUnspecified;
+    Value fill = absent(a, n, 1) ? kUnspecified : a[1];
     return Value::vector(std::vector<Value>(static_cast<std::size_t>(a[0].fixnum_value()), fill));
 }
-
-Value prim_vector_length(const Value* a, std::size_t) {
-    if (!is_vector(a[0])) return error::wrong_type("vector-length", 1, a[0]);
-    return Value::fixnum(static_cast<std::int64_t>(a[0].as<Vector>()->len));
+Value p_vector_length(A a, N) {
+    Vector* v = vector_arg("vector-length", 1, a[0]);
+    if (v == nullptr) return kThrown;
+    return Value::fixnum(static_cast<std::int64_t>(v->len));
 }
 
-Value vector_index(const char* subr, const Value* a) {
-    if (!is_vector(a[0])) return error::wrong_type(subr, 1, a[0]);
-    if (!a[1].is_fixnum()) return error::wrong_type(subr, 2, a[1]);
-    std::int64_t i = a[1].fixnum_value();
-    if (i < 0 || static_cast<std::uint64_t>(i) >= a[0].as<Vector>()->len) return error::out_of_range(subr, 2, a[1]);
-    return a[1];
+bool index_ok(std::string_view subr, Vector* v, Value k) {
+    if (!k.is_fixnum()) {
+        error::wrong_type(subr, 2, k);
+        return false;
+    }
+    if (k.fixnum_value() < 0 || static_cast<std::uint64_t>(k.fixnum_value()) >= v->len) {
+        error::out_of_range(subr, 2, k);
+        return false;
+    }
+    return true;
 }
 
-Value prim_vector_ref(const Value* a, std::size_t) {
-    if (vector_index("vector-ref", a).failed()) return kThrown;
-    return a[0].as<Vector>()->items[a[1].fixnum_value()];
+Value p_vector_ref(A a, N) {
+    Vector* v = vector_arg("vector-ref", 1, a[0]);
+    if (v == nullptr || !index_ok("vector-ref", v, a[1])) return kThrown;
+    return v->items[a[1].fixnum_value()];
 }
-
-Value prim_vector_set(const Value* a, std::size_t) {
-    if (vector_index("vector-set!", a).failed()) return kThrown;
-    a[0].as<Vector>()->items[a[1].fixnum_value()] = a[2];
+Value p_vector_set(A a, N) {
+    Vector* v = vector_arg("vector-set!", 1, a[0]);
+    if (v == nullptr || !index_ok("vector-set!", v, a[1])) return kThrown;
+    v->items[a[1].fixnum_value()] = a[2];
     return kUnspecified;
 }
 
-Value prim_vector_to_list(const Value* a, std::size_t) {
-    if (!is_vector(a[0])) return error::wrong_type("vector->list", 1, a[0]);
+// An optional range position: absent gives the default; bounds inclusive.
+bool range_arg(std::string_view subr, A a, N n, N i, std::uint64_t lo, std::uint64_t hi, std::uint64_t dflt,
+               std::uint64_t& out) {
+    if (absent(a, n, i)) {
+        out = dflt;
+        return true;
+    }
+    if (!a[i].is_fixnum()) {
+        error::wrong_type_expecting(subr, static_cast<std::int64_t>(i + 1), "exact integer", a[i]);
+        return false;
+    }
+    std::int64_t k = a[i].fixnum_value();
+    if (k < 0 || static_cast<std::uint64_t>(k) < lo || static_cast<std::uint64_t>(k) > hi) {
+        error::out_of_range(subr, static_cast<std::int64_t>(i + 1), a[i]);
+        return false;
+    }
+    out = static_cast<std::uint64_t>(k);
+    return true;
+}
+
+Value p_vector_to_list(A a, N n) {
+    Vector* v = vector_arg("vector->list", 1, a[0]);
+    if (v == nullptr) return kThrown;
+    std::uint64_t s, e;
+    if (!range_arg("vector->list", a, n, 1, 0, v->len, 0, s)) return kThrown;
+    if (!range_arg("vector->list", a, n, 2, s, v->len, v->len, e)) return kThrown;
+    return Value::list(v->items + s, e - s);
+}
+
+Value p_list_to_vector(A a, N) {
+    if (!proper(a[0])) return error::wrong_type_expecting("list->vector", 1, "list", a[0]);
+    return Value::vector(*Value::list_to_vec(a[0]));
+}
+
+Value p_vector_fill(A a, N) {
+    Vector* v = vector_arg("vector-fill!", 1, a[0]);
+    if (v == nullptr) return kThrown;
+    for (std::uint64_t i = 0; i < v->len; ++i) v->items[i] = a[1];
+    return kUnspecified;
+}
+
+Value p_vector_copy(A a, N n) {
+    Vector* v = vector_arg("vector-copy", 1, a[0]);
+    if (v == nullptr) return kThrown;
+    std::uint64_t s, e;
+    if (!range_arg("vector-copy", a, n, 1, 0, v->len, 0, s)) return kThrown;
+    if (!range_arg("vector-copy", a, n, 2, s, v->len, v->len, e)) return kThrown;
+    return Value::vector(std::vector<Value>(v->items + s, v->items + e));
+}
+
+Value p_vector_copy_x(A a, N n) {
+    Vector* to = vector_arg("vector-copy!", 1, a[0]);
+    if (to == nullptr) return kThrown;
+    std::uint64_t at;
+    if (!range_arg("vector-copy!", a, n, 1, 0, to->len, 0, at)) return kThrown;
+    Vector* from = vector_arg("vector-copy!", 3, a[2]);
+    if (from == nullptr) return kThrown;
+    std::uint64_t s, e;
+    if (!range_arg("vector-copy!", a, n, 3, 0, from->len, 0, s)) return kThrown;
+    if (!range_arg("vector-copy!", a, n, 4, s, from->len, from->len, e)) return kThrown;
+    if (e - s > to->len - at) return error::out_of_range("vector-copy!", 2, a[1]);
+    std::vector<Value> tmp(from->items + s, from->items + e); // source and target may overlap
+    for (std::uint64_t i = 0; i < tmp.size(); ++i) to->items[at + i] = tmp[i];
+    return kUnspecified;
+}
+
+Value p_vector_move_left(A a, N) {
+    Vector* v1 = vector_arg("vector-move-left!", 1, a[0]);
+    if (v1 == nullptr) return kThrown;
+    std::uint64_t s1, e1, s2;
+    if (!range_arg("vector-move-left!", a, 5, 1, 0, v1->len, 0, s1)) return kThrown;
+    if (!range_arg("vector-move-left!", a, 5, 2, s1, v1->len, 0, e1)) return kThrown;
+    Vector* v2 = vector_arg("vector-move-left!", 4, a[3]);
+    if (v2 == nullptr) return kThrown;
+    if (!range_arg("vector-move-left!", a, 5, 4, 0, v2->len, 0, s2)) return kThrown;
+    if (e1 - s1 > v2->len - s2) return error::out_of_range("vector-move-left!", 5, a[4]);
+    for (std::uint64_t i = 0; i < e1 - s1; ++i) v2->items[s2 + i] = v1->items[s1 + i];
+    return kUnspecified;
+}
+
+Value p_vector_append(A a, N n) {
+    std::vector<Value> out;
+    for (N i = 0; i < n; ++i) {
+        if (!is_vector(a[i])) return error::misc("vector-append", "Wrong type argument (expecting vector): ~S", {a[i]});
+        Vector* v = a[i].as<Vector>();
+        out.insert(out.end(), v->items, v->items + v->len);
+    }
+    return Value::vector(std::move(out));
+}
+
+Value vector_walk(std::string_view subr, A a, N n, bool collect) {
+    if (!Value::is_procedure(a[0])) return expecting_procedure(subr, 1, a[0]);
+    std::vector<Vector*> vs;
+    for (N i = 1; i < n; ++i) {
+        Vector* v = vector_arg(subr, static_cast<std::int64_t>(i + 1), a[i]);
+        if (v == nullptr) return kThrown;
+        vs.push_back(v);
+    }
+    for (Vector* v : vs)
+        if (v->len != vs[0]->len) return error::misc(subr, "Vectors of uneven length: ~S", {Value::list(a + 1, n - 1)});
+    std::uint64_t len = vs[0]->len;
+    std::vector<Value> out;
+    std::vector<Value> args(vs.size());
+    for (std::uint64_t k = 0; k < len; ++k) {
+        for (N j = 0; j < vs.size(); ++j) args[j] = k < vs[j]->len ? vs[j]->items[k] : kUnspecified;
+        Value r = eval::apply(a[0], args.data(), args.size());
+        if (r.failed()) return r;
+        if (collect) out.push_back(r);
+    }
+    return collect ? Value::vector(std::move(out)) : kUnspecified;
+}
+Value p_vector_map(A a, N n) { return vector_walk("vector-map", a, n, true); }
+Value p_vector_for_each(A a, N n) { return vector_walk("vector-for-each", a, n, false); }
+
+Value p_vector_binary_search(A a, N n) {
+    const char* subr = "vector-binary-search";
+    if (!is_vector(a[0])) return error::misc(subr, "Wrong type argument (expecting vector): ~S", {a[0]});
+    if (!Value::is_procedure(a[2])) return error::misc(subr, "Wrong type argument (expecting procedure): ~S", {a[2]});
     Vector* v = a[0].as<Vector>();
-    return Value::list(v->items, v->len);
-}
-
-template <int Kind> Value member(const Value* a, const char* subr) {
-    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
-        Value x = car(l);
-        bool hit = Kind == 0 ? x == a[0] : Kind == 1 ? eqv(x, a[0]) : equal(x, a[0]);
-        if (hit) return l;
+    std::int64_t lo = 0;
+    std::int64_t hi = static_cast<std::int64_t>(v->len);
+    if (!absent(a, n, 3)) {
+        if (!a[3].is_fixnum() || a[3].fixnum_value() < 0 || a[3].fixnum_value() > hi)
+            return error::misc(subr, "Invalid vector index: ~S", {a[3]});
+        lo = a[3].fixnum_value();
     }
-    (void)subr;
-    return kFalse;
-}
-Value prim_memq(const Value* a, std::size_t) { return member<0>(a, "memq"); }
-Value prim_memv(const Value* a, std::size_t) { return member<1>(a, "memv"); }
-Value prim_member(const Value* a, std::size_t) { return member<2>(a, "member"); }
-
-template <int Kind> Value assoc(const Value* a) {
-    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
-        Value e = car(l);
-        if (!e.is_pair()) continue;
-        Value k = car(e);
-        bool hit = Kind == 0 ? k == a[0] : Kind == 1 ? eqv(k, a[0]) : equal(k, a[0]);
-        if (hit) return e;
+    if (!absent(a, n, 4)) {
+        if (!a[4].is_fixnum() || a[4].fixnum_value() < lo || a[4].fixnum_value() > hi)
+            return error::misc(subr, "Invalid vector index: ~S", {a[4]});
+        hi = a[4].fixnum_value();
+    }
+    while (lo < hi) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        Value c = call(a[2], {v->items[mid], a[1]});
+        if (c.failed()) return c;
+        auto s = number::sign(c);
+        if (!s) return error::wrong_type(subr, 3, c);
+        if (*s == 0) return Value::fixnum(mid);
+        if (*s < 0) lo = mid + 1;
+        else hi = mid;
     }
     return kFalse;
 }
-Value prim_assq(const Value* a, std::size_t) { return assoc<0>(a); }
-Value prim_assv(const Value* a, std::size_t) { return assoc<1>(a); }
-Value prim_assoc(const Value* a, std::size_t) { return assoc<2>(a); }
 
-Value prim_make_variable(const Value* a, std::size_t) { return make_variable(a[0]); }
-Value prim_variable_ref(const Value* a, std::size_t) {
+// ---- merging ----
+
+Value p_merge(A a, N) { return merge_lists("merge", a[0], a[1], a[2], false); }
+Value p_merge_x(A a, N) { return merge_lists("merge!", a[0], a[1], a[2], true); }
+
+Value p_sortedp(A a, N) {
+    std::vector<Value> items;
+    if (is_vector(a[0])) {
+        items = a[0].as<Vector>()->to_vec();
+    } else if (a[0] == kNil || a[0].is_pair()) {
+        Walk w = walk(a[0]);
+        if (w.circular || w.end != kNil) return error::out_of_range("sorted?", 1, a[0]);
+        items = *Value::list_to_vec(a[0]);
+    } else {
+        return error::wrong_type_no_subr("array", a[0]);
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        Value r = call(a[1], {items[i], items[i - 1]});
+        if (r.failed()) return r;
+        if (r.truthy()) return kFalse;
+    }
+    return kTrue;
+}
+
+// ---- combinators ----
+
+Value p_to_bool(A a, N) { return Value::boolean(a[0].truthy()); }
+Value p_and_then(A a, N) {
+    if (!a[0].truthy()) return kFalse;
+    return call(a[1], {a[0]});
+}
+Value p_const(A a, N) {
+    Value v = a[0];
+    return make_native("const", [v](const Value*, std::size_t) { return v; });
+}
+Value p_negate(A a, N) {
+    Value f = a[0];
+    return make_native("negate", [f](const Value* args, std::size_t n) {
+        Value r = eval::apply(f, args, n);
+        if (r.failed()) return r;
+        return Value::boolean(!r.truthy());
+    });
+}
+Value p_compose(A a, N n) {
+    if (n == 1) return a[0];
+    std::vector<Value> fs(a, a + n);
+    return make_native("compose", [fs](const Value* args, std::size_t k) {
+        Value r = eval::apply(fs.back(), args, k);
+        for (std::size_t i = fs.size() - 1; i > 0 && !r.failed(); --i) {
+            // Multiple values from the inner procedure spread into the next one.
+            if (r.type_code() == VALUES) {
+                Values* vs = r.as<Values>();
+                r = eval::apply(fs[i - 1], vs->items, vs->count);
+            } else {
+                r = eval::apply(fs[i - 1], &r, 1);
+            }
+        }
+        return r;
+    });
+}
+Value p_symbol(A a, N n) {
+    std::string name;
+    for (N i = 0; i < n; ++i) {
+        if (!is_string(a[i])) return error::wrong_type_expecting("string-append", static_cast<std::int64_t>(i + 1), "string", a[i]);
+        name += string_view_of(a[i]);
+    }
+    return intern(name);
+}
+Value p_self_evaluatingp(A a, N) {
+    Value v = a[0];
+    if (v.is_pair() || is_symbol(v)) return kFalse;
+    if (v.is_fixnum() || v.is_char() || v == kTrue || v == kFalse || v == kNil || v == kUnspecified || v == kEof)
+        return kTrue;
+    switch (v.type_code()) {
+    case STRING:
+    case REAL:
+    case BIGNUM:
+    case RATIO:
+    case COMPLEX:
+    case VECTOR:
+    case KEYWORD: return kTrue;
+    default: break;
+    }
+    return Value::boolean(port::as_port(v) != nullptr);
+}
+Value p_make_variable(A a, N) { return make_variable(a[0]); }
+Value p_variable_ref(A a, N) {
     if (a[0].type_code() != VARIABLE) return error::wrong_type("variable-ref", 1, a[0]);
     Value v = a[0].as<Variable>()->value;
     if (v == kUndefined) return error::misc("variable-ref", "Unbound variable: ~S", {a[0]});
     return v;
 }
-Value prim_variable_set(const Value* a, std::size_t) {
+Value p_variable_set(A a, N) {
     if (a[0].type_code() != VARIABLE) return error::wrong_type("variable-set!", 1, a[0]);
     a[0].as<Variable>()->value = a[1];
     return kUnspecified;
 }
 
+Value p_nan(A, N) { return Value::real(std::nan("")); }
+Value p_inf(A, N) { return Value::real(HUGE_VAL); }
+
 } // namespace
+
+Equality equality_of(const Value* eq) {
+    if (eq == nullptr || *eq == kUndefined) return {Mode::Equal, kFalse};
+    const CoreEq& c = core_eq();
+    if (*eq == c.equal) return {Mode::Equal, kFalse};
+    if (*eq == c.eq) return {Mode::Identity, kFalse};
+    if (*eq == c.eqv) return {Mode::Eqv, kFalse};
+    return {Mode::Procedure, *eq};
+}
+
+int same(const Equality& e, Value a, Value b) {
+    switch (e.mode) {
+    case Mode::Identity: return a == b ? 1 : 0;
+    case Mode::Eqv: return eqv(a, b) ? 1 : 0;
+    case Mode::Equal: return equal(a, b) ? 1 : 0;
+    case Mode::Procedure: {
+        Value r = call(e.procedure, {a, b});
+        if (r.failed()) return -1;
+        return r.truthy() ? 1 : 0;
+    }
+    }
+    return 0;
+}
+
+Value cxr(std::string_view path, std::string_view name, Value v) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (!v.is_pair())
+            return error::raise(key_wrong_type(), name, "Wrong type (expecting ~A): ~S",
+                                Value::list({Value::str("pair"), v}), Value::list({v}));
+        v = path[i - 1] == 'a' ? car(v) : cdr(v);
+    }
+    return v;
+}
+
+std::int64_t shortest_length(std::string_view subr, const Value* lists, std::size_t n) {
+    std::int64_t best = -1;
+    for (std::size_t j = 0; j < n; ++j) {
+        Walk w = walk(lists[j]);
+        if (w.circular) continue;
+        if (w.end != kNil) {
+            error::wrong_type(subr, static_cast<std::int64_t>(j + 2), lists[j]);
+            return -1;
+        }
+        if (best < 0 || static_cast<std::int64_t>(w.count) < best) best = static_cast<std::int64_t>(w.count);
+    }
+    if (best < 0) {
+        error::raise(key_wrong_type(), subr, "Args do not contain a proper (finite) list: ~S",
+                     Value::list({Value::list(lists, n)}), kFalse);
+        return -1;
+    }
+    return best;
+}
+
+Value append_in_place(const Value* args, std::size_t n) {
+    Value result = kNil;
+    Value last = kNil;
+    for (std::size_t k = 0; k < n; ++k) {
+        Value lk = args[k];
+        if (last != kNil) pair_of(last)->cdr = lk;
+        else result = lk;
+        if (k + 1 < n && lk != kNil) {
+            if (!lk.is_pair()) return error::wrong_type("append!", static_cast<std::int64_t>(k + 1), lk);
+            Walk w = walk(lk);
+            if (w.circular) return circular("append!", lk);
+            if (w.end != kNil) return error::wrong_type("append!", static_cast<std::int64_t>(k + 1), lk);
+            last = w.last_pair;
+        }
+    }
+    return result;
+}
+
+Value merge_lists(std::string_view subr, Value a, Value b, Value less, bool in_place) {
+    if (a == kNil) return b;
+    if (b == kNil) return a;
+    if (!proper(a)) return error::wrong_type(subr, 1, a);
+    if (!proper(b)) return error::wrong_type(subr, 2, b);
+    Value head = kNil;
+    Value tail = kNil;
+    auto link = [&](Value pair_or_item, bool is_pair) {
+        Value p = is_pair ? pair_or_item : cons(pair_or_item, kNil);
+        if (head == kNil) head = p;
+        else pair_of(tail)->cdr = p;
+        tail = p;
+    };
+    while (a.is_pair() && b.is_pair()) {
+        // b goes first only when it is strictly less, which keeps the merge stable.
+        Value r = call(less, {car(b), car(a)});
+        if (r.failed()) return r;
+        if (r.truthy()) {
+            Value next = cdr(b);
+            link(in_place ? b : car(b), in_place);
+            b = next;
+        } else {
+            Value next = cdr(a);
+            link(in_place ? a : car(a), in_place);
+            a = next;
+        }
+    }
+    pair_of(tail)->cdr = a.is_pair() ? a : b;
+    return head;
+}
 
 void register_primitives() {
     using module::defprim;
-    defprim("cons", 2, 0, false, prim_cons);
-    defprim("car", 1, 0, false, prim_car);
-    defprim("cdr", 1, 0, false, prim_cdr);
-    defprim("set-car!", 2, 0, false, prim_set_car);
-    defprim("set-cdr!", 2, 0, false, prim_set_cdr);
-    defprim("caar", 1, 0, false, prim_caar);
-    defprim("cadr", 1, 0, false, prim_cadr);
-    defprim("cdar", 1, 0, false, prim_cdar);
-    defprim("cddr", 1, 0, false, prim_cddr);
-    defprim("caddr", 1, 0, false, prim_caddr);
-    defprim("list", 0, 0, true, prim_list);
-    defprim("pair?", 1, 0, false, prim_pairp);
-    defprim("null?", 1, 0, false, prim_nullp);
-    defprim("list?", 1, 0, false, prim_listp);
-    defprim("length", 1, 0, false, prim_length);
-    defprim("append", 0, 0, true, prim_append);
-    defprim("reverse", 1, 0, false, prim_reverse);
-    defprim("list->vector", 1, 0, false, prim_list_to_vector);
-    defprim("vector", 0, 0, true, prim_vector);
-    defprim("vector?", 1, 0, false, prim_vectorp);
-    defprim("make-vector", 1, 1, false, prim_make_vector);
-    defprim("vector-length", 1, 0, false, prim_vector_length);
-    defprim("vector-ref", 2, 0, false, prim_vector_ref);
-    defprim("vector-set!", 3, 0, false, prim_vector_set);
-    defprim("vector->list", 1, 0, false, prim_vector_to_list);
-    defprim("memq", 2, 0, false, prim_memq);
-    defprim("memv", 2, 0, false, prim_memv);
-    defprim("member", 2, 0, false, prim_member);
-    defprim("assq", 2, 0, false, prim_assq);
-    defprim("assv", 2, 0, false, prim_assv);
-    defprim("assoc", 2, 0, false, prim_assoc);
-    defprim("make-variable", 1, 0, false, prim_make_variable);
-    defprim("variable-ref", 1, 0, false, prim_variable_ref);
-    defprim("variable-set!", 2, 0, false, prim_variable_set);
+    defprim("cons", 2, 0, false, p_cons);
+    defprim("car", 1, 0, false, p_car);
+    defprim("cdr", 1, 0, false, p_cdr);
+    defprim("set-car!", 2, 0, false, p_set_car);
+    defprim("set-cdr!", 2, 0, false, p_set_cdr);
+    defprim("caar", 1, 0, false, p_cxr<"caar">);
+    defprim("cadr", 1, 0, false, p_cxr<"cadr">);
+    defprim("cdar", 1, 0, false, p_cxr<"cdar">);
+    defprim("cddr", 1, 0, false, p_cxr<"cddr">);
+    defprim("caaar", 1, 0, false, p_cxr<"caaar">);
+    defprim("caadr", 1, 0, false, p_cxr<"caadr">);
+    defprim("cadar", 1, 0, false, p_cxr<"cadar">);
+    defprim("caddr", 1, 0, false, p_cxr<"caddr">);
+    defprim("cdaar", 1, 0, false, p_cxr<"cdaar">);
+    defprim("cdadr", 1, 0, false, p_cxr<"cdadr">);
+    defprim("cddar", 1, 0, false, p_cxr<"cddar">);
+    defprim("cdddr", 1, 0, false, p_cxr<"cdddr">);
+    defprim("caaaar", 1, 0, false, p_cxr<"caaaar">);
+    defprim("caaadr", 1, 0, false, p_cxr<"caaadr">);
+    defprim("caadar", 1, 0, false, p_cxr<"caadar">);
+    defprim("caaddr", 1, 0, false, p_cxr<"caaddr">);
+    defprim("cadaar", 1, 0, false, p_cxr<"cadaar">);
+    defprim("cadadr", 1, 0, false, p_cxr<"cadadr">);
+    defprim("caddar", 1, 0, false, p_cxr<"caddar">);
+    defprim("cadddr", 1, 0, false, p_cxr<"cadddr">);
+    defprim("cdaaar", 1, 0, false, p_cxr<"cdaaar">);
+    defprim("cdaadr", 1, 0, false, p_cxr<"cdaadr">);
+    defprim("cdadar", 1, 0, false, p_cxr<"cdadar">);
+    defprim("cdaddr", 1, 0, false, p_cxr<"cdaddr">);
+    defprim("cddaar", 1, 0, false, p_cxr<"cddaar">);
+    defprim("cddadr", 1, 0, false, p_cxr<"cddadr">);
+    defprim("cdddar", 1, 0, false, p_cxr<"cdddar">);
+    defprim("cddddr", 1, 0, false, p_cxr<"cddddr">);
+    defprim("pair?", 1, 0, false, p_pairp);
+    defprim("null?", 1, 0, false, p_nullp);
+    defprim("list?", 1, 0, false, p_listp);
+    defprim("list", 0, 0, true, p_list);
+    defprim("cons*", 1, 0, true, p_cons_star);
+    defprim("make-list", 1, 1, false, p_make_list);
+    defprim("length", 1, 0, false, p_length);
+    defprim("append", 0, 0, true, p_append);
+    defprim("append!", 0, 0, true, p_append_x);
+    defprim("reverse", 1, 0, false, p_reverse);
+    defprim("reverse!", 1, 1, false, p_reverse_x);
+    defprim("list-ref", 2, 0, false, p_list_ref);
+    defprim("list-set!", 3, 0, false, p_list_set);
+    defprim("list-tail", 2, 0, false, p_list_tail);
+    defprim("list-head", 2, 0, false, p_list_head);
+    defprim("list-copy", 1, 0, false, p_list_copy);
+    defprim("last-pair", 1, 0, false, p_last_pair);
+    defprim("memq", 2, 0, false, p_memq);
+    defprim("memv", 2, 0, false, p_memv);
+    defprim("member", 2, 1, false, p_member);
+    defprim("delq", 2, 0, false, p_delq);
+    defprim("delv", 2, 0, false, p_delv);
+    defprim("delq!", 2, 0, false, p_delq_x);
+    defprim("delete", 2, 1, false, p_delete);
+    defprim("delete!", 2, 1, false, p_delete_x);
+    defprim("filter", 2, 0, false, p_filter);
+    defprim("filter!", 2, 0, false, p_filter_x);
+    defprim("iota", 1, 2, false, p_iota);
+    defprim("map", 2, 0, true, p_map);
+    defprim("map-in-order", 2, 0, true, p_map);
+    defprim("map!", 2, 0, true, p_map);
+    defprim("for-each", 2, 0, true, p_for_each);
+    defprim("xcons", 2, 0, false, p_xcons);
+    defprim("first", 1, 0, false, p_first);
+    defprim("car+cdr", 1, 0, false, p_car_cdr);
+    defprim("second", 1, 0, false, p_second);
+    defprim("third", 1, 0, false, p_third);
+    defprim("fourth", 1, 0, false, p_fourth);
+    defprim("fifth", 1, 0, false, p_fifth);
+    defprim("sixth", 1, 0, false, p_sixth);
+    defprim("seventh", 1, 0, false, p_seventh);
+    defprim("eighth", 1, 0, false, p_eighth);
+    defprim("ninth", 1, 0, false, p_ninth);
+    defprim("tenth", 1, 0, false, p_tenth);
+    defprim("last", 1, 0, false, p_last);
+    defprim("list-tabulate", 2, 0, false, p_list_tabulate);
+    defprim("circular-list", 1, 0, true, p_circular_list);
+    defprim("length+", 1, 0, false, p_length_plus);
+    defprim("proper-list?", 1, 0, false, p_proper_listp);
+    defprim("circular-list?", 1, 0, false, p_circular_listp);
+    defprim("dotted-list?", 1, 0, false, p_dotted_listp);
+    defprim("not-pair?", 1, 0, false, p_not_pairp);
+    defprim("null-list?", 1, 0, false, p_null_listp);
+    defprim("list=", 1, 0, true, p_list_eq);
+    defprim("take", 2, 0, false, p_list_head);
+    defprim("drop", 2, 0, false, p_list_tail);
+    defprim("take-right", 2, 0, false, p_take_right);
+    defprim("drop-right", 2, 0, false, p_drop_right);
+    defprim("take!", 2, 0, false, p_take_x);
+    defprim("drop-right!", 2, 0, false, p_drop_right_x);
+    defprim("split-at", 2, 0, false, p_split_at);
+    defprim("split-at!", 2, 0, false, p_split_at_x);
+    defprim("take-while!", 2, 0, false, p_take_while_x);
+    defprim("take-while", 2, 0, false, p_take_while);
+    defprim("drop-while", 2, 0, false, p_drop_while);
+    defprim("span", 2, 0, false, p_span);
+    defprim("break", 2, 0, false, p_break);
+    defprim("span!", 2, 0, false, p_span_x);
+    defprim("break!", 2, 0, false, p_break_x);
+    defprim("partition", 2, 0, false, p_partition);
+    defprim("partition!", 2, 0, false, p_partition_x);
+    defprim("remove", 2, 0, false, p_remove);
+    defprim("remove!", 2, 0, false, p_remove_x);
+    defprim("delete-duplicates", 1, 1, false, p_delete_duplicates);
+    defprim("delete-duplicates!", 1, 1, false, p_delete_duplicates_x);
+    defprim("find", 2, 0, false, p_find);
+    defprim("find-tail", 2, 0, false, p_find_tail);
+    defprim("any", 2, 0, true, p_any);
+    defprim("every", 2, 0, true, p_every);
+    defprim("list-index", 2, 0, true, p_list_index);
+    defprim("count", 2, 0, true, p_count);
+    defprim("fold", 3, 0, true, p_fold);
+    defprim("fold-right", 3, 0, true, p_fold_right);
+    defprim("pair-fold", 3, 0, true, p_pair_fold);
+    defprim("pair-fold-right", 3, 0, true, p_pair_fold_right);
+    defprim("reduce", 3, 0, false, p_reduce);
+    defprim("reduce-right", 3, 0, false, p_reduce_right);
+    defprim("unfold", 4, 1, false, p_unfold);
+    defprim("unfold-right", 4, 1, false, p_unfold_right);
+    defprim("append-map", 2, 0, true, p_append_map);
+    defprim("append-map!", 2, 0, true, p_append_map_x);
+    defprim("filter-map", 2, 0, true, p_filter_map);
+    defprim("pair-for-each", 2, 0, true, p_pair_for_each);
+    defprim("concatenate", 1, 0, false, p_concatenate);
+    defprim("concatenate!", 1, 0, false, p_concatenate_x);
+    defprim("append-reverse", 2, 0, false, p_append_reverse);
+    defprim("append-reverse!", 2, 0, false, p_append_reverse_x);
+    defprim("zip", 1, 0, true, p_zip);
+    defprim("unzip1", 1, 0, false, p_unzip1);
+    defprim("unzip2", 1, 0, false, p_unzip2);
+    defprim("unzip3", 1, 0, false, p_unzip3);
+    defprim("unzip4", 1, 0, false, p_unzip4);
+    defprim("unzip5", 1, 0, false, p_unzip5);
+    defprim("lset-adjoin", 2, 0, true, p_lset_adjoin);
+    defprim("lset-union", 1, 0, true, p_lset_union);
+    defprim("lset-intersection", 2, 0, true, p_lset_intersection);
+    defprim("lset-difference", 2, 0, true, p_lset_difference);
+    defprim("lset-difference!", 2, 0, true, p_lset_difference);
+    defprim("lset-xor", 1, 0, true, p_lset_xor);
+    defprim("lset<=", 1, 0, true, p_lset_le);
+    defprim("lset=", 1, 0, true, p_lset_eq);
+    defprim("lset-diff+intersection", 2, 0, true, p_lset_diff_intersection);
+    defprim("lset-union!", 1, 0, true, p_lset_union);
+    defprim("lset-intersection!", 2, 0, true, p_lset_intersection);
+    defprim("lset-xor!", 1, 0, true, p_lset_xor);
+    defprim("lset-diff+intersection!", 2, 0, true, p_lset_diff_intersection);
+    defprim("assq", 2, 0, false, p_assq);
+    defprim("assv", 2, 0, false, p_assv);
+    defprim("assoc", 2, 1, false, p_assoc);
+    defprim("acons", 3, 0, false, p_acons);
+    defprim("alist-cons", 3, 0, false, p_acons);
+    defprim("assq-ref", 2, 0, false, alist_ref<Mode::Identity>);
+    defprim("assv-ref", 2, 0, false, alist_ref<Mode::Eqv>);
+    defprim("assoc-ref", 2, 0, false, alist_ref<Mode::Equal>);
+    defprim("assq-set!", 3, 0, false, alist_set<Mode::Identity>);
+    defprim("assv-set!", 3, 0, false, alist_set<Mode::Eqv>);
+    defprim("assoc-set!", 3, 0, false, alist_set<Mode::Equal>);
+    defprim("assq-remove!", 2, 0, false, alist_remove<Mode::Identity>);
+    defprim("assv-remove!", 2, 0, false, alist_remove<Mode::Eqv>);
+    defprim("assoc-remove!", 2, 0, false, alist_remove<Mode::Equal>);
+    defprim("alist-copy", 1, 0, false, p_alist_copy);
+    defprim("alist-delete", 2, 1, false, p_alist_delete);
+    defprim("alist-delete!", 2, 1, false, p_alist_delete);
+    defprim("rassq", 2, 0, false, p_rassq);
+    defprim("rassv", 2, 0, false, p_rassv);
+    defprim("rassoc", 2, 1, false, p_rassoc);
+    defprim("vector?", 1, 0, false, p_vectorp);
+    defprim("vector", 0, 0, true, p_vector);
+    defprim("make-vector", 1, 1, false, p_make_vector);
+    defprim("vector-length", 1, 0, false, p_vector_length);
+    defprim("vector-ref", 2, 0, false, p_vector_ref);
+    defprim("vector-set!", 3, 0, false, p_vector_set);
+    defprim("vector->list", 1, 2, false, p_vector_to_list);
+    defprim("list->vector", 1, 0, false, p_list_to_vector);
+    defprim("vector-fill!", 2, 0, false, p_vector_fill);
+    defprim("vector-copy", 1, 2, false, p_vector_copy);
+    defprim("vector-copy!", 3, 2, false, p_vector_copy_x);
+    defprim("vector-move-left!", 5, 0, false, p_vector_move_left);
+    defprim("vector-append", 0, 0, true, p_vector_append);
+    defprim("vector-map", 2, 0, true, p_vector_map);
+    defprim("vector-for-each", 2, 0, true, p_vector_for_each);
+    defprim("vector-binary-search", 3, 2, false, p_vector_binary_search);
+    defprim("merge", 3, 0, false, p_merge);
+    defprim("merge!", 3, 0, false, p_merge_x);
+    defprim("sorted?", 2, 0, false, p_sortedp);
+    defprim("->bool", 1, 0, false, p_to_bool);
+    defprim("and=>", 2, 0, false, p_and_then);
+    defprim("const", 1, 0, false, p_const);
+    defprim("negate", 1, 0, false, p_negate);
+    defprim("compose", 1, 0, true, p_compose);
+    defprim("symbol", 0, 0, true, p_symbol);
+    defprim("self-evaluating?", 1, 0, false, p_self_evaluatingp);
+    defprim("nan", 0, 0, false, p_nan);
+    defprim("inf", 0, 0, false, p_inf);
+    // Variables are core objects that are registered with the lists.
+    defprim("make-variable", 1, 0, false, p_make_variable);
+    defprim("variable-ref", 1, 0, false, p_variable_ref);
+    defprim("variable-set!", 2, 0, false, p_variable_set);
 }
 
 } // namespace kestrun_scheme::prims::list

@@ -89,15 +89,15 @@ TEST(Loading, ErrorReportNamesFilesAndCalls) {
     EXPECT_EQ(r[0], "failed");
     EXPECT_EQ(r[1], "2");
     std::string failing = DIR + "/failing.scm";
-    std::string expected = "ERROR: In procedure car: Wrong type argument in position 1: ()\n"
+    std::string expected = "ERROR: In procedure car: Wrong type argument in position 1 (expecting pair): ()\n"
                            "While loading: " + failing + " <- " + DIR + "/chain.scm\n"
                            "Backtrace (innermost first):\n";
     for (int i = 0; i < 12; ++i) expected += "  fail-deeply (" + failing + ":2)\n";
     EXPECT_EQ(r[2], expected);
-    EXPECT_EQ(r[3], "ERROR: In procedure car: Wrong type argument in position 1: ()\n");
+    EXPECT_EQ(r[3], "ERROR: In procedure car: Wrong type argument in position 1 (expecting pair): ()\n");
     EXPECT_EQ(r[4], "ERROR: Syntax error:\n" + DIR + "/bad-syntax.scm:3:2: body should end with an expression in form (let ((x 1)) (define y 2))\n"
                     "While loading: " + DIR + "/bad-syntax.scm\n"
                     "Backtrace (innermost first):\n  <anonymous>\n");
-    EXPECT_EQ(r[5], "ERROR: In procedure car: Wrong type argument in position 1: 5\n"
+    EXPECT_EQ(r[5], "ERROR: In procedure car: Wrong type argument in position 1 (expecting pair): 5\n"
                     "Backtrace (innermost first):\n  <anonymous>\n");
 }

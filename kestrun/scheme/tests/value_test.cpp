@@ -168,7 +168,7 @@ TEST(Numbers, ReadingEdgeCases) {
         {"(list (* 4611686018427387903 2) (- -4611686018427387904 1) (+ 4611686018427387904 -1) (/ 6 4) (/ 6 3))",
          "(9223372036854775806 -4611686018427387905 4611686018427387903 3/2 2)"},
         {"(list (< 1 2 3) (= 1 1.0) (> 1/2 0.4) (quotient 7 2) (modulo -7 2) (remainder -7 2))", "(#t #t #t 3 1 -1)"},
-        {"(/ 1 0)", "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"/\" \"Numerical overflow\" #f #f)'."},
+        {"(/ 1 0)", "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"divide\" \"Numerical overflow\" #f #f)'."},
         {"(+ 1 'a)", "ERROR wrong-type-arg: In procedure +: Wrong type argument in position 2: a"},
     };
     EXPECT_CASES(cases);
