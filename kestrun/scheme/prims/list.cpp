@@ -76,6 +76,23 @@ bool proper(Value l) {
     return !w.circular && w.end == kNil;
 }
 
+// Walks that make no cycle test of their own refuse a circular list up front,
+// so that they neither hang nor fill the heap.
+bool circular_refused(std::string_view subr, std::int64_t pos, Value l) {
+    if (!l.is_pair() || !walk(l).circular) return false;
+    error::wrong_type(subr, pos, l);
+    return true;
+}
+
+// True (with an error pending) when every one of the lists is circular.
+bool all_circular(std::string_view subr, const Value* lists, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j)
+        if (!lists[j].is_pair() || !walk(lists[j]).circular) return false;
+    error::raise(KESTRUN_SYM("wrong-type-arg"), subr, "Args do not contain a proper (finite) list: ~S",
+                 Value::list({Value::list(lists, n)}), kFalse);
+    return true;
+}
+
 // Builds a list front to back.
 struct Builder {
     Value head = kNil;
@@ -176,6 +193,7 @@ Value p_append(A a, N n) {
     if (n == 0) return kNil;
     Builder b;
     for (N i = 0; i + 1 < n; ++i) {
+        if (circular_refused("append", static_cast<std::int64_t>(i + 1), a[i])) return kThrown;
         Value l = a[i];
         for (; l.is_pair(); l = cdr(l)) b.push(car(l));
         if (l != kNil) return error::wrong_type("append", static_cast<std::int64_t>(i + 1), a[i]);
@@ -186,6 +204,7 @@ Value p_append(A a, N n) {
 Value p_append_x(A a, N n) { return append_in_place(a, n); }
 
 Value p_reverse(A a, N) {
+    if (circular_refused("reverse", 1, a[0])) return kThrown;
     Value r = kNil;
     Value l = a[0];
     for (; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
@@ -266,6 +285,7 @@ Value p_list_head(A a, N) {
 }
 
 Value p_list_copy(A a, N) {
+    if (circular_refused("list-copy", 1, a[0])) return kThrown;
     Builder b;
     Value l = a[0];
     for (; l.is_pair(); l = cdr(l)) b.push(car(l));
@@ -284,6 +304,7 @@ Value p_last_pair(A a, N) {
 
 // Membership without a procedure: the whole list is reported on a bad end.
 Value find_member(std::string_view subr, Value x, Value list, const Equality& e) {
+    if (circular_refused(subr, 2, list)) return kThrown;
     Value l = list;
     if (e.mode == Mode::Procedure) {
         if (l == kNil) return kFalse;
@@ -314,7 +335,7 @@ Value p_member(A a, N n) {
 
 Value copy_delete(std::string_view subr, Value x, Value list, const Equality& e) {
     if (list == kNil) return kNil;
-    if (!list.is_pair()) return error::wrong_type(subr, 2, list);
+    if (!list.is_pair() || circular_refused(subr, 2, list)) return error::wrong_type(subr, 2, list);
     Builder b;
     Value l = list;
     for (; l.is_pair(); l = cdr(l)) {
@@ -351,6 +372,7 @@ Value delete_in_place(Value x, Value list, const Equality& e, Value& end) {
 
 Value p_delq_x(A a, N) {
     if (!a[1].is_pair()) return a[1];
+    if (circular_refused("delq!", 2, a[1])) return kThrown;
     Value end;
     return delete_in_place(a[0], a[1], {Mode::Identity, kFalse}, end);
 }
@@ -359,6 +381,7 @@ Value p_delete(A a, N n) {
     Equality e = equality_of(absent(a, n, 2) ? nullptr : &a[2]);
     Value l = a[1];
     if (l == kNil) return kNil;
+    if (circular_refused("delete", 2, l)) return kThrown;
     // Copy only the run before each match; the tail after the last match is shared.
     Builder b;
     Value run = l;
@@ -378,7 +401,7 @@ Value p_delete(A a, N n) {
 Value p_delete_x(A a, N n) {
     Equality e = equality_of(absent(a, n, 2) ? nullptr : &a[2]);
     if (a[1] == kNil) return kNil;
-    if (!a[1].is_pair()) return error::wrong_type("delete!", 2, a[1]);
+    if (!a[1].is_pair() || circular_refused("delete!", 2, a[1])) return error::wrong_type("delete!", 2, a[1]);
     Value end;
     Value r = delete_in_place(a[0], a[1], e, end);
     if (r.failed()) return r;
@@ -388,6 +411,7 @@ Value p_delete_x(A a, N n) {
 
 Value p_filter(A a, N) {
     if (!Value::is_procedure(a[0])) return expecting_procedure("filter", 1, a[0]);
+    if (circular_refused("filter", 2, a[1])) return kThrown;
     Builder b;
     Value l = a[1];
     for (; l.is_pair(); l = cdr(l)) {
@@ -461,6 +485,7 @@ Value map_lists(std::string_view subr, A a, N n, bool collect) {
     if (!Value::is_procedure(proc)) return expecting_procedure(subr, 1, proc);
     Builder b;
     if (n == 2) {
+        if (circular_refused(subr, 2, a[1])) return kThrown;
         Value l = a[1];
         for (; l.is_pair(); l = cdr(l)) {
             Value r = call(proc, {car(l)});
@@ -841,6 +866,7 @@ Value p_find_tail(A a, N) {
 // Walks the lists in step (stopping at the shortest); fn gets the arguments
 // of one application and its index; a non-zero answer from fn stops the walk.
 template <class F> Value across(std::string_view subr, A lists, N n, F fn) {
+    if (all_circular(subr, lists, n)) return kThrown;
     std::vector<Value> cursors(lists, lists + n);
     std::vector<Value> args(n);
     for (std::int64_t i = 0;; ++i) {
@@ -852,7 +878,6 @@ template <class F> Value across(std::string_view subr, A lists, N n, F fn) {
         Value r = fn(args, i);
         if (r.bits != kTailCall.bits) return r;
     }
-    (void)subr;
 }
 
 Value p_any(A a, N n) {
@@ -912,7 +937,8 @@ Value p_fold(A a, N n) {
 }
 
 // The element rows of the lists up to the shortest, in order.
-std::vector<std::vector<Value>> rows_of(A lists, N n) {
+std::optional<std::vector<std::vector<Value>>> rows_of(std::string_view subr, A lists, N n) {
+    if (all_circular(subr, lists, n)) return std::nullopt;
     std::vector<std::vector<Value>> rows;
     std::vector<Value> cursors(lists, lists + n);
     while (true) {
@@ -927,9 +953,10 @@ std::vector<std::vector<Value>> rows_of(A lists, N n) {
 }
 
 Value p_fold_right(A a, N n) {
-    auto rows = rows_of(a + 2, n - 2);
+    auto rows = rows_of("fold-right", a + 2, n - 2);
+    if (!rows) return kThrown;
     Value acc = a[1];
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    for (auto it = rows->rbegin(); it != rows->rend(); ++it) {
         it->push_back(acc);
         acc = eval::apply(a[0], it->data(), it->size());
         if (acc.failed()) return acc;
@@ -938,6 +965,7 @@ Value p_fold_right(A a, N n) {
 }
 
 Value p_pair_fold(A a, N n) {
+    if (all_circular("pair-fold", a + 2, n - 2)) return kThrown;
     Value acc = a[1];
     std::vector<Value> cursors(a + 2, a + n);
     std::vector<Value> args(n - 1);
@@ -953,6 +981,7 @@ Value p_pair_fold(A a, N n) {
 }
 
 Value p_pair_fold_right(A a, N n) {
+    if (all_circular("pair-fold-right", a + 2, n - 2)) return kThrown;
     std::vector<std::vector<Value>> tails;
     std::vector<Value> cursors(a + 2, a + n);
     while (true) {
@@ -973,6 +1002,7 @@ Value p_pair_fold_right(A a, N n) {
 
 Value p_reduce(A a, N) {
     if (a[2] == kNil) return a[1];
+    if (circular_refused("reduce", 3, a[2])) return kThrown;
     Value acc = car(a[2]);
     for (Value l = cdr(a[2]); l.is_pair(); l = cdr(l)) {
         acc = call(a[0], {car(l), acc});
@@ -1055,6 +1085,7 @@ Value p_filter_map(A a, N n) {
 }
 
 Value p_pair_for_each(A a, N n) {
+    if (all_circular("pair-for-each", a + 1, n - 1)) return kThrown;
     std::vector<Value> cursors(a + 1, a + n);
     std::vector<Value> args(n - 1);
     while (true) {
@@ -1099,12 +1130,15 @@ Value p_append_reverse_x(A a, N) {
 }
 
 Value p_zip(A a, N n) {
+    auto rows = rows_of("zip", a, n);
+    if (!rows) return kThrown;
     Builder b;
-    for (auto& row : rows_of(a, n)) b.push(Value::list(row.data(), row.size()));
+    for (auto& row : *rows) b.push(Value::list(row.data(), row.size()));
     return b.finish();
 }
 
 template <int K> Value unzip(A a) {
+    if (circular_refused("unzip", 1, a[0])) return kThrown;
     Builder parts[K];
     for (Value l = a[0]; l.is_pair(); l = cdr(l)) {
         Value e = car(l);
