@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "scheme/bytevector.hpp"
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/heap.hpp"
@@ -57,6 +58,8 @@ void append_utf8(std::string& out, char32_t c) {
 
 Value read_element(const ArrayView& v, std::int64_t pos) {
     if (v.kind == ArrayView::Kind::vector) return v.storage.as<Vector>()->items[pos];
+    if (v.kind == ArrayView::Kind::bytevector)
+        return Value::fixnum(bytevector::as_bytevector(v.storage)->bytes[static_cast<std::size_t>(pos)]);
     return Value::character(chars_of(v.storage)[static_cast<std::size_t>(pos)]);
 }
 
@@ -65,6 +68,8 @@ Value write_element(const ArrayView& v, std::string_view subr, std::int64_t pos,
     if (c.failed()) return c;
     if (v.kind == ArrayView::Kind::vector) {
         v.storage.as<Vector>()->items[pos] = c;
+    } else if (v.kind == ArrayView::Kind::bytevector) {
+        bytevector::as_bytevector(v.storage)->bytes[static_cast<std::size_t>(pos)] = static_cast<std::uint8_t>(c.fixnum_value());
     } else {
         std::u32string cs = chars_of(v.storage);
         cs[static_cast<std::size_t>(pos)] = c.char_value();
@@ -389,7 +394,7 @@ Value p_array_copy_x(A a, N) {
     if (!src) return kThrown;
     auto dst = view_arg(a[1]);
     if (!dst) return kThrown;
-    if (!same_shape(src->dims, dst->dims)) return misc_no_subr("array dimensions do not match: ~S ~S", {a[0], a[1]});
+    if (!same_shape(src->dims, dst->dims)) return error::misc("array-copy!", "array shape mismatch: ~S", {a[0]});
     Value err = kUnspecified;
     traverse(dst->dims, {&*src, &*dst}, [&](const std::vector<std::int64_t>& pos, const std::vector<std::int64_t>&) {
         err = write_element(*dst, "array-copy!", pos[1], read_element(*src, pos[0]));
@@ -415,13 +420,13 @@ Value p_array_copy(A a, N) {
 }
 
 // Views of the further arrays of array-map! and array-for-each.
-std::optional<std::vector<ArrayView>> gather(A a, N n, const std::vector<Dim>& shape) {
+std::optional<std::vector<ArrayView>> gather(std::string_view subr, Value reference, A a, N n, const std::vector<Dim>& shape) {
     std::vector<ArrayView> out;
     for (N i = 0; i < n; ++i) {
         auto v = view_arg(a[i]);
         if (!v) return std::nullopt;
         if (!same_shape(v->dims, shape)) {
-            misc_no_subr("array dimensions do not match: ~S", {a[i]});
+            error::misc(subr, "array shape mismatch: ~S", {reference});
             return std::nullopt;
         }
         out.push_back(std::move(*v));
@@ -430,9 +435,10 @@ std::optional<std::vector<ArrayView>> gather(A a, N n, const std::vector<Dim>& s
 }
 
 Value p_array_map(A a, N n) {
+    if (!Value::is_procedure(a[1])) return error::wrong_type_expecting("array-map!", 2, "procedure", a[1]);
     auto dst = view_arg(a[0]);
     if (!dst) return kThrown;
-    auto srcs = gather(a + 2, n - 2, dst->dims);
+    auto srcs = gather("array-map!", a[0], a + 2, n - 2, dst->dims);
     if (!srcs) return kThrown;
     std::vector<const ArrayView*> views{&*dst};
     for (const ArrayView& s : *srcs) views.push_back(&s);
@@ -452,9 +458,10 @@ Value p_array_map(A a, N n) {
 }
 
 Value p_array_for_each(A a, N n) {
+    if (!Value::is_procedure(a[0])) return error::wrong_type_expecting("array-for-each", 1, "procedure", a[0]);
     auto first = view_arg(a[1]);
     if (!first) return kThrown;
-    auto srcs = gather(a + 1, n - 1, first->dims);
+    auto srcs = gather("array-for-each", a[1], a + 1, n - 1, first->dims);
     if (!srcs) return kThrown;
     std::vector<const ArrayView*> views;
     for (const ArrayView& s : *srcs) views.push_back(&s);
@@ -470,6 +477,7 @@ Value p_array_for_each(A a, N n) {
 }
 
 Value p_array_index_map(A a, N) {
+    if (!Value::is_procedure(a[1])) return error::wrong_type_expecting("array-index-map!", 2, "procedure", a[1]);
     auto v = view_arg(a[0]);
     if (!v) return kThrown;
     Value err = kUnspecified;
@@ -498,7 +506,8 @@ Value p_array_cell_ref(A a, N n) {
     N k = n - 1;
     if (k == 0) return a[0];
     if (k > v->dims.size()) {
-        return misc_no_subr("wrong number of indices, expecting ~A", {Value::integer(static_cast<std::int64_t>(v->dims.size()))});
+        return error::misc("array-cell-ref", "too many indices ~a for rank ~a",
+                           {Value::list(a + 1, k), Value::integer(static_cast<std::int64_t>(v->dims.size()))});
     }
     std::int64_t pos = v->offset;
     for (N i = 0; i < k; ++i) {
@@ -507,7 +516,8 @@ Value p_array_cell_ref(A a, N n) {
         pos += (*idx - v->dims[i].lower) * v->dims[i].stride;
     }
     if (k == v->dims.size()) return read_element(*v, pos);
-    if (v->kind != ArrayView::Kind::vector) return not_array(a[0]);
+    if (v->kind != ArrayView::Kind::vector)
+        return error::wrong_type_expecting("array-cell-ref", 1, "array backed by a vector", a[0]);
     return view_value(*v, pos, std::vector<Dim>(v->dims.begin() + static_cast<std::ptrdiff_t>(k), v->dims.end()));
 }
 
@@ -525,10 +535,27 @@ std::optional<std::vector<Value>> mapped(Value f, const std::vector<std::int64_t
     return items;
 }
 
+// The storage position of a mapped tuple; a tuple outside the old array is
+// "mapping out of range".
+std::optional<std::int64_t> mapped_position(const ArrayView& v, const std::vector<Value>& old) {
+    if (old.size() == v.dims.size()) {
+        for (N k = 0; k < old.size(); ++k) {
+            Value i = old[k];
+            if (i.is_fixnum() && (i.fixnum_value() < v.dims[k].lower || i.fixnum_value() > v.dims[k].upper)) {
+                error::misc("make-shared-array", "mapping out of range", {});
+                return std::nullopt;
+            }
+        }
+    }
+    return element_position(v.dims, v.offset, old.data(), old.size());
+}
+
 Value p_make_shared_array(A a, N n) {
     auto v = view_arg(a[0]);
     if (!v) return kThrown;
-    if (v->kind != ArrayView::Kind::vector) return not_array(a[0]);
+    if (v->kind != ArrayView::Kind::vector)
+        return error::wrong_type_expecting("make-shared-array", 1, "array backed by a vector", a[0]);
+    if (!Value::is_procedure(a[1])) return error::wrong_type_expecting("make-shared-array", 2, "procedure", a[1]);
     auto dims = parse_bounds(a + 2, n - 2);
     if (!dims) return kThrown;
     if (empty(*dims)) {
@@ -540,7 +567,7 @@ Value p_make_shared_array(A a, N n) {
     for (N k = 0; k < dims->size(); ++k) base[k] = (*dims)[k].lower;
     auto old = mapped(a[1], base);
     if (!old) return kThrown;
-    auto offset = element_position(v->dims, v->offset, old->data(), old->size());
+    auto offset = mapped_position(*v, *old);
     if (!offset) return kThrown;
     for (N k = 0; k < dims->size(); ++k) {
         Dim& d = (*dims)[k];
@@ -552,7 +579,7 @@ Value p_make_shared_array(A a, N n) {
         ++next[k];
         auto o = mapped(a[1], next);
         if (!o) return kThrown;
-        auto p = element_position(v->dims, v->offset, o->data(), o->size());
+        auto p = mapped_position(*v, *o);
         if (!p) return kThrown;
         d.stride = *p - *offset;
         // The far corner must stay inside the storage as well.
@@ -560,7 +587,7 @@ Value p_make_shared_array(A a, N n) {
         last[k] = d.upper;
         auto l = mapped(a[1], last);
         if (!l) return kThrown;
-        auto lp = element_position(v->dims, v->offset, l->data(), l->size());
+        auto lp = mapped_position(*v, *l);
         if (!lp) return kThrown;
     }
     return view_value(*v, *offset, *dims);
@@ -575,8 +602,9 @@ Value p_transpose_array(A a, N n) {
             if (a[i] != Value::fixnum(0)) return error::out_of_range("transpose-array", 2, a[i]);
         return a[0];
     }
-    if (n - 1 != rank) return misc_no_subr("wrong number of indices, expecting ~A", {Value::integer(static_cast<std::int64_t>(rank))});
-    if (v->kind != ArrayView::Kind::vector) return not_array(a[0]);
+    if (n - 1 != rank) return error::wrong_num_args(Value::str("transpose-array"));
+    if (v->kind != ArrayView::Kind::vector)
+        return error::wrong_type_expecting("transpose-array", 1, "array backed by a vector", a[0]);
     std::int64_t new_rank = 0;
     for (N i = 1; i < n; ++i) {
         if (!a[i].is_fixnum()) return error::wrong_type_expecting("", 1, "exact integer", a[i]);
@@ -600,7 +628,7 @@ Value p_transpose_array(A a, N n) {
         }
     }
     for (bool s : seen)
-        if (!s) return misc_no_subr("bad argument list", {});
+        if (!s) return error::misc("transpose-array", "bad argument list", {});
     return view_value(*v, v->offset, dims);
 }
 
@@ -697,6 +725,10 @@ std::optional<ArrayView> array_view(Value v) {
     if (is_string(v)) {
         std::int64_t n = static_cast<std::int64_t>(chars_of(v).size());
         return ArrayView{ArrayView::Kind::string, v, 0, {{0, n - 1, 1}}, ElementType::a};
+    }
+    if (auto* b = bytevector::as_bytevector(v)) {
+        std::int64_t n = static_cast<std::int64_t>(b->bytes.size());
+        return ArrayView{ArrayView::Kind::bytevector, v, 0, {{0, n - 1, 1}}, ElementType::vu8};
     }
     if (Array* a = as_foreign<Array>(v)) return ArrayView{ArrayView::Kind::vector, a->storage, a->offset, a->dims, a->element_type};
     return std::nullopt;

@@ -40,7 +40,7 @@ public:
 
 // What every array primitive sees of an array-like value.
 struct ArrayView {
-    enum class Kind { vector, string } kind = Kind::vector;
+    enum class Kind { vector, string, bytevector } kind = Kind::vector;
     Value storage;
     std::int64_t offset = 0;
     std::vector<Dim> dims;

@@ -21,7 +21,7 @@ TEST(Arrays, RankTwoWithSharedArraysAndMapping) {
         {"(define row (make-shared-array a (lambda (j) (list 1 j)) 3)) (array-set! row 'x 0) (list (array-ref a 1 0) row)",
          "(x #1(x 5 6))"},
         {"(let ((acc '())) (array-for-each (lambda (x y) (set! acc (cons (list x y) acc))) (transpose-array a 1 0) b) (length acc))",
-         "ERROR misc-error: array dimensions do not match: #2((0 0 0) (0 1 2))"},
+         "ERROR misc-error: In procedure array-for-each: array shape mismatch: #2((1 x) (2 5) (3 6))"},
         {"(let ((acc '())) (array-for-each (lambda (x) (set! acc (cons x acc))) a) (reverse acc))", "(1 2 3 x 5 6)"},
         {"(list (equal? (array-copy a) a) (equal? (transpose-array a 1 0) a) (array-in-bounds? a 1 2) (array-in-bounds? a 2 0))",
          "(#t #f #t #f)"},
@@ -31,7 +31,7 @@ TEST(Arrays, RankTwoWithSharedArraysAndMapping) {
          "(#f64(0.5 0.5) #u8(7 7) #(1 2))"},
         {"(list (array-rank \"abc\") (array-type \"abc\") (array-ref \"h\u00e9llo\" 1) (array? 5) (array-type (make-typed-array 's16 0 1)))",
          "(1 a #\\\u00e9 #f s16)"},
-        {"(array-copy! a (make-array 0 3))", "ERROR misc-error: array dimensions do not match: #2((1 2 3) (x 5 6)) #(0 0 0)"},
+        {"(array-copy! a (make-array 0 3))", "ERROR misc-error: In procedure array-copy!: array shape mismatch: #2((1 2 3) (x 5 6))"},
     };
     EXPECT_CASES(cases);
 }
@@ -50,6 +50,11 @@ TEST(Arrays, Errors) {
         {"(list->array 2 '((1 2) (3)))", "ERROR misc-error: too few elements for array dimension 1, need 2"},
         {"(list->array 1 '(1 2 . 3))", "ERROR wrong-type-arg: In procedure length: Wrong type argument in position 1: (1 2 . 3)"},
         {"(make-array 0 (expt 2 30) (expt 2 30))", "ERROR misc-error: array too large"},
+        {"(make-shared-array a (lambda (i) (list i 5)) 2)", "ERROR misc-error: In procedure make-shared-array: mapping out of range"},
+        {"(array-cell-ref a 0 0 0)", "ERROR misc-error: In procedure array-cell-ref: too many indices (0 0 0) for rank 2"},
+        {"(list (transpose-array a 0 0) (transpose-array (list->array 2 (quote ((1 2) (3 4)))) 0 0))", "(#1(1 4) #1(1 4))"},
+        {"(transpose-array a 1 1)", "ERROR misc-error: In procedure transpose-array: bad argument list"},
+        {"(let ((bv (make-typed-array 'vu8 1 3))) (list (array-type #vu8(1 2)) (array-ref #vu8(7 8) 1) bv))", "(vu8 8 #vu8(1 1 1))"},
     };
     EXPECT_CASES(cases);
 }
