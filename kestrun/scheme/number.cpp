@@ -342,6 +342,24 @@ int level(Value v) {
 
 bool is_exact_zero(Value v) { return v.is_fixnum() && v.fixnum_value() == 0; }
 
+// An exact integer as a read-only GMP integer over its own digits.
+struct IntView {
+    mp_limb_t limb = 0;
+    mpz_t z;
+    explicit IntView(Value v) {
+        if (v.is_fixnum()) {
+            std::int64_t n = v.fixnum_value();
+            limb = n < 0 ? 0 - static_cast<mp_limb_t>(n) : static_cast<mp_limb_t>(n);
+            mpz_roinit_n(z, &limb, n == 0 ? 0 : (n < 0 ? -1 : 1));
+        } else {
+            Bignum* b = v.as<Bignum>();
+            mpz_roinit_n(z, b->limbs, static_cast<mp_size_t>(b->size));
+        }
+    }
+    IntView(const IntView&) = delete;
+    IntView& operator=(const IntView&) = delete;
+};
+
 Value real_op(Op op, double x, double y) {
     switch (op) {
     case Op::Add: return Value::real(x + y);
@@ -440,14 +458,17 @@ Value arith_slow(Op op, Value a, Value b) {
         }
     }
     if (la == 0 && lb == 0 && op != Op::Div) {
-        mpz_class x = to_mpz(a);
-        mpz_class y = to_mpz(b);
+        // Read-only views of the operands' digits: no copies on the bignum path.
+        IntView x(a);
+        IntView y(b);
+        mpz_class r;
         switch (op) {
-        case Op::Add: return from_mpz(x + y);
-        case Op::Sub: return from_mpz(x - y);
-        case Op::Mul: return from_mpz(x * y);
+        case Op::Add: mpz_add(r.get_mpz_t(), x.z, y.z); break;
+        case Op::Sub: mpz_sub(r.get_mpz_t(), x.z, y.z); break;
+        case Op::Mul: mpz_mul(r.get_mpz_t(), x.z, y.z); break;
         case Op::Div: break;
         }
+        return from_mpz(r);
     }
     mpq_class x = to_mpq(a);
     mpq_class y = to_mpq(b);
