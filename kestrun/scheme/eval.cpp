@@ -9,6 +9,7 @@
 #include "scheme/port.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/stack.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme::eval {
@@ -325,6 +326,7 @@ Value eval_node(Node* n, Frame& f) {
             return make_closure(L, caps);
         }
         case Kind::Call: {
+            if (stack::host_stack_low()) return raise_stack_overflow();
             Value callee = eval_node(n->a, f);
             if (callee.failed()) return callee;
             Args args;
@@ -361,7 +363,6 @@ Value call_closure(Value closure, const Value* args, std::size_t n) {
     Frame frame;
     frame.reset(closure);
     if (!bind_args(frame, closure, L, args, n)) return kThrown;
-    Args pending;
     while (true) {
         if (L->body == nullptr) fatal("compiled body");
         Value r = eval_node(L->body, frame);
@@ -370,8 +371,10 @@ Value call_closure(Value closure, const Value* args, std::size_t n) {
             return r;
         }
         if (!frame.has_pending) fatal("pending tail call");
+        // Binding reads the recorded arguments and writes only the slots, so
+        // the arguments need no copy.
         Value callee = frame.pending_callee;
-        pending.assign(frame.pending_args.items, frame.pending_args.count);
+        const Args& pending = frame.pending_args;
         frame.has_pending = false;
         cs.resize(d);
         if (callee.type_code() != CLOSURE) return apply(callee, pending.items, pending.count);

@@ -26,27 +26,37 @@ std::vector<compile::Lambda*>& calls();
 // The names of the files being loaded, innermost last.
 std::vector<Value>& loading();
 
+// Uninitialised inline storage for value words (filled before it is read).
+template <std::size_t N> struct InlineValues {
+    alignas(Value) unsigned char bytes[N * sizeof(Value)];
+    Value* data() { return reinterpret_cast<Value*>(bytes); }
+};
+
 // A small argument buffer: up to 8 words inline, more on the side.
 struct Args {
-    Value inline_items[8];
+    InlineValues<8> inline_items;
     std::vector<Value> heap_items;
-    Value* items = inline_items;
+    Value* items = inline_items.data();
     std::size_t count = 0;
+
+    Args() = default;
+    Args(const Args&) = delete;
+    Args& operator=(const Args&) = delete;
 
     void clear() {
         count = 0;
         heap_items.clear();
-        items = inline_items;
+        items = inline_items.data();
     }
     void push(Value v) {
         if (!heap_items.empty() || count == 8) {
-            if (heap_items.empty()) heap_items.assign(inline_items, inline_items + count);
+            if (heap_items.empty()) heap_items.assign(inline_items.data(), inline_items.data() + count);
             heap_items.push_back(v);
             items = heap_items.data();
             ++count;
             return;
         }
-        inline_items[count++] = v;
+        inline_items.data()[count++] = v;
     }
     void assign(const Value* a, std::size_t n) {
         clear();
@@ -58,9 +68,9 @@ struct Args {
 struct Frame {
     Value* captures = nullptr;
     std::uint64_t capture_count = 0;
-    Value inline_slots[16];
+    InlineValues<16> inline_slots;
     std::vector<Value> heap_slots;
-    Value* slots = inline_slots;
+    Value* slots = inline_slots.data();
     std::uint32_t slot_count = 0;
     bool has_pending = false;
     Value pending_callee;
@@ -76,7 +86,7 @@ struct Frame {
     void size_slots(std::uint32_t n) {
         slot_count = n;
         if (n <= 16) {
-            slots = inline_slots;
+            slots = inline_slots.data();
         } else {
             heap_slots.assign(n, value::kUndefined);
             slots = heap_slots.data();

@@ -100,10 +100,10 @@ void* thread_main(void* p) {
 
 } // namespace
 
-void run_on_scheme_thread(const std::function<void()>& body) {
+void run_on_scheme_thread(const std::function<void()>& body, std::size_t stack_size) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, SCHEME_STACK_SIZE);
+    pthread_attr_setstacksize(&attr, stack_size);
     ThreadArgs args{&body};
     pthread_t thread;
     if (pthread_create(&thread, &attr, thread_main, &args) != 0) {

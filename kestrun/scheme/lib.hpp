@@ -17,7 +17,7 @@ void init();
 
 // Runs body on a new thread named "scheme" with a 2 GiB stack after init,
 // and returns what body returned.
-void run_on_scheme_thread(const std::function<void()>& body);
+void run_on_scheme_thread(const std::function<void()>& body, std::size_t stack_size = SCHEME_STACK_SIZE);
 template <class F> auto run(F&& body) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {

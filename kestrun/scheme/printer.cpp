@@ -6,10 +6,12 @@
 #include <unicode/uchar.h>
 
 #include "scheme/compile.hpp"
+#include "scheme/error.hpp"
 #include "scheme/number/text.hpp"
 #include "scheme/prims/charset.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/stack.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme::printer {
@@ -191,6 +193,11 @@ void address(std::string& out, const void* p) {
 
 void print(Value v, std::string& out, bool write) {
     View w = view(v);
+    // Structure nested deeper than the host stack allows is elided.
+    if ((w.kind == View::PairK || w.kind == View::VectorK) && stack::host_stack_low()) {
+        out += "...";
+        return;
+    }
     switch (w.kind) {
     case View::Fixnum: out += std::to_string(w.fixnum); return;
     case View::Bool: out += w.boolean ? "#t" : "#f"; return;
@@ -297,6 +304,45 @@ void print(Value v, std::string& out, bool write) {
     }
     case View::ForeignK: w.object->print(out, write); return;
     }
+}
+
+Ranges range_difference(const Ranges& a, const Ranges& b) {
+    Ranges out;
+    std::size_t j = 0;
+    for (auto [lo, hi] : a) {
+        while (j < b.size() && b[j].second < lo) ++j;
+        std::uint64_t start = lo;
+        bool done = false;
+        for (std::size_t k = j; k < b.size() && b[k].first <= hi; ++k) {
+            if (start < b[k].first) out.emplace_back(static_cast<char32_t>(start), b[k].first - 1);
+            start = static_cast<std::uint64_t>(b[k].second) + 1;
+            if (b[k].second >= hi) {
+                done = true;
+                break;
+            }
+        }
+        if (!done && start <= hi) out.emplace_back(static_cast<char32_t>(start), hi);
+    }
+    return out;
+}
+
+std::optional<Ranges> char_list_ranges(std::string_view subr, Value list) {
+    Ranges out;
+    Value l = list;
+    for (; l.is_pair(); l = cdr(l)) {
+        Value c = car(l);
+        if (!c.is_char()) {
+            error::set_pending(KESTRUN_SYM("wrong-type-arg"),
+                               Value::list({error::subr_value(subr), Value::str("Wrong type: ~S"), Value::list({c}), Value::list({c})}));
+            return std::nullopt;
+        }
+        out.emplace_back(c.char_value(), c.char_value());
+    }
+    if (l != kNil) {
+        error::wrong_type(subr, 1, list);
+        return std::nullopt;
+    }
+    return out;
 }
 
 std::string write_string(Value v) {

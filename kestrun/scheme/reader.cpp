@@ -14,6 +14,7 @@
 #include "scheme/port.hpp"
 #include "scheme/prims/charset.hpp"
 #include "scheme/printer.hpp"
+#include "scheme/stack.hpp"
 
 namespace kestrun_scheme::reader {
 
@@ -643,7 +644,7 @@ Value read_bytestring(Reader& r) {
         }
         if (e == 'x') {
             std::int32_t d = p->read_char();
-            while (d == '0' && p->peek_char() == '0') d = p->read_char();
+            while (d == '0' && p->peek_char() >= 0 && p->peek_char() != ';') d = p->read_char();
             if (d < 0) return bytestring_error("end of input at first bytestring hex escape char", kNil);
             int h1 = hex_value(d);
             if (h1 < 0) return bytestring_error("non-hex first character in bytestring hex escape", Value::list({chr(d)}));
@@ -818,6 +819,7 @@ Value read_hash(Reader& r) {
 }
 
 Value read_datum(Reader& r, std::int32_t c, Pos start) {
+    if (stack::host_stack_low()) return eval::raise_stack_overflow();
     Value d = kThrown;
     switch (c) {
     case '(': d = read_list(r, ')'); break;

@@ -293,6 +293,11 @@ Value cached(SymbolCache& cache, std::string_view name);
         return ::kestrun_scheme::value::cached(CACHE, name_literal);                               \
     }())
 
+// #f when absent, else the integer (a bignum outside the fixnum range).
+inline Value value_from_optional_i64(std::optional<std::int64_t> n) {
+    return n ? Value::integer(*n) : kFalse;
+}
+
 // ---- other constructors ----
 Value make_variable(Value v);
 Value make_values(const Value* items, std::size_t n);

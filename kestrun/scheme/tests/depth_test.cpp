@@ -58,3 +58,23 @@ TEST(CallDepth, DeepestNonTailRecursionRaisesStackOverflow) {
     EXPECT_EQ(r[5], "ERROR stack-overflow: Stack overflow");
     EXPECT_EQ(r[6], "stack-overflow");
 }
+
+TEST(HostStack, DeepInputFailsInsteadOfCrashing) {
+    std::vector<std::string> out;
+    // A small stack makes the guard reachable with modest input.
+    run_on_scheme_thread(
+        [&] {
+            std::string deep(200000, '(');
+            out.push_back(scheme_test::read_outcome(deep));
+            std::string nested = "(define (nest n acc) (if (= n 0) acc (nest (- n 1) (list acc))))"
+                                 "(define d (nest 200000 1)) (string-length (object->string d))";
+            out.push_back(scheme_test::outcome(nested));
+            out.push_back(scheme_test::outcome("(eval (nest 200000 1))"));
+            out.push_back(scheme_test::outcome("(+ 1 2)"));
+        },
+        std::size_t{32} << 20);
+    EXPECT_EQ(out[0], "ERROR stack-overflow: Stack overflow");
+    EXPECT_NE(out[1].find_first_of("0123456789"), std::string::npos);
+    EXPECT_EQ(out[2], "ERROR stack-overflow: Stack overflow");
+    EXPECT_EQ(out[3], "3");
+}

@@ -299,3 +299,48 @@ TEST(Eval, Macros) {
     };
     EXPECT_CASES(cases);
 }
+
+TEST(Eval, CatchersAndTheirStacks) {
+    std::vector<Case> cases = {
+        {"(define order '())"
+         "(catch 'k (lambda () (throw 'k 1)) (lambda args (set! order (cons 'handler order)))"
+         "  (lambda args (set! order (cons 'pre order))))"
+         "order",
+         "(handler pre)"},
+        {"(catch 'k (lambda () (throw 'k 1)) (lambda args 'handled) (lambda args (throw 'other)))",
+         "ERROR other: Throw to key `other' with args `()'."},
+        {"(catch #t (lambda () (catch #t (lambda () (throw 'inner)) (lambda (k) (throw 'outer)))) (lambda (k) k))", "outer"},
+        {"(with-exception-handler (lambda (c) 'handled) (lambda () (scm-error '%exception #f \"m\" #f #f)))", "handled"},
+        {"(with-exception-handler (lambda (c) 'h) (lambda () (throw '%exception)))",
+         "ERROR wrong-type-arg: In procedure car: Wrong type argument in position 1: ()"},
+        {"(define h (make-hook)) (define ran '())"
+         "(define (self . a) (remove-hook! h self) (set! ran (cons 'self ran)))"
+         "(add-hook! h (lambda a (set! ran (cons 'other ran)))) (add-hook! h self) (run-hook h) ran",
+         "(other self)"},
+        {"(length (hook->list h))", "1"},
+        {"(call-with-values (lambda () (call/cc (lambda (k) (k 1 2)))) list)", "(1 2)"},
+    };
+    EXPECT_CASES(cases);
+}
+
+TEST(Eval, ModuleDeclarationOptions) {
+    std::vector<Case> cases = {
+        {"(%define-module '((opts a) #:pure #:export (x)))"
+         "(define x 1) (set-current-module (resolve-module '(kscheme-user))) (@ (opts a) x)",
+         "1"},
+        {"(%define-module '((opts b) #:version (1 0) #:export (y) #:no-backtrace))"
+         "(define y 2) (set-current-module (resolve-module '(kscheme-user))) (@ (opts b) y)",
+         "2"},
+        {"(%define-module '((opts c) #:use-module (opts a) #:re-export (x)))"
+         "(set-current-module (resolve-module '(kscheme-user))) (@ (opts c) x)",
+         "1"},
+        {"(%define-module '((opts d) #:use-module ((opts b) #:select ((y . why)))))"
+         "(define z why) (set-current-module (resolve-module '(kscheme-user))) (@@ (opts d) z)",
+         "2"},
+        {"(%define-module '((opts e) #:use-module (no such)))", "ERROR misc-error: In procedure resolve-module: no code for module (no such)"},
+        {"(set-current-module (resolve-module '(kscheme-user))) (use-modules 5)",
+         "ERROR syntax-error: Syntax error:\nunknown location: bad module specification in form 5"},
+        {"(let () (if) (quote))", "ERROR syntax-error: Syntax error:\nunknown file:1:13: bad quote in form (quote)"},
+    };
+    EXPECT_CASES(cases);
+}

@@ -93,3 +93,23 @@ TEST(Printer, CircularListIsCutOff) {
     EXPECT_EQ(text.substr(0, 6), "(1 2 1");
     EXPECT_EQ(text.substr(text.size() - 8), "2 1 ...)");
 }
+
+TEST(Printer, CharacterRanges) {
+    using printer::Ranges;
+    EXPECT_EQ(printer::range_difference({{0, 10}}, {{3, 4}, {8, 20}}), (Ranges{{0, 2}, {5, 7}}));
+    EXPECT_EQ(printer::range_difference({{0, 10}, {20, 30}}, {{0, 0}, {25, 25}}), (Ranges{{1, 10}, {20, 24}, {26, 30}}));
+    EXPECT_EQ(printer::range_difference({{5, 6}}, {}), (Ranges{{5, 6}}));
+    EXPECT_EQ(printer::range_difference({{5, 6}}, {{0, 100}}), Ranges{});
+    auto r = run([] {
+        std::vector<std::string> out;
+        auto ok = printer::char_list_ranges("char-set", eval::eval_str("(list #\\b #\\a)"));
+        out.push_back(std::to_string(ok->size()) + ":" + std::to_string(static_cast<int>((*ok)[0].first)));
+        auto bad = printer::char_list_ranges("char-set", eval::eval_str("(list #\\b 5)"));
+        out.push_back(bad ? "ok" : error::describe(error::pending().first, error::pending().second));
+        auto improper = printer::char_list_ranges("char-set", eval::eval_str("(cons #\\b #\\c)"));
+        out.push_back(improper ? "ok" : error::describe(error::pending().first, error::pending().second));
+        return out;
+    });
+    EXPECT_EQ(r, (std::vector<std::string>{"2:98", "In procedure char-set: Wrong type: 5",
+                                           "In procedure char-set: Wrong type argument in position 1: (#\\b . #\\c)"}));
+}

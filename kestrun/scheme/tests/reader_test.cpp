@@ -81,3 +81,31 @@ TEST(Reader, OptionsAndPositions) {
     };
     EXPECT_CASES(cases);
 }
+
+TEST(Reader, BytestringsDirectivesAndEscapes) {
+    std::vector<Case> cases = {
+        {"(read-options-interface '(positions square-brackets bytestrings)) (read (open-input-string \"#u8\\\"ab\\\\x41;\\\\n\\\"\"))",
+         "#vu8(97 98 65 10)"},
+        {"(read (open-input-string \"#u8\\\"\\x14\\\"\"))", "#vu8(20)"},
+        {"(read (open-input-string \"#u8\\\"\\x13\\\"\"))",
+         "ERROR bytestring-error: Throw to key `bytestring-error' with args `(#f \"bytestring char not in valid ASCII range\" (#\\dc3) #f)'."},
+        {"(read (open-input-string \"#u8\\\"\\\\x0041;\\\\xzz\\\"\"))",
+         "ERROR bytestring-error: Throw to key `bytestring-error' with args `(#f \"non-hex first character in bytestring hex escape\" (#\\z) #f)'."},
+        {"(read (open-input-string \"#u8\\\"a\\\\  \\n   b\\\"\"))", "#vu8(97 98)"},
+        {"(read (open-input-string \"#u8(1 2)\"))", "#u8(1 2)"},
+        {"(read-options-interface '(positions square-brackets)) (read (open-input-string \"#!r6rs \\\"\\\\x41;\\\"\"))", "\"A\""},
+        {"(define p (open-input-string \"#!fold-case ABC DEF\")) (list (read p) (read p))", "(abc def)"},
+        {"(read-options-interface '(positions square-brackets hungry-eol-escapes)) (read (open-input-string \"\\\"a\\\\\\n    b\\\"\"))",
+         "\"ab\""},
+        {"(read-options-interface '(positions square-brackets)) (read (open-input-string \"\\\"a\\\\\\n    b\\\"\"))",
+         "\"a    b\""},
+        {"(read (open-input-string \"#2:2:2((1 2) (3 4))\"))",
+         "ERROR misc-error: In procedure list->typed-array: unsupported array literal: \"#t\" ((0 1) (0 1))"},
+        {"(read (open-input-string \"#2:2((1 2))\"))",
+         "ERROR read-error: #<unknown port>:1:12: the number of shape specifications must match the array rank"},
+        {"(read (open-input-string \"#1:-1(a)\"))", "ERROR read-error: #<unknown port>:1:7: array length must be non-negative"},
+        {"(read (open-input-string \"#1(a . b)\"))", "ERROR wrong-type-arg: In procedure map: Not a list: (a . b)"},
+        {"(read (open-input-string \"#(\"))", "ERROR read-error: #<unknown port>:1:3: unexpected end of input while searching for: )"},
+    };
+    EXPECT_CASES(cases);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/model/scale_resolution.hpp"
 #include "sketch/pitch/pitch.hpp"
 #include "sketch/pitch/scale.hpp"
 
@@ -60,10 +61,17 @@ struct ScaleChords {
     // One chord per degree (and per variant of the size) of the scale's up form rooted at
     // `root`, when that form has 5 to 8 degrees; none otherwise.
     static std::vector<DegreeChord> degreeChords(const Scale& scale, std::int64_t root, ChordSize size);
+    static std::vector<DegreeChord> degreeChords(const ScaleResolution& resolution, ChordSize size) {
+        return degreeChords(resolution.scale, resolution.root, size);
+    }
 
     // The plain written form of a chord with a root slot and steps in a scale on a root.
     static ChordWriting degreeChord(std::int64_t rootSlot, const std::vector<std::int64_t>& steps,
                                     const Scale& scale, std::int64_t root);
+    static ChordWriting degreeChord(std::int64_t rootSlot, const std::vector<std::int64_t>& steps,
+                                    const ScaleResolution& resolution) {
+        return degreeChord(rootSlot, steps, resolution.scale, resolution.root);
+    }
 };
 
 // The slots of a mask, ascending.

@@ -2,6 +2,7 @@
 
 #include "sketch/model/hashing.hpp"
 #include "sketch/model/model_error.hpp"
+#include "sketch/pitch/scale.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <unordered_map>
@@ -88,6 +89,13 @@ std::optional<KeyMode> keyModeFromScaleCode(std::string_view code) {
         return std::nullopt;
     }
     return found->second;
+}
+
+std::optional<KeyMode> keyMode(const Scale& scale) {
+    if (scale.set == ScaleSet::custom) {
+        return std::nullopt;
+    }
+    return keyModeFromScaleCode(scale.code);
 }
 
 template <>

@@ -13,6 +13,7 @@
 namespace ondrel::sketch {
 
 enum class KeyMode;
+struct Scale;
 
 // A key: the tonic's pitch class in quarter tones (0...23) and the mode word.
 struct Key {
@@ -42,6 +43,10 @@ bool isRavor(KeyMode mode);
 const std::set<KeyMode>& newerArabicModes();
 // The mode under which a library scale with this code is written.
 std::optional<KeyMode> keyModeFromScaleCode(std::string_view code);
+
+// The mode under which a library scale is written; none for the user's own
+// scales (Scale.keyMode).
+std::optional<KeyMode> keyMode(const Scale& scale);
 
 template <>
 std::optional<KeyMode> fromRawValue<KeyMode>(std::string_view text);

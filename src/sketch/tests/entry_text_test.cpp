@@ -75,4 +75,11 @@ TEST(NoteNameSymbols, SymbolTextAndRanges) {
     EXPECT_EQ(replacingNoteNames("c d", {}), "c d");
 }
 
+TEST(NoteNameSymbols, DisplayTextChangesOnlyNoteNames) {
+    const std::string sketch = "melody = {\n  fs'4 bqf,8 \\clef treble r4 % ess comment\n  <c es>2 |\n}\n";
+    EXPECT_EQ(NoteName::displayText(sketch),
+              "melody = {\n  f\u266F'4 b\U0001D133,8 \\clef treble r4 % ess comment\n  <c e\u266F>2 |\n}\n");
+    EXPECT_EQ(NoteName::displayText(""), "");
+}
+
 } // namespace ondrel::sketch

@@ -1,5 +1,6 @@
 #include "sketch/model/form.hpp"
 #include "sketch/model/key.hpp"
+#include "sketch/pitch/scale.hpp"
 #include "sketch/model/model_error.hpp"
 #include "sketch/text/unicode_text.hpp"
 
@@ -71,6 +72,12 @@ TEST(Keys, ModesAndScaleCodes) {
     EXPECT_EQ(scaleCode(KeyMode::ionian), "MAJ");
     EXPECT_EQ(scaleCode(KeyMode::aeolian), "MIN");
     EXPECT_EQ(scaleCode(KeyMode::nakriz), "NIKRZ");
+    Scale saba;
+    saba.code = "SABA";
+    saba.set = ScaleSet::arab;
+    EXPECT_EQ(keyMode(saba), KeyMode::bayati);
+    saba.set = ScaleSet::custom;
+    EXPECT_FALSE(keyMode(saba));
     EXPECT_TRUE(isRavor(KeyMode::bayati));
     EXPECT_FALSE(isRavor(KeyMode::locrian));
     EXPECT_EQ(newerArabicModes(), (std::set<KeyMode>{KeyMode::huzam, KeyMode::nakriz}));

@@ -1,0 +1,239 @@
+#include "sketch/syntax/ast_parser.hpp"
+
+#include "sketch/syntax/mark_text.hpp"
+
+#include <span>
+
+namespace ondrel::sketch {
+
+using K = Token::Kind;
+using PK = VdPostEvent::Kind;
+
+namespace {
+
+bool isSpanner(const Token& t) {
+    return t.is<K::SlurOpen>() || t.is<K::SlurClose>() || t.is<K::BeamOpen>() ||
+           t.is<K::BeamClose>() || t.is<K::PhraseOpen>() || t.is<K::PhraseClose>() ||
+           t.is<K::Crescendo>() || t.is<K::Decrescendo>() || t.is<K::SpanEnd>();
+}
+
+bool isKnownMark(const Token& t) {
+    const auto* c = t.get<K::Command>();
+    return c && knownMarkNames().contains(c->name);
+}
+
+std::optional<VdPostEvent::Direction> directionOf(const Token& t) {
+    if (t.is<K::Minus>()) return VdPostEvent::Direction::neutral;
+    if (t.is<K::Caret>()) return VdPostEvent::Direction::up;
+    if (t.is<K::Underscore>()) return VdPostEvent::Direction::down;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ASTParser::finishPostEvent(std::vector<VdPostEvent>& out, std::int64_t start,
+                                VdPostEvent::Direction direction, VdPostEvent::Kind kind,
+                                bool parenthesised, bool tweaked) {
+    VdPostEvent event;
+    event.direction = direction;
+    event.kind = std::move(kind);
+    event.position = tokens[static_cast<std::size_t>(start)].position();
+    event.text = Token::sourceText(std::span<const Token>(tokens).subspan(
+        static_cast<std::size_t>(start), static_cast<std::size_t>(pos - start)));
+    event.parenthesised = parenthesised;
+    event.tweaked = tweaked;
+    recordSpan(event.position, start);
+    out.push_back(std::move(event));
+}
+
+std::pair<bool, std::vector<VdPostEvent>> ASTParser::parsePostEvents(bool allowTie) {
+    bool tied = false;
+    std::vector<VdPostEvent> events;
+    while (!atEnd()) {
+        const Token& t = *current();
+        const std::int64_t start = pos;
+        if (isKnownMark(t)) {
+            consume();
+            finishPostEvent(events, start, VdPostEvent::Direction::neutral,
+                            PK::articulation(t.get<K::Command>()->name), false, false);
+        } else if (t.is<K::Tilde>()) {
+            if (!allowTie) break;
+            consume();
+            tied = true;
+        } else if (auto direction = directionOf(t)) {
+            const std::string directionText = t.kind.sourceText();
+            consume();
+            if (currentIsCommand("tweak")) {
+                PK kind = parseTweakedMark();
+                finishPostEvent(events, start, *direction, std::move(kind), false, true);
+            } else if (currentIsCommand("parenthesize")) {
+                consume();
+                PK kind = parseParenthesizedMark();
+                finishPostEvent(events, start, *direction, std::move(kind), true, false);
+            } else {
+                PK kind = parseDirectedPostEvent(directionText);
+                finishPostEvent(events, start, *direction, std::move(kind), false, false);
+            }
+        } else if (isSpanner(t)) {
+            consume();
+            finishPostEvent(events, start, VdPostEvent::Direction::neutral,
+                            PK::symbol(t.kind.sourceText()), false, false);
+        } else {
+            break;
+        }
+    }
+    return {tied, std::move(events)};
+}
+
+VdPostEvent::Kind ASTParser::parseTweakedMark() {
+    while (currentIsCommand("tweak")) {
+        consume();
+        parsePropertyPath(std::nullopt);
+        const Token* v = current();
+        if (v && (v->is<K::Word>() || v->is<K::String>() || v->is<K::Number>() || v->is<K::Scheme>())) {
+            consume();
+        } else if (currentIsCommand("markup")) {
+            consume();
+            parseMarkupRecordingSpan();
+        } else {
+            throw expected("a value in \\tweak");
+        }
+    }
+    const Token* t = current();
+    if (!t) throw expected("a mark after \\tweak");
+    if (isKnownMark(*t)) {
+        consume();
+        return PK::articulation(t->get<K::Command>()->name);
+    }
+    if (isSpanner(*t)) {
+        consume();
+        return PK::symbol(t->kind.sourceText());
+    }
+    if (directionOf(*t)) {
+        consume();
+        return parseDirectedPostEvent(t->kind.sourceText());
+    }
+    throw expected("a mark after \\tweak");
+}
+
+VdPostEvent::Kind ASTParser::parseDirectedPostEvent(std::string_view direction) {
+    const Token* t = current();
+    if (t) {
+        if (currentIsCommand("markup")) {
+            consume();
+            return PK::markup(parseMarkupRecordingSpan());
+        }
+        if (const auto* c = t->get<K::Command>()) {
+            consume();
+            return PK::articulation(c->name);
+        }
+        if (const auto* s = t->get<K::String>()) {
+            consume();
+            return PK::text(s->text);
+        }
+        if (const auto* n = t->get<K::Number>()) {
+            consume();
+            return PK::fingering(n->value);
+        }
+        if (t->is<K::Dot>()) {
+            consume();
+            return PK::staccato();
+        }
+        if (isSpanner(*t)) {
+            consume();
+            return PK::symbol(t->kind.sourceText());
+        }
+        if (t->is<K::Minus>() || t->is<K::Plus>() || t->is<K::Caret>() || t->is<K::Underscore>() ||
+            t->is<K::Bang>() || t->is<K::Rangle>()) {
+            consume();
+            return PK::shorthand(t->kind.sourceText());
+        }
+    }
+    throw expected("a post-event after '" + std::string(direction) + "'");
+}
+
+VdPostEvent::Kind ASTParser::parseParenthesizedMark() {
+    const Token* t = current();
+    if (t) {
+        if (isKnownMark(*t)) {
+            consume();
+            return PK::articulation(t->get<K::Command>()->name);
+        }
+        if (directionOf(*t)) {
+            consume();
+            return parseDirectedPostEvent(t->kind.sourceText());
+        }
+        if (isSpanner(*t)) {
+            consume();
+            return PK::symbol(t->kind.sourceText());
+        }
+    }
+    throw expected("a mark after \\parenthesize");
+}
+
+std::optional<std::int64_t> ASTParser::parseTremolo() {
+    if (!currentIs<K::Colon>()) return std::nullopt;
+    consume();
+    if (const Token* t = current(); t && t->glued && t->is<K::Number>()) {
+        consume();
+        return t->get<K::Number>()->value;
+    }
+    return 0;
+}
+
+VdChordSymbol ASTParser::parseChordSymbol(const std::string& root, std::int64_t line,
+                                          std::int64_t column) {
+    auto readPitch = [](const std::string& word, std::int64_t l, std::int64_t c) {
+        if (auto parsed = NoteName::parse(word)) {
+            if (auto pitch = Pitch::fromComponents(*parsed)) return *pitch;
+        }
+        throw DialectSyntaxError(l, c, "Not a note name: '" + word + "'");
+    };
+    VdChordSymbol symbol;
+    symbol.root = readPitch(root, line, column);
+    symbol.rootSpelling = root;
+    symbol.duration = parseDuration();
+    if (currentIs<K::Colon>()) {
+        consume();
+        std::string quality;
+        while (const Token* t = current()) {
+            if (!t->glued) break;
+            if (const auto* w = t->get<K::Word>()) quality += w->text;
+            else if (const auto* n = t->get<K::Number>()) quality += std::to_string(n->value);
+            else if (t->is<K::Dot>() || t->is<K::Minus>() || t->is<K::Plus>() || t->is<K::Caret>())
+                quality += t->kind.sourceText();
+            else break;
+            consume();
+        }
+        symbol.quality = std::move(quality);
+    }
+    if (const Token* t = current(); t && t->is<K::Slash>() && t->glued) {
+        consume();
+        const VdPosition at = currentPosition();
+        std::string bass = expectWord();
+        symbol.bass = readPitch(bass, at.line, at.column);
+        symbol.bassSpelling = std::move(bass);
+    }
+    symbol.postEvents = parsePostEvents(false).second;
+    return symbol;
+}
+
+std::pair<Pitch, PitchDisplay::Accidental> ASTParser::readNoteWord(std::string_view word,
+                                                                   std::int64_t line,
+                                                                   std::int64_t column) const {
+    auto accidental = PitchDisplay::Accidental::auto_;
+    std::string_view name = word;
+    if (word.ends_with("?")) {
+        accidental = PitchDisplay::Accidental::cautionary;
+        name.remove_suffix(1);
+    } else if (word.ends_with("!")) {
+        accidental = PitchDisplay::Accidental::forced;
+        name.remove_suffix(1);
+    }
+    if (auto parsed = NoteName::parse(name)) {
+        if (auto pitch = Pitch::fromComponents(*parsed)) return {*pitch, accidental};
+    }
+    throw DialectSyntaxError(line, column, "Not a note name: '" + std::string(name) + "'");
+}
+
+} // namespace ondrel::sketch
