@@ -13,6 +13,8 @@
 #include "sketch/model/meter.hpp"
 #include "sketch/model/phrase.hpp"
 #include "sketch/model/tuplet.hpp"
+#include "sketch/plan/anchored_command.hpp"
+#include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
 #include "sketch/writer/vd_text.hpp"
 
@@ -225,6 +227,8 @@ struct ExtractedBar {
     std::optional<VdPosition> barCheck;
     std::vector<TupletRun> runs;
     std::vector<VerbatimReason> verbatim;
+    std::vector<AnchoredCommand> anchored;  // commands attached to events of the bar
+    std::vector<VdMusic> nodes;             // the syntax nodes the bar was made from
     std::vector<ExtractedVoice> voices;
     std::vector<std::pair<VdPosition, std::int64_t>> shortVoices;
     std::optional<VdPosition> expandedFrom;
