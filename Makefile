@@ -1,6 +1,10 @@
 # Ondrel: the commands the README gives.
 PRESET ?= ci
 
+# Let ccache reuse objects between clones in different folders (CI clones afresh).
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+
 .PHONY: test build deps configure bench clean
 
 deps:
