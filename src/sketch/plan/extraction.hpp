@@ -12,13 +12,17 @@
 #include "sketch/model/key.hpp"
 #include "sketch/model/meter.hpp"
 #include "sketch/model/phrase.hpp"
+#include "sketch/model/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 #include "sketch/plan/anchored_command.hpp"
+#include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
 #include "sketch/writer/vd_text.hpp"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -210,10 +214,16 @@ public:
     bool operator==(const FormMark&) const = default;
 };
 
-// An extra voice inside a bar.
+// An extra voice inside a bar. The onset is where the voice begins, from the start of
+// the bar; anchored commands index into this voice's events.
 struct ExtractedVoice {
     std::vector<Event> events;
     std::vector<VdPosition> positions;  // parallel to events
+    Fraction onset;
+    std::vector<AnchoredCommand> anchored;
+    std::vector<TupletRun> runs;
+
+    bool operator==(const ExtractedVoice&) const = default;
 };
 
 // One bar read from a variable's music.
@@ -227,16 +237,33 @@ struct ExtractedBar {
     std::optional<VdPosition> barCheck;
     std::vector<TupletRun> runs;
     std::vector<VerbatimReason> verbatim;
-    std::vector<AnchoredCommand> anchored;  // commands attached to events of the bar
-    std::vector<VdMusic> nodes;             // the syntax nodes the bar was made from
+    std::vector<AnchoredCommand> anchored;  // kept commands attached to the bar's events
+    std::vector<VdMusic> nodes;             // syntax nodes logged for the bar
     std::vector<ExtractedVoice> voices;
     std::vector<std::pair<VdPosition, std::int64_t>> shortVoices;
     std::optional<VdPosition> expandedFrom;
     bool phraseUse = false;  // supplied by a phrase use or an unfold
+
+    bool operator==(const ExtractedBar&) const = default;
+};
+
+// A phrase that the walker knows while it reads a track.
+struct PhraseInfo {
+    std::string name;
+    TrackKind kind = TrackKind::notes;
+    std::vector<Bar> bars;
 };
 
 struct SkeletonExtractor {
     SkeletonExtractor() = delete;
+
+    // Where reading failed; shared by every copy of one walker, so a copy taken before
+    // an error sees the position too.
+    struct ErrorSite {
+        std::optional<VdPosition> position;
+    };
+
+    class Walker;
 
     // The reading of one variable's music.
     struct Result {
@@ -250,6 +277,25 @@ struct SkeletonExtractor {
         std::vector<std::pair<std::string, VdPosition>> staffChanges;
         std::vector<std::pair<VoiceDirection, VdPosition>> directions;
     };
+
+    // A reading of a phrase: what was read, and the refusal that ended it, if any.
+    struct PhraseReading {
+        Result result;
+        std::optional<DialectError> error;
+    };
+
+    // One pass over a phrase's music. Without a table of bar lengths every bar is
+    // unbounded and closes only at a bar check or the end; with one, each bar closes at
+    // its length.
+    static PhraseReading readPhrase(const VdMusic& music, const std::string& name,
+                                    const std::vector<DialectComment>& comments,
+                                    const std::optional<std::map<std::int64_t, Fraction>>& lengths);
+    // Two passes: the first measures the phrase's bars, the second reads it against them.
+    static PhraseReading extractResolving(const VdMusic& music, const std::string& name,
+                                          const std::vector<DialectComment>& comments);
+    // The meter of the first section whose bars hold the bar, else of the last section.
+    // The sections must not be empty.
+    static Meter sectionMeter(std::int64_t bar, const std::vector<Section>& sections);
 };
 
 } // namespace ondrel::sketch

@@ -1,0 +1,73 @@
+#include "sketch/plan/walker.hpp"
+
+#include "sketch/model/model_error.hpp"
+
+#include <exception>
+
+namespace ondrel::sketch {
+
+namespace {
+
+using K = VdMusic::Kind;
+
+std::string describe(const std::exception& error) {
+    if (const auto* dialect = dynamic_cast<const DialectError*>(&error)) return dialect->errorDescription();
+    return error.what();
+}
+
+} // namespace
+
+SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
+    const VdMusic& music, const std::string& name, const std::vector<DialectComment>& comments,
+    const std::optional<std::map<std::int64_t, Fraction>>& lengths) {
+    const Meter fourFour(4, 4);
+    Walker walker(comments, Walker::MeterFunction([fourFour](std::int64_t) { return fourFour; }));
+    walker.track = name;
+    walker.phraseMode = true;
+    if (lengths) {
+        walker.phraseLengths = *lengths;
+        walker.measuringPhrase = false;
+    } else {
+        walker.measuringPhrase = true;
+    }
+    const VdMusic* body = &music;
+    if (const auto* command = music.kind.get<K::Command>()) {
+        const bool mode = command->name == "chordmode" || command->name == "drummode" || command->name == "figuremode";
+        const VdMusic* inner = command->args.empty() ? nullptr : command->args.front().musicValue();
+        if (mode && inner) {
+            body = inner;
+            if (command->name == "chordmode") walker.inChords = true;
+        }
+    }
+    std::vector<SkeletonItem> skeleton;
+    std::optional<DialectError> error;
+    try {
+        walker.walk({*body}, skeleton);
+    } catch (const DialectError& e) {
+        error = e;
+    } catch (const std::exception& e) {
+        error = DialectError::layout(music.position.line, describe(e));
+    }
+    PhraseReading reading;
+    reading.result.skeleton = mergeBarRanges(skeleton);
+    reading.result.bars = walker.bars;
+    reading.result.marks = walker.marks;
+    if (error) reading.result.failurePosition = walker.site->position;
+    reading.error = std::move(error);
+    return reading;
+}
+
+SkeletonExtractor::PhraseReading SkeletonExtractor::extractResolving(const VdMusic& music, const std::string& name,
+                                                                     const std::vector<DialectComment>& comments) {
+    PhraseReading first = readPhrase(music, name, comments, std::nullopt);
+    if (first.error) return first;
+    std::map<std::int64_t, Fraction> table;
+    for (const ExtractedBar& bar : first.result.bars) {
+        std::vector<BarVoice> voices;
+        for (const ExtractedVoice& voice : bar.voices) voices.emplace_back(voice.onset, voice.events);
+        table[bar.number] = Bar(bar.number, bar.events, {}, std::nullopt, std::move(voices)).filledLength();
+    }
+    return readPhrase(music, name, comments, table);
+}
+
+} // namespace ondrel::sketch
