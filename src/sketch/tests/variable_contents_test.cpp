@@ -167,8 +167,13 @@ TEST(VariableContents, VoicesAndBarChecks) {
     const Duration q = Duration::quarter();
     ExtractedBar b = bar(1, {Event::note(c, q), Event::note(c, q)}, {f.node("c4", 2), f.token("d }")});
     b.barCheck = f.token("|");
-    b.voices = {ExtractedVoice{{Event::note(c, q), Event::note(c, q)}, {f.node("e4", 2), f.token("f }")}},
-                ExtractedVoice{{Event::note(c, q)}, {VdPosition{9, 9}}}};
+    ExtractedVoice first;
+    first.events = {Event::note(c, q), Event::note(c, q)};
+    first.positions = {f.node("e4", 2), f.token("f }")};
+    ExtractedVoice second;
+    second.events = {Event::note(c, q)};
+    second.positions = {VdPosition{9, 9}};
+    b.voices = {first, second};
     const std::optional<BarMap> map = barMap(f.index(), b);
     ASSERT_TRUE(map);
     ASSERT_EQ(map->voices.size(), 2u);
