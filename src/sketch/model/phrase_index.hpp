@@ -4,8 +4,16 @@
 #include "sketch/model/phrase.hpp"
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ondrel::sketch {
+
+struct Song;
+struct PhraseSummary;
 
 // A phrase use located on a track's bars.
 struct PlacedUse {
@@ -40,6 +48,34 @@ struct PhraseIndex {
 
         bool operator==(const Use&) const = default;
     };
+
+    // Private to the index: a placed use by track index and first bar.
+    struct UseKey {
+        std::int64_t track = 0;
+        std::int64_t first = 0;
+        bool operator==(const UseKey&) const = default;
+        auto operator<=>(const UseKey&) const = default;
+    };
+
+    std::vector<std::vector<ItemRange>> itemRanges;
+    std::vector<std::vector<PlacedUse>> placedUses;
+    std::map<std::string, std::vector<Use>, std::less<>> usesByName;
+    std::map<std::string, std::int64_t, std::less<>> useCounts;
+    std::map<UseKey, std::int64_t> ordinals;
+
+    PhraseIndex() = default;
+    explicit PhraseIndex(const Song& song);
+
+    std::int64_t useCount(std::string_view of) const;
+    std::vector<Use> uses(std::string_view named) const;
+    std::optional<Use> firstUse(std::string_view named) const;
+    std::optional<ItemRange> itemRange(std::int64_t track, std::int64_t bar) const;
+    std::optional<ItemRange> phraseItem(std::int64_t track, std::int64_t bar) const;
+    std::optional<PlacedUse> placedUse(std::int64_t track, std::int64_t bar) const;
+    bool holdsFirstUse(std::int64_t track, std::int64_t item) const;
+    std::optional<std::string> useLabel(const Song& song, std::int64_t track, std::int64_t bar) const;
+    std::optional<std::string> itemCaption(const Song& song, std::int64_t track, std::int64_t item) const;
+    std::vector<PhraseSummary> phraseSummaries(const Song& song) const;
 };
 
 } // namespace ondrel::sketch
