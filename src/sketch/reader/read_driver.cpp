@@ -1,5 +1,6 @@
 #include "sketch/reader/song_builder.hpp"
 
+#include "sketch/sourcemap/source_map_builder.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 
@@ -57,7 +58,7 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
     BuildContext context(SpanIndex(result.text, parsed.tokens, parsed.spans));
     std::optional<DialectSyntaxError> syntaxError = tokenizerError ? tokenizerError : parserError;
 
-    BuildResult output = build(parsed.file, options, context);
+    BuildOutput output = build(parsed.file, options, context);
 
     result.song = std::move(output.song);
     result.header = std::move(output.header);
@@ -65,7 +66,9 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
     result.trackMetadata = std::move(output.trackMetadata);
     result.writtenKeys = std::move(output.writtenKeys);
     result.conversion = std::move(output.conversion);
-    result.sourceMap = SourceMap{context.spans.lineTable, {}, {}, {}, {}, {}, {}};
+    MapInput mapInput{context.spans, std::move(parsed), std::move(output.layout), std::move(output.extractions),
+                      std::move(output.built)};
+    result.sourceMap = mapInput.build();
     if (syntaxError) {
         result.song.reset();
         result.findings = {syntaxFinding(*syntaxError, context.spans)};

@@ -3,7 +3,9 @@
 // The song builder's classification of the top-level items of a parsed sketch, and what the
 // builder hands on to the source map.
 
+#include "sketch/model/song.hpp"
 #include "sketch/model/track_kind.hpp"
+#include "sketch/reader/read_options.hpp"
 #include "sketch/plan/extraction.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
@@ -52,9 +54,17 @@ struct SketchLayout {
 
 // What the song build answers that the source map is built from.
 struct BuildOutput {
+    std::optional<Song> song;          // none when the sketch cannot be read
+    std::optional<SongHeader> header;  // no title and no extras when the sketch has no header
+    std::optional<Form> form;
+    std::map<std::int64_t, Key> writtenKeys;             // by section index
+    std::map<std::string, TrackMetadata> trackMetadata;  // by track variable
+    ConversionNotes conversion;
     SketchLayout layout;
     std::unordered_map<std::int64_t, SkeletonExtractor::Result> extractions;  // by item index
     std::set<std::int64_t> built;  // item indices whose variables went into the song
+    std::vector<Phrase> phraseModels;                             // in layout order
+    std::map<std::string, std::vector<std::string>> liftedVoices;  // staff variable -> voice tracks
 };
 
 } // namespace ondrel::sketch

@@ -7,6 +7,7 @@
 #include "sketch/reader/build_context.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/reader/read_options.hpp"
+#include "sketch/reader/sketch_layout.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
@@ -20,23 +21,13 @@
 
 namespace ondrel::sketch {
 
-// What the song build gives the read driver.
-struct BuildResult {
-    std::optional<Song> song;
-    std::optional<SongHeader> header;  // no title and no extras when the sketch has no header
-    std::optional<Form> form;
-    std::map<std::int64_t, Key> writtenKeys;
-    std::map<std::string, TrackMetadata> trackMetadata;
-    ConversionNotes conversion;
-};
-
 class SongBuilder {
 public:
     SongBuilder() = delete;
 
     // The song build: lays out the top-level items and reads them into the song. Every
     // problem becomes a finding in the context; never throws.
-    static BuildResult build(const VdFile& file, ReadOptions options, BuildContext& context);
+    static BuildOutput build(const VdFile& file, ReadOptions options, BuildContext& context);
 
     // The read driver: tokenize, parse, index positions, build the song, map the source.
     // Never throws.

@@ -1,0 +1,59 @@
+// Reading a generated sketch of 400 bars in 8 tracks (about 100 KB) through the read entry.
+
+#include "sketch/reader/parse_result.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace ondrel::sketch;
+
+std::string generatedSong(int bars, int tracks) {
+    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\n\\header { title = \"Long Song\" }\n\n";
+    text += "form = {\n  \\time 4/4 \\key d \\major \\tempo 4 = 100\n  \\sectionLabel \"A\"\n";
+    for (int bar = 1; bar <= bars; ++bar) {
+        text += "  s1 |";
+        if (bar % 8 == 0) text += "\n";
+        if (bar % 64 == 0 && bar < bars) text += "  \\sectionLabel \"S" + std::to_string(bar) + "\"\n";
+    }
+    text += "}\n\n";
+    const char* pitches[] = {"d'", "e'", "fs'", "g'", "a'", "b'", "cs''", "d''"};
+    std::string score = "\\score {\n  <<\n";
+    for (int t = 0; t < tracks; ++t) {
+        std::string name = "part" + std::string(1, static_cast<char>('a' + t));
+        text += "% sketch: range=c-c'''\n" + name + " = {\n";
+        for (int bar = 1; bar <= bars; ++bar) {
+            text += "  ";
+            for (int beat = 0; beat < 4; ++beat) {
+                const char* p = pitches[(bar + beat + t) % 8];
+                switch ((bar + beat) % 4) {
+                case 0: text += std::string(p) + "4-. "; break;
+                case 1: text += std::string(p) + "8( " + p + "8) "; break;
+                case 2: text += "r4 "; break;
+                default: text += std::string(p) + "4 "; break;
+                }
+            }
+            text += "| % " + std::to_string(bar) + "\n";
+        }
+        text += "}\n\n";
+        score += "    \\new Staff \\with { instrumentName = \"Part " + std::to_string(t + 1) +
+                 "\" midiInstrument = \"violin\" } { \\form \\" + name + " }\n";
+    }
+    text += score + "  >>\n}\n";
+    return text;
+}
+
+void BM_ReadSketch(benchmark::State& state) {
+    const std::string text = generatedSong(400, 8);
+    state.counters["bytes"] = static_cast<double>(text.size());
+    for (auto _ : state) {
+        ParseResult result = parseSketch(text);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadSketch)->Unit(benchmark::kMillisecond);
+
+} // namespace
