@@ -24,7 +24,7 @@ using syntax::Macro;
 namespace {
 
 Node* new_node(Kind k) {
-    Node* n = static_cast<Node*>(heap::alloc(sizeof(Node)));
+    Node* n = static_cast<Node*>(heap::alloc_zeroed(sizeof(Node)));
     n->kind = k;
     return n;
 }
@@ -121,7 +121,7 @@ GlobalRef* GlobalRef::intern(Value module, Value symbol) {
 // ---- scopes ----
 
 VarInfo* Scope::declare(Value name, bool late) {
-    VarInfo* v = static_cast<VarInfo*>(heap::alloc(sizeof(VarInfo)));
+    VarInfo* v = static_cast<VarInfo*>(heap::alloc_zeroed(sizeof(VarInfo)));
     v->name = name;
     v->slot = next_slot++;
     v->late = late;
@@ -491,7 +491,7 @@ Node* Compiler::compile_lambda_of(Value name, Value formals, const ParsedFormals
         prologue.push_back(b);
         b = seq_node(prologue);
     }
-    Lambda* L = static_cast<Lambda*>(heap::alloc(sizeof(Lambda)));
+    Lambda* L = static_cast<Lambda*>(heap::alloc_zeroed(sizeof(Lambda)));
     L->capture_count = static_cast<std::uint32_t>(inner.captures.size());
     L->captures = heap::alloc_array<CaptureSrc>(inner.captures.size());
     for (std::size_t i = 0; i < inner.captures.size(); ++i) L->captures[i] = inner.captures[i].second;
@@ -524,7 +524,7 @@ Lambda* Compiler::compile_toplevel(Value form) {
     Scope scope;
     Node* body = compile(form, scope, CompileCtx{true, true, true});
     if (body == nullptr) return nullptr;
-    Lambda* L = static_cast<Lambda*>(heap::alloc(sizeof(Lambda)));
+    Lambda* L = static_cast<Lambda*>(heap::alloc_zeroed(sizeof(Lambda)));
     L->name = kFalse;
     L->body = body;
     L->docstring = kFalse;

@@ -48,9 +48,9 @@ void* refill(std::size_t n) {
     if (n >= 0x7FFFFFFFFFFFFFF9ULL) fatal("heap layout");
     std::size_t size = n > CHUNK_SIZE ? n : CHUNK_SIZE;
 #ifdef KESTRUN_USE_MIMALLOC
-    void* chunk = mi_zalloc_aligned(size, 8);
+    void* chunk = mi_malloc_aligned(size, 8);
 #else
-    void* chunk = std::calloc(1, size);
+    void* chunk = std::malloc(size);
 #endif
     if (chunk == nullptr) fatal("out of memory");
     Chunks& c = chunks();

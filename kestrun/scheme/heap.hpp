@@ -29,7 +29,7 @@ std::uint64_t allocated_bytes();
 
 inline std::size_t round8(std::size_t n) { return (n + 7) & ~static_cast<std::size_t>(7); }
 
-// n bytes (rounded up to 8) from the thread's region, zero-filled.
+// n bytes (rounded up to 8) from the thread's region; the caller fills them.
 inline void* alloc(std::size_t n) {
     n = round8(n == 0 ? 8 : n);
     Bump& b = BUMP;
@@ -39,6 +39,13 @@ inline void* alloc(std::size_t n) {
         return p;
     }
     return refill(n);
+}
+
+// n bytes from the thread's region, zero-filled.
+inline void* alloc_zeroed(std::size_t n) {
+    void* p = alloc(n);
+    __builtin_memset(p, 0, round8(n == 0 ? 8 : n));
+    return p;
 }
 
 // An array of count objects of a trivially destructible type.

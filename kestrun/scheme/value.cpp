@@ -449,30 +449,51 @@ bool eqv(Value a, Value b) {
     }
 }
 
-bool equal(Value a, Value b) {
-    while (true) {
-        if (a == b) return true;
-        if (a.is_pair() && b.is_pair()) {
-            if (!equal(car(a), car(b))) return false;
-            a = cdr(a);
-            b = cdr(b);
-            continue;
-        }
-        if (!a.is_heap() || !b.is_heap() || a.type_code() != b.type_code()) return false;
-        switch (a.type_code()) {
-        case STRING: return a.as<String>()->text.view() == b.as<String>()->text.view();
-        case VECTOR: {
-            Vector* x = a.as<Vector>();
-            Vector* y = b.as<Vector>();
-            if (x->len != y->len) return false;
-            for (std::uint64_t i = 0; i < x->len; ++i)
-                if (!equal(x->items[i], y->items[i])) return false;
-            return true;
-        }
-        case FOREIGN: return a.as<Foreign>()->object()->equal(b);
-        default: return eqv(a, b);
+bool equal(Value a0, Value b0) {
+    if (a0 == b0) return true;
+    if (!a0.is_pair() && !is_vector(a0)) {
+        if (!a0.is_heap() || !b0.is_heap() || a0.type_code() != b0.type_code()) return false;
+        if (a0.type_code() == STRING) return a0.as<String>()->text.view() == b0.as<String>()->text.view();
+        if (a0.type_code() == FOREIGN) return a0.as<Foreign>()->object()->equal(b0);
+        return eqv(a0, b0);
+    }
+    // Pairs to compare are kept on an explicit stack, so the nesting depth of
+    // the data costs no host stack.
+    std::vector<std::pair<Value, Value>> work{{a0, b0}};
+    while (!work.empty()) {
+        auto [a, b] = work.back();
+        work.pop_back();
+        while (true) {
+            if (a == b) break;
+            if (a.is_pair() && b.is_pair()) {
+                work.emplace_back(cdr(a), cdr(b));
+                a = car(a);
+                b = car(b);
+                continue;
+            }
+            if (!a.is_heap() || !b.is_heap() || a.type_code() != b.type_code()) return false;
+            switch (a.type_code()) {
+            case STRING:
+                if (a.as<String>()->text.view() != b.as<String>()->text.view()) return false;
+                break;
+            case VECTOR: {
+                Vector* x = a.as<Vector>();
+                Vector* y = b.as<Vector>();
+                if (x->len != y->len) return false;
+                for (std::uint64_t i = x->len; i > 0; --i) work.emplace_back(x->items[i - 1], y->items[i - 1]);
+                break;
+            }
+            case FOREIGN:
+                if (!a.as<Foreign>()->object()->equal(b)) return false;
+                break;
+            default:
+                if (!eqv(a, b)) return false;
+                break;
+            }
+            break;
         }
     }
+    return true;
 }
 
 } // namespace kestrun_scheme::value

@@ -78,3 +78,15 @@ TEST(HostStack, DeepInputFailsInsteadOfCrashing) {
     EXPECT_EQ(out[2], "ERROR stack-overflow: Stack overflow");
     EXPECT_EQ(out[3], "3");
 }
+
+TEST(HostStack, EqualOnDeeplyNestedData) {
+    std::string out;
+    run_on_scheme_thread(
+        [&] {
+            out = scheme_test::outcome(
+                "(define (nest n acc) (if (= n 0) acc (nest (- n 1) (list acc))))"
+                "(list (equal? (nest 300000 1) (nest 300000 1)) (equal? (nest 300000 1) (nest 300000 2)))");
+        },
+        std::size_t{32} << 20);
+    EXPECT_EQ(out, "(#t #f)");
+}

@@ -1,6 +1,7 @@
 #include "sketch/model/scale_verdicts.hpp"
 
 #include "sketch/model/hashing.hpp"
+#include "sketch/transforms/scale_in_force.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>
@@ -170,6 +171,10 @@ ChordScaleVerdict ChordScaleVerdict::of(const std::vector<Pitch>& pitches,
         }
     }
     return result;
+}
+
+ChordScaleVerdict chordScaleVerdict(const Song& song, const std::vector<Pitch>& pitches, std::int64_t bar) {
+    return ChordScaleVerdict::of(pitches, scaleResolution(song, bar));
 }
 
 } // namespace ondrel::sketch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sketch/model/scale_resolution.hpp"
+#include "sketch/model/song.hpp"
 
 #include <cstdint>
 #include <map>
@@ -87,6 +88,9 @@ struct ChordScaleVerdict {
     // The verdict of a chord's pitches in a resolution; no worst verdict without one.
     static ChordScaleVerdict of(const std::vector<Pitch>& pitches, const std::optional<ScaleResolution>& resolution);
 };
+
+// The verdict of a chord's pitches against the scale in force at a bar of a song.
+ChordScaleVerdict chordScaleVerdict(const Song& song, const std::vector<Pitch>& pitches, std::int64_t bar);
 
 } // namespace ondrel::sketch
 

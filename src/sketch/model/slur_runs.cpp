@@ -32,7 +32,7 @@ SlurRuns::SlurRuns(const Track& track) {
     }
 }
 
-SlurRuns::State SlurRuns::state(int bar) const {
+SlurRuns::State SlurRuns::state(std::int64_t bar) const {
     auto found = entering.find(bar);
     return found == entering.end() ? State{} : found->second;
 }

@@ -128,7 +128,13 @@ void Song::validate() const {
                 throw ModelError::incompleteBar(track.variableName, bar.number);
             }
             const auto& expected = lengths[static_cast<std::size_t>(bar.number)];
-            if (!expected || bar.filledLength() != *expected) {
+            std::optional<Fraction> filled;
+            try {
+                filled = bar.filledLength();
+            } catch (const ModelError&) {
+                // A length too large to hold cannot add up to the meter either.
+            }
+            if (!expected || !filled || *filled != *expected) {
                 throw ModelError::incompleteBar(track.variableName, bar.number);
             }
             if (form.isCadenzaBar(bar.number) &&

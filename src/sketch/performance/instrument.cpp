@@ -209,6 +209,9 @@ Instrument::Instrument(std::string name, std::string displayName, Family family,
 Instrument::Instrument(const std::optional<std::string>& name)
     : Instrument(name ? named(*name).value_or(acousticGrand()) : acousticGrand()) {}
 
+Instrument::Instrument(const std::optional<std::string>& name, TrackKind kind)
+    : Instrument(kind == TrackKind::drums ? standardKit() : Instrument(name)) {}
+
 bool Instrument::isStandardKit() const { return *this == standardKit(); }
 
 const std::vector<Instrument>& Instrument::catalogue() {

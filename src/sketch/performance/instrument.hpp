@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sketch/model/enum_text.hpp"
+#include "sketch/model/track_kind.hpp"
 #include "sketch/writer/tab_tuning.hpp"
 
 #include <cstddef>
@@ -41,6 +42,8 @@ struct Instrument {
 
     // The named catalogue entry; the acoustic grand for an absent, empty or unknown name.
     explicit Instrument(const std::optional<std::string>& name);
+    // The instrument a track plays as: the standard kit for a drums track, whatever its sound.
+    Instrument(const std::optional<std::string>& name, TrackKind kind);
 
     Instrument(std::string name, std::string displayName, Family family, std::string abbreviation,
                int program, bool isBassSound, int unmarkedLevel, std::optional<TabTuning> tabTuning,

@@ -1,8 +1,111 @@
 #include "sketch/phrases/phrase_labels.hpp"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace ondrel::sketch {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += part;
+    }
+    return text;
+}
+
+constexpr std::string_view kDot = " \u00B7 ";
+
+} // namespace
+
+std::vector<std::string> sharedPhraseNames(const TrackItem& item) {
+    if (const auto* use = std::get_if<TrackItem::Use>(&item.value)) {
+        return {use->use.phrase};
+    }
+    std::vector<std::string> names;
+    if (const auto* unfold = std::get_if<TrackItem::Unfold>(&item.value)) {
+        for (const UnfoldPart& part : unfold->body) {
+            if (const auto* use = std::get_if<UnfoldPart::Use>(&part.value)) {
+                names.push_back(use->use.phrase);
+            }
+        }
+    }
+    return names;
+}
+
+std::int64_t passes(const TrackItem& item) {
+    const auto* unfold = std::get_if<TrackItem::Unfold>(&item.value);
+    return unfold != nullptr ? unfold->count : 1;
+}
+
+std::string useLabelText(const TrackItem& item, const std::optional<PlacedUse>& use, std::int64_t useCount,
+                         std::optional<std::int64_t> ordinal, bool isSource) {
+    std::vector<std::string> parts;
+    const std::int64_t count = passes(item);
+    if (!use) {
+        parts.emplace_back("In a repeated bar");
+        if (count >= 2) {
+            parts.push_back("\u00D7" + std::to_string(count));
+        }
+        parts.emplace_back("editing changes every repeat");
+        return joined(parts, kDot);
+    }
+    parts.push_back("In " + use->use.phrase);
+    if (ordinal && useCount >= 2) {
+        parts.push_back(isSource ? std::string("source")
+                                 : "use " + std::to_string(*ordinal + 1) + " of " + std::to_string(useCount));
+    }
+    if (count >= 2) {
+        parts.push_back("\u00D7" + std::to_string(count));
+    }
+    if (use->use.transposition) {
+        if (auto shift = shiftText(static_cast<int>(use->use.transposition->quarterTones))) {
+            parts.push_back(*shift);
+        }
+    }
+    parts.emplace_back(useCount < 2 ? "editing changes the phrase" : "editing changes every use");
+    return joined(parts, kDot);
+}
+
+std::optional<std::string> itemAdviceText(const TrackItem& item, std::int64_t first, std::int64_t last, bool isSource) {
+    const std::string place =
+        std::string(isSource ? "source, " : "") + "bars " + std::to_string(first) + " to " + std::to_string(last);
+    auto shiftOf = [](const PhraseUse& use) -> std::optional<std::string> {
+        if (!use.transposition) {
+            return std::nullopt;
+        }
+        return shiftText(static_cast<int>(use.transposition->quarterTones));
+    };
+    auto useSentence = [&](const std::string& head, const PhraseUse& use) {
+        std::vector<std::string> parts{head};
+        if (auto shift = shiftOf(use)) {
+            parts.push_back(*shift);
+        }
+        parts.push_back(place);
+        return joined(parts, ", ") + ". Editing a note here changes every use.";
+    };
+    if (const auto* use = std::get_if<TrackItem::Use>(&item.value)) {
+        return useSentence(use->use.phrase, use->use);
+    }
+    const auto* unfold = std::get_if<TrackItem::Unfold>(&item.value);
+    if (unfold == nullptr) {
+        return std::nullopt;
+    }
+    const std::string suffix = unfold->count >= 2 ? " \u00D7" + std::to_string(unfold->count) : "";
+    if (unfold->body.size() == 1) {
+        if (const auto* only = std::get_if<UnfoldPart::Use>(&unfold->body.front().value)) {
+            return useSentence(only->use.phrase + suffix, only->use);
+        }
+    }
+    const auto names = sharedPhraseNames(item);
+    const std::string head = names.empty() ? std::string("A repeated bar") : joined(names, " and ");
+    return joined({head + suffix, place}, ", ") + ". Editing the first pass changes every repeat.";
+}
+
 
 std::optional<std::string> shiftText(int quarterTones) {
     if (quarterTones == 0) {

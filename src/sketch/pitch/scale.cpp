@@ -40,6 +40,21 @@ std::string tag(ScaleSet set) {
 std::vector<ScaleSet> builtInScaleSets() { return {ScaleSet::west, ScaleSet::arab}; }
 std::vector<ScaleSet> allScaleSets() { return {ScaleSet::west, ScaleSet::arab, ScaleSet::custom}; }
 
+template <>
+std::vector<ScaleSet> allCases<ScaleSet>() {
+    return allScaleSets();
+}
+
+template <>
+std::optional<ScaleSet> fromRawValue<ScaleSet>(std::string_view text) {
+    for (const auto set : allScaleSets()) {
+        if (rawValue(set) == text) {
+            return set;
+        }
+    }
+    return std::nullopt;
+}
+
 ScaleError::ScaleError(std::optional<std::string> file_, std::optional<std::int64_t> line_,
                        std::optional<std::string> code_, std::string message_)
     : file(std::move(file_)), line(line_), code(std::move(code_)), message(std::move(message_)) {}

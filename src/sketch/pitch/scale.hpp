@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/model/enum_text.hpp"
 #include "sketch/pitch/component_version.hpp"
 #include "sketch/pitch/pitch.hpp"
 
@@ -25,6 +26,8 @@ std::string title(ScaleSet set);      // "Western", "Arabic", "Custom"
 std::string tag(ScaleSet set);        // raw value in upper case
 std::vector<ScaleSet> builtInScaleSets();   // west, arab
 std::vector<ScaleSet> allScaleSets();       // west, arab, custom
+template <> std::optional<ScaleSet> fromRawValue<ScaleSet>(std::string_view text);
+template <> std::vector<ScaleSet> allCases<ScaleSet>();
 
 // An error of reading, building or loading scales. Its text names the file, line and
 // scale it concerns: "custom.txt:12: scale rast: up: 4 degrees (need 5..12)".

@@ -123,6 +123,43 @@ Fraction eventsEnd(const Fraction& after, const std::vector<Event>& events) {
     return after + events.back().length();
 }
 
+std::optional<CommandTexts> commandTexts(const std::vector<AnchoredCommand>& commands,
+                                         std::int64_t eventCount, const std::vector<VdPosition>& positions,
+                                         const SpanIndex& spans) {
+    CommandTexts out;
+    for (const auto& command : commands) {
+        auto range = spans.range(command.node.position);
+        if (!range) return std::nullopt;
+        for (const auto& position : positions) {
+            auto tokens = spans.tokenRange(position);
+            if (!tokens || !spans.holds(*tokens) || tokens->isEmpty()) continue;
+            const std::int64_t h = spans.tokens[static_cast<std::size_t>(tokens->lowerBound)].utf16Range.lowerBound;
+            if (h > range->lowerBound) range->upperBound = std::min(range->upperBound, h);
+        }
+        const std::string source = text::sliceUtf16(spans.text, static_cast<std::size_t>(range->lowerBound),
+                                                    static_cast<std::size_t>(range->upperBound));
+        if (source.find('%') != std::string::npos) return std::nullopt;
+        std::string normalised;
+        bool gap = false;
+        for (const auto& c : text::characters(source)) {
+            if (text::isWhiteSpace(c.firstScalar)) {
+                gap = true;
+                continue;
+            }
+            if (gap && !normalised.empty()) normalised += ' ';
+            gap = false;
+            normalised += c.in(source);
+        }
+        if (normalised.empty()) return std::nullopt;
+        if (command.eventIndex < eventCount) {
+            out.byEvent[command.eventIndex].push_back(std::move(normalised));
+        } else {
+            out.trailing.push_back(std::move(normalised));
+        }
+    }
+    return out;
+}
+
 CarriedCommands carryEventCommands(const std::vector<Event>& oldEvents,
                                    const std::vector<std::string>& oldTrailing,
                                    std::vector<Event> newEvents, std::vector<std::string> newTrailing,

@@ -6,12 +6,15 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/fraction.hpp"
+#include "sketch/plan/anchored_command.hpp"
+#include "sketch/sourcemap/span_index.hpp"
 #include "sketch/steps/step_content.hpp"
 #include "sketch/syntax/name_set.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +46,19 @@ bool isAnchorableCommand(std::string_view name, const std::vector<Argument>& arg
 std::vector<Fraction> eventOnsets(const std::vector<Event>& events);
 // The onset given plus the scaled length of the last event.
 Fraction eventsEnd(const Fraction& after, const std::vector<Event>& events);
+
+struct CommandTexts {
+    std::map<std::int64_t, std::vector<std::string>> byEvent;  // event index -> texts
+    std::vector<std::string> trailing;
+    bool operator==(const CommandTexts&) const = default;
+};
+
+// The stored texts of the anchored commands of a bar or voice: each command's source
+// text, cut where an event begins inside it, with white space runs made single blanks.
+// None for the whole bar when a command cannot be located, holds a comment or is empty.
+std::optional<CommandTexts> commandTexts(const std::vector<AnchoredCommand>& commands,
+                                         std::int64_t eventCount, const std::vector<VdPosition>& positions,
+                                         const SpanIndex& spans);
 
 struct CarriedCommands {
     std::vector<Event> events;

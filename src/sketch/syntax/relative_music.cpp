@@ -89,14 +89,18 @@ RelativeNote relativeNoteName(std::string_view word, const RelativeReference& re
     const std::int64_t k = parsed->marks;
     std::int64_t s = floorMod(l - reference.letter, 7);
     if (s >= 4) s -= 7;
-    // Octave marks come from user text; keep the arithmetic far from overflow.
+    // Marks come from user text: keep the arithmetic far from overflow, and refuse names
+    // with more octave marks than any instrument needs, since every later note would be
+    // written out with them (a run of rising fourths would otherwise grow the text without
+    // bound).
     const std::int64_t limit = std::int64_t{1} << 40;
     if (k > limit || k < -limit || reference.octave > limit || reference.octave < -limit) {
         throw DialectError::layout(line, "'" + std::string(word) + "' is out of range.");
     }
     const std::int64_t t = 7 * reference.octave + reference.letter + s + 7 * k;
     const std::int64_t o = floorDiv(t, 7);
-    auto name = Pitch::vdName(l, a, o - 3);
+    const std::int64_t marks = o - 3;
+    auto name = marks > maxOctaveMarks || marks < -maxOctaveMarks ? std::nullopt : Pitch::vdName(l, a, marks);
     if (!name || l < 0 || l > 6 || a < -4 || a > 4) {
         throw DialectError::layout(line, "'" + std::string(word) + "' is out of range.");
     }

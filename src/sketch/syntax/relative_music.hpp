@@ -26,6 +26,9 @@ struct RelativeNote {
     bool operator==(const RelativeNote&) const = default;
 };
 
+// The most octave marks, up or down, that a converted note name may carry.
+inline constexpr std::int64_t maxOctaveMarks = 32;
+
 // A \relative command node replaced by its music in absolute pitches; any other node
 // comes back unchanged. Throws DialectError.
 VdMusic resolveRelative(const VdMusic& music);

@@ -214,3 +214,11 @@ struct std::hash<ondrel::sketch::VdPosition> {
         return std::hash<std::int64_t>{}(p.line) * 1000003u ^ std::hash<std::int64_t>{}(p.column);
     }
 };
+
+template <>
+struct std::hash<ondrel::sketch::DialectComment> {
+    std::size_t operator()(const ondrel::sketch::DialectComment& c) const noexcept {
+        const auto& sketch = std::get<ondrel::sketch::DialectComment::Kind::Sketch>(c.kind.value);
+        return std::hash<std::string>{}(sketch.text) * 31u ^ std::hash<ondrel::sketch::VdPosition>{}(c.position);
+    }
+};

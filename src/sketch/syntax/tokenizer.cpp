@@ -22,7 +22,9 @@ struct Failure {
 class Reader {
 public:
     Reader(std::string_view text, Tokenizer::Options options)
-        : text_(text), chars_(text::characters(text)), options_(options) {}
+        : text_(text), chars_(text::characters(text)), options_(options) {
+        tokens_.reserve(chars_.size() / 3 + 8);
+    }
 
     std::vector<Token> run() {
         while (i_ < chars_.size()) {

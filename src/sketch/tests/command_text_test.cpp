@@ -1,4 +1,6 @@
 #include "sketch/syntax/command_text.hpp"
+#include "sketch/syntax/ast_parser.hpp"
+#include "sketch/syntax/tokenizer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,54 @@ TEST(CommandText, CarryStepCommands) {
                                      {n, h, h, n, h}, {"\\end"});
     EXPECT_EQ(carried.steps, (std::vector<Texts>{{"\\a"}, {}, {}, {"\\b", "\\c", "\\own"}, {}}));
     EXPECT_EQ(carried.trailing, (Texts{"\\d", "\\end"}));
+}
+
+} // namespace
+} // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+struct ReadMusic {
+    std::string text;
+    ParsedSource source;
+    std::vector<VdMusic> items;  // the items of the first assignment's braces
+};
+
+ReadMusic readMusic(std::string text) {
+    ReadMusic read{text, ASTParser::parseSource(Tokenizer::tokenize(text, Tokenizer::Options::editor())), {}};
+    const auto& value = read.source.file.items.at(0).kind.get<VdTopLevelItem::Kind::Assignment>()->assignment.value;
+    read.items = std::get<VdMusic::Kind::Sequential>(std::get<VdValue::Music>(value.value).music->kind.value).items;
+    return read;
+}
+
+std::optional<CommandTexts> textsOf(const ReadMusic& read, std::vector<AnchoredCommand> commands,
+                                    std::vector<VdPosition> positions) {
+    SpanIndex spans(read.text, read.source.tokens, read.source.spans);
+    return commandTexts(commands, static_cast<std::int64_t>(positions.size()), positions, spans);
+}
+
+TEST(CommandText, CommandTexts) {
+    auto read = readMusic("x = { \\once  \\override\n\tNoteHead.color = #red c4 d4 \\break }");
+    auto texts = textsOf(read, {{read.items[0], "once", 0}, {read.items[3], "break", 2}},
+                         {read.items[1].position, read.items[2].position});
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->byEvent, (std::map<std::int64_t, Texts>{{0, {"\\once \\override NoteHead.color = #red"}}}));
+    EXPECT_EQ(texts->trailing, (Texts{"\\break"}));
+
+    // A command whose music holds the event is cut where the event begins.
+    auto tweak = readMusic("x = { \\tweak color #red c4 }");
+    VdMusic inner = *std::get<Argument::Music>(
+                         std::get<VdMusic::Kind::Command>(tweak.items[0].kind.value).args[2].value).music;
+    auto cut = textsOf(tweak, {{tweak.items[0], "tweak", 0}}, {inner.position});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->byEvent.at(0), (Texts{"\\tweak color #red"}));
+
+    // A comment inside a command gives no texts for the whole bar.
+    auto commented = readMusic("x = { \\override Staff.X % why\n = 1 c4 }");
+    EXPECT_FALSE(textsOf(commented, {{commented.items[0], "override", 0}}, {commented.items[1].position}));
+
+    EXPECT_EQ(textsOf(read, {}, {}), CommandTexts{});
 }
 
 } // namespace

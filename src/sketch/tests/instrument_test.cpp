@@ -57,6 +57,11 @@ TEST(InstrumentCatalogue, LookupIsExactAndFallsBackToTheGrand) {
     EXPECT_EQ(Instrument(std::optional<std::string>("tuba")).abbreviation, "Tba.");
     EXPECT_EQ(Instrument::acousticGrand().bundledSound, "piano");
 
+    EXPECT_EQ(Instrument(std::optional<std::string>("violin"), TrackKind::drums), Instrument::standardKit());
+    EXPECT_EQ(Instrument(std::nullopt, TrackKind::drums), Instrument::standardKit());
+    EXPECT_EQ(Instrument(std::optional<std::string>("violin"), TrackKind::notes).name, "violin");
+    EXPECT_EQ(Instrument(std::nullopt, TrackKind::chords), Instrument::acousticGrand());
+
     const Instrument& kit = Instrument::standardKit();
     EXPECT_TRUE(kit.isStandardKit());
     EXPECT_EQ(kit.displayName, "Drum Kit");

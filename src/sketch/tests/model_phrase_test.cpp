@@ -350,3 +350,28 @@ TEST(PhraseChecks, CadenzaAndRepeatBoundaries) {
 
 } // namespace
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(PhraseChecks, AUseOutsideTheTracksBarsIsRefused) {
+    Song song;
+    song.form = Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, 8}}},
+                     {SkeletonItem::bars(1, 8)});
+    song.phrases = {Phrase{"riff", TrackKind::notes, {melodyBar(1, {"c'", "c'", "c'", "c'"})}}};
+    Track shortTrack("melody", TrackKind::notes, false, {}, {melodyBar(1, {"c'", "c'", "c'", "c'"})});
+    std::vector<BarRange> ranges{{1, 8}};
+#ifdef NDEBUG
+    EXPECT_EQ(outcome([&] { song.checkUse(use("riff", 1), 5, shortTrack, ranges); }),
+              "Track melody: riff at bar 5 lies outside the track's bars.");
+#else
+    EXPECT_DEATH(song.checkUse(use("riff", 1), 5, shortTrack, ranges), "");
+#endif
+}
+
+TEST(Bars, WholeBarTupletWithoutNotesIsRefused) {
+    EXPECT_THROW(Bar::wholeBarTuplet(1, {}, TupletRatio{0, 2}), ModelError);
+}
+
+} // namespace
+} // namespace ondrel::sketch

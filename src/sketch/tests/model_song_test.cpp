@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace ondrel::sketch {
 namespace {
@@ -111,13 +112,12 @@ TEST(SongValidation, ReportsTheFirstFailureOfEachCheck) {
         {"bar numbers", [](Song& s) { s.tracks[0].bars[2].number = 7; }, "Track melody has 4 bars but the form has 4."},
         {"short bar", [](Song& s) { s.tracks[0].bars[1].events = {Event::note(p("c'"), Duration::half())}; },
          "Bar 2 of melody does not add up to the meter."},
-        {"bar without length",
-         [](Song& s) { s.form.sections[0].bars.upperBound = 4; s.form.sections[0].bars.lowerBound = 1;
-                       s.form = Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, 4}}},
-                                     {SkeletonItem::bars(1, 4)}, std::nullopt, {{3, Fraction(1)}});
-                       s.form.cadenzas.clear();
-                       s.tracks[0].bars[2].events = {Event::note(p("c'"), Duration::half())}; },
-         "Bar 3 of melody does not add up to the meter."},
+        {"bar too long to measure",
+         [](Song& s) {
+             const auto big = std::numeric_limits<std::int64_t>::max();
+             s.tracks[0].bars[1].events = {Event::note(p("c'"), Duration{1, 0, {big}}), Event::note(p("c'"), Duration{1, 0, {big}})};
+         },
+         "Bar 2 of melody does not add up to the meter."},
         {"cadenza as notes", [](Song& s) { s.form.cadenzas[3] = Fraction(1); },
          "Invalid form: bar 3 of melody is a cadenza bar and must be kept as written."},
         {"chord symbol in notes",
@@ -435,6 +435,33 @@ TEST(TrackGroups, OrderTitleAndDepth) {
     EXPECT_EQ(fromRawValue<TrackGroupKind>("choirStaff"), K::choirStaff);
     EXPECT_FALSE(fromRawValue<TrackGroupKind>("ChoirStaff"));
     EXPECT_EQ(TrackGroup::pianoStaffSizes(), (BarRange{2, 4}));
+}
+
+} // namespace
+} // namespace ondrel::sketch
+
+#include "sketch/model/model_hash.hpp"
+
+#include <unordered_set>
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(ModelHashing, EqualValuesHashAlike) {
+    Song a = baseSong();
+    a.form.cadenzas[2] = Fraction(1);
+    a.form.cadenzas[3] = Fraction(2);
+    Song b = baseSong();
+    b.form.cadenzas[3] = Fraction(2);
+    b.form.cadenzas[2] = Fraction(1);
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(std::hash<Song>{}(a), std::hash<Song>{}(b));
+    std::unordered_set<Event> events{Event::note(p("c'"), Duration::quarter()), Event::note(p("c'"), Duration::quarter()),
+                                     Event::rest(Duration::quarter())};
+    EXPECT_EQ(events.size(), 2u);
+    std::unordered_set<TrackItem> items{TrackItem::literal(2), TrackItem::literal(2),
+                                        TrackItem::use(PhraseUse{"riff", 2, std::nullopt})};
+    EXPECT_EQ(items.size(), 2u);
 }
 
 } // namespace

@@ -253,3 +253,29 @@ TEST(Parser, RelativeRetriesAreBounded) {
 
 } // namespace
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(SyntaxTree, AllNodesAndEquality) {
+    VdFile file = ASTParser::parseFile("x = \\repeat volta 2 { c << d \\with { a = { e } } >> }");
+    const auto& value = file.items[0].kind.get<VdTopLevelItem::Kind::Assignment>()->assignment.value;
+    const VdMusic& repeat = *std::get<VdValue::Music>(value.value).music;
+    std::vector<std::string> nodes;
+    for (const auto& node : repeat.allNodes()) nodes.push_back(testing::dump(node).substr(0, 8));
+    EXPECT_EQ(nodes, (std::vector<std::string>{"(\\repeat", "{ note(c", "note(c=0", "<< note(", "note(d=1",
+                                               "(\\with b"}));
+    const VdMusic& body = *std::get<Argument::Music>(
+                               std::get<VdMusic::Kind::Command>(repeat.kind.value).args[2].value).music;
+    EXPECT_EQ(body.allNodes().size(), 5u);  // the assignments of \with are not entered
+
+    VdMusic moved = repeat;
+    EXPECT_EQ(moved, repeat);
+    moved.position.column += 1;
+    EXPECT_NE(moved, repeat);
+    EXPECT_NE((VdFraction{1, 2}), (VdFraction{2, 4}));
+    EXPECT_EQ(std::hash<VdDuration>{}(VdDuration{4, 1, {{3, 2}}}), std::hash<VdDuration>{}(VdDuration{4, 1, {{3, 2}}}));
+}
+
+} // namespace
+} // namespace ondrel::sketch

@@ -63,6 +63,15 @@ TEST(RelativeMusic, Errors) {
     EXPECT_EQ(errorOf("x = \\relative\nq { c }"),
               "Line 1: \\relative needs a note name such as c', found 'q'.");
     EXPECT_THROW(relativeNoteName("h", RelativeReference{}, 3), DialectError);
+
+    // A long run of rising fourths climbs without end; names past the mark limit are refused.
+    std::string fourths = "x = \\relative {";
+    const char* letters[] = {" c", " f", " b", " e", " a", " d", " g"};
+    for (int i = 0; i < 200; ++i) fourths += letters[i % 7];
+    fourths += " }";
+    EXPECT_EQ(errorOf(fourths), "Line 1: 'c' is out of range.");
+    EXPECT_EQ(relativeNoteName("c", RelativeReference{0, 3 + maxOctaveMarks}, 1).name,
+              "c" + std::string(static_cast<std::size_t>(maxOctaveMarks), '\''));
     try {
         relativeNoteName("h!", RelativeReference{}, 3);
     } catch (const DialectError& e) {

@@ -29,6 +29,16 @@ ScaleError buildError(const std::string& lines) {
 
 } // namespace
 
+TEST(ScaleSets, NamesAndTitles) {
+    EXPECT_EQ(allCases<ScaleSet>(), (std::vector<ScaleSet>{ScaleSet::west, ScaleSet::arab, ScaleSet::custom}));
+    EXPECT_EQ(fromRawValue<ScaleSet>("arab"), ScaleSet::arab);
+    EXPECT_EQ(fromRawValue<ScaleSet>("Arab"), std::nullopt);
+    EXPECT_EQ(fileName(ScaleSet::custom), "custom.txt");
+    EXPECT_EQ(title(ScaleSet::west), "Western");
+    EXPECT_EQ(tag(ScaleSet::arab), "ARAB");
+    EXPECT_EQ(builtInScaleSets(), (std::vector<ScaleSet>{ScaleSet::west, ScaleSet::arab}));
+}
+
 TEST(ScaleFileLines, BreaksAndLastLine) {
     EXPECT_EQ(scaleFileLines(""), std::vector<std::string>{});
     EXPECT_EQ(scaleFileLines("a\r\nb\rc\n"), (std::vector<std::string>{"a", "b", "c"}));

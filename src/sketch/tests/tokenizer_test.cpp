@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ondrel::sketch {
@@ -162,6 +163,9 @@ TEST(TokenText, SourceTextOfRuns) {
     EXPECT_EQ(DialectSyntaxError(1, 1, "Unterminated string").errorDescription(),
               "1:1: Unterminated string");
     EXPECT_EQ((VdPosition{12, 5}).description(), "12:5");
+    const DialectComment comment{DialectComment::Kind::sketch("a"), VdPosition{2, 1}};
+    std::unordered_set<DialectComment> comments{comment, comment};
+    EXPECT_EQ(comments.size(), 1u);
     const std::string text = "x \"\U0001F3B5\" y";
     auto withEmoji = Tokenizer::tokenize(text);
     auto range = withEmoji[1].stringRange(text);

@@ -97,15 +97,15 @@ TEST(TrackPresets, VariableNamesShareOneInstanceNumber) {
 }
 
 TEST(TrackPresets, ExplicitTrackNames) {
-    const auto& clarinet = TrackPreset::preset("clarinet")->parts[0];
+    const auto clarinet = TrackPreset::preset("clarinet")->parts[0];
     EXPECT_EQ(clarinet.trackName("clarinet", 1), "Clarinet in B\u266D");
     EXPECT_EQ(clarinet.trackName("clarinetTwo", 2), "Clarinet in B\u266D II");
-    const auto& bass = TrackPreset::preset("bass")->parts[0];
+    const auto bass = TrackPreset::preset("bass")->parts[0];
     EXPECT_FALSE(bass.trackName("bassTwo", 2));
-    const auto& drums = TrackPreset::preset("drumKit")->parts[0];
+    const auto drums = TrackPreset::preset("drumKit")->parts[0];
     EXPECT_FALSE(drums.trackName("drumKit", 1));
     EXPECT_FALSE(drums.trackName("drumKitFive", 5));
-    const auto& ePiano = TrackPreset::preset("ePiano")->parts[0];
+    const auto ePiano = TrackPreset::preset("ePiano")->parts[0];
     EXPECT_EQ(ePiano.trackName("ePiano", 1), "E-Piano");
     EXPECT_EQ(ePiano.trackName("ePianoTwo", 2), "E-Piano II");
 }

@@ -13,6 +13,17 @@ std::string rawValue(VoiceDirection direction) {
     return "oneVoice";
 }
 
+std::string command(VoiceDirection direction) { return "\\" + rawValue(direction); }
+
+VoiceDirection voiceDirectionFromVoiceNumber(std::int64_t voiceNumber) {
+    switch (voiceNumber) {
+    case 1: return VoiceDirection::voiceOne;
+    case 2: return VoiceDirection::voiceTwo;
+    case 3: return VoiceDirection::voiceThree;
+    default: return VoiceDirection::voiceFour;
+    }
+}
+
 template <>
 std::vector<VoiceDirection> allCases<VoiceDirection>() {
     return {VoiceDirection::oneVoice, VoiceDirection::voiceOne, VoiceDirection::voiceTwo, VoiceDirection::voiceThree,

@@ -2,9 +2,12 @@
 
 #include "sketch/model/enum_text.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrel::sketch {
 
@@ -12,6 +15,10 @@ namespace ondrel::sketch {
 enum class VoiceDirection { oneVoice, voiceOne, voiceTwo, voiceThree, voiceFour };
 
 std::string rawValue(VoiceDirection direction);
+// The command: a backslash and the case name.
+std::string command(VoiceDirection direction);
+// voiceOne, voiceTwo, voiceThree for voices 1 to 3, voiceFour for any other number.
+VoiceDirection voiceDirectionFromVoiceNumber(std::int64_t voiceNumber);
 
 template <>
 std::optional<VoiceDirection> fromRawValue<VoiceDirection>(std::string_view text);
