@@ -217,6 +217,12 @@ public:
 // An extra voice inside a bar. The onset is where the voice begins, from the start of
 // the bar; anchored commands index into this voice's events.
 struct ExtractedVoice {
+    ExtractedVoice() = default;
+    ExtractedVoice(std::vector<Event> events_, std::vector<VdPosition> positions_, Fraction onset_ = Fraction(),
+                   std::vector<AnchoredCommand> anchored_ = {}, std::vector<TupletRun> runs_ = {})
+        : events(std::move(events_)), positions(std::move(positions_)), onset(onset_),
+          anchored(std::move(anchored_)), runs(std::move(runs_)) {}
+
     std::vector<Event> events;
     std::vector<VdPosition> positions;  // parallel to events
     Fraction onset;
