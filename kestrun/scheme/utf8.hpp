@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrun_scheme::utf8 {
+
+// The code points of a UTF-8 text. The interpreter's own texts are valid UTF-8, so this
+// decodes without validation; a truncated last sequence takes the bits that are there.
+std::u32string decode(std::string_view s);
+
+} // namespace kestrun_scheme::utf8
