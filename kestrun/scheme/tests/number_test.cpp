@@ -244,7 +244,7 @@ TEST(NumberPowers, TranscendentalOnRealsAndComplex) {
          "(1 1.5 1.0+0.0i 0 2 0.0+0.0i)"},
         {"(make-rectangular 1 'a)",
          "ERROR wrong-type-arg: In procedure make-rectangular: Wrong type argument in position 2 (expecting real): a"},
-        {"(list (real-part 5) (imag-part 5.5) (imag-part 1+2i) (angle -1) (angle 5) (angle -0.0) (angle +i))",
+        {"(list (real-part 5) (imag-part 55e-1) (imag-part 1+2i) (angle -1) (angle 5) (angle -0.0) (angle +i))",
          "(5 0 2.0 3.141592653589793 0.0 3.141592653589793 1.5707963267948966)"},
     };
     EXPECT_CASES(cases);
