@@ -1,4 +1,5 @@
 #include "sketch/model/key.hpp"
+#include "sketch/model/matching_close_brace.hpp"
 
 #include "sketch/model/hashing.hpp"
 #include "sketch/model/model_error.hpp"
@@ -145,68 +146,8 @@ double Tempo::quarterNotesPerMinute() const {
 }
 
 std::optional<std::size_t> matchingBrace(const std::vector<std::string>& characters, std::size_t start) {
-    std::size_t depth = 1;
-    std::size_t i = start;
-    const std::size_t count = characters.size();
-    while (i < count) {
-        const std::string& c = characters[i];
-        if (c == "\"") {
-            ++i;
-            bool closed = false;
-            while (i < count) {
-                if (characters[i] == "\\") {
-                    i += 2;
-                    continue;
-                }
-                if (characters[i] == "\"") {
-                    closed = true;
-                    break;
-                }
-                ++i;
-            }
-            if (!closed) {
-                return std::nullopt;
-            }
-            ++i;
-            continue;
-        }
-        if (c == "%") {
-            if (i + 1 < count && characters[i + 1] == "{") {
-                i += 2;
-                bool closed = false;
-                while (i + 1 < count) {
-                    if (characters[i] == "%" && characters[i + 1] == "}") {
-                        closed = true;
-                        break;
-                    }
-                    ++i;
-                }
-                if (!closed) {
-                    return std::nullopt;
-                }
-                i += 2;
-                continue;
-            }
-            ++i;
-            while (i < count) {
-                if (text::isLineBreak(characters[i])) {
-                    break;
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (c == "{") {
-            ++depth;
-        } else if (c == "}") {
-            if (depth == 1) {
-                return i;
-            }
-            --depth;
-        }
-        ++i;
-    }
-    return std::nullopt;
+    const std::vector<std::string_view> views(characters.begin(), characters.end());
+    return matchingCloseBrace(views, start);
 }
 
 } // namespace ondrel::sketch
