@@ -621,13 +621,20 @@ Value p_list_eq(A a, N n) {
 
 // ---- taking and dropping ----
 
-Value p_take_right(A a, N) {
-    if (!count_arg("take-right", a[1])) return kThrown;
+// The pair `count` places into the list (a[0], a[1]), or the thrown or failed word.
+Value right_lead(const char* who, A a) {
+    if (!count_arg(who, a[1])) return kThrown;
     Value lead = a[0];
     for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
-        if (!lead.is_pair()) return error::wrong_type("take-right", 1, a[0]);
+        if (!lead.is_pair()) return error::wrong_type(who, 1, a[0]);
         lead = cdr(lead);
     }
+    return lead;
+}
+
+Value p_take_right(A a, N) {
+    Value lead = right_lead("take-right", a);
+    if (lead.failed()) return lead;
     Value lag = a[0];
     while (lead.is_pair()) {
         lead = cdr(lead);
@@ -637,12 +644,8 @@ Value p_take_right(A a, N) {
 }
 
 Value p_drop_right(A a, N) {
-    if (!count_arg("drop-right", a[1])) return kThrown;
-    Value lead = a[0];
-    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
-        if (!lead.is_pair()) return error::wrong_type("drop-right", 1, a[0]);
-        lead = cdr(lead);
-    }
+    Value lead = right_lead("drop-right", a);
+    if (lead.failed()) return lead;
     Builder b;
     Value lag = a[0];
     while (lead.is_pair()) {
