@@ -18,6 +18,7 @@
 #include "scheme/port.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
+#include "scheme/prims/charset.hpp"
 #include "scheme/prims/string.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
@@ -74,6 +75,7 @@ void init() {
     prims::sort::register_primitives();
     prims::numeric::register_primitives();
     prims::string::register_primitives();
+    prims::charset::register_primitives();
     prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
