@@ -19,6 +19,7 @@
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/charset.hpp"
+#include "scheme/prims/regex.hpp"
 #include "scheme/prims/string.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
@@ -76,6 +77,7 @@ void init() {
     prims::numeric::register_primitives();
     prims::string::register_primitives();
     prims::charset::register_primitives();
+    prims::regex::register_primitives();
     prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
