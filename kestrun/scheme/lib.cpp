@@ -21,6 +21,7 @@
 #include "scheme/prims/charset.hpp"
 #include "scheme/prims/regex.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/syntax_object.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
 #include "scheme/syntax.hpp"
@@ -81,6 +82,7 @@ void init() {
     prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
+    prims::syntax_object::register_primitives();
     hashtable::register_primitives();
     port::register_primitives();
     reader::register_primitives();
