@@ -181,6 +181,12 @@ void replace_chars(Value string, std::size_t first, std::size_t end, std::string
     bool ascii = t.is_ascii();
     std::size_t b0 = nth_offset(v, first, ascii);
     std::size_t b1 = nth_offset(v, end, ascii);
+    if (b1 - b0 == bytes.size()) {
+        // Same byte length: change the owned text where it lies.
+        Text& own = t.to_mut();
+        if (!bytes.empty()) std::memcpy(own.ptr + b0, bytes.data(), bytes.size());
+        return;
+    }
     std::string next;
     next.reserve(v.size() - (b1 - b0) + bytes.size());
     next.append(v.substr(0, b0));
