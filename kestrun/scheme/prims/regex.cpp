@@ -812,7 +812,37 @@ Value p_regexp_exec(const Value* a, std::size_t n) {
         if (!f) return error::Thrown{};
         flags = *f;
     }
-    return exec("regexp-exec", *r->compiled, a[1], a, n, 2, flags);
+    Compiled& c = *r->compiled;
+    Text& t = a[1].as<String>()->text;
+    bool memo = t.tag == 1 && (string::absent(a, n, 2) || (a[2].is_fixnum() && a[2].fixnum_value() >= 0));
+    std::int64_t start = string::absent(a, n, 2) ? 0 : a[2].is_fixnum() ? a[2].fixnum_value() : -1;
+    LastExec& last = c.last_exec;
+    if (memo && last.valid && last.storage == t.buf && last.slice_start == t.start && last.slice_end == t.end &&
+        last.start == start && last.flags == flags)
+        return last.matched ? make_match_vector(last.spans, a[1]) : kFalse;
+    Value result = exec("regexp-exec", c, a[1], a, n, 2, flags);
+    if (memo && !result.failed()) {
+        last.valid = true;
+        last.storage = t.buf;
+        last.slice_start = t.start;
+        last.slice_end = t.end;
+        last.start = start;
+        last.flags = flags;
+        last.matched = result != kFalse;
+        last.spans.clear();
+        if (last.matched) {
+            Vector* v = result.as<Vector>();
+            for (std::uint64_t i = 1; i < v->len; ++i) {
+                GroupSpan g;
+                Value e = v->items[i];
+                g.matched = car(e).fixnum_value() >= 0;
+                g.start = car(e).fixnum_value();
+                g.end = cdr(e).fixnum_value();
+                last.spans.push_back(g);
+            }
+        }
+    }
+    return result;
 }
 
 Value p_string_match(const Value* a, std::size_t n) {

@@ -31,6 +31,27 @@ struct Engine {
     ~Engine();
 };
 
+struct GroupSpan {
+    bool matched = false;
+    std::int64_t start = 0;
+    std::size_t start_byte = 0;
+    std::int64_t end = 0;
+    std::size_t end_byte = 0;
+};
+
+
+// The last regexp-exec on a string whose text is a shared slice.
+struct LastExec {
+    bool valid = false;
+    const void* storage = nullptr;
+    std::uint64_t slice_start = 0;
+    std::uint64_t slice_end = 0;
+    std::int64_t start = 0;
+    std::int64_t flags = 0;
+    bool matched = false;
+    std::vector<GroupSpan> spans;
+};
+
 struct Compiled {
     std::string pattern;
     std::int64_t flags = 0;
@@ -38,6 +59,7 @@ struct Compiled {
     // Not built / built and absent (nullptr with built set) / the expression.
     bool sentinel_built = false;
     std::unique_ptr<Engine> sentinel_variant;
+    LastExec last_exec;
     bool uses_caret = false;
     bool uses_dollar = false;
     bool uses_context = false;
@@ -65,14 +87,6 @@ public:
     explicit Regexp(std::shared_ptr<Compiled> c) : compiled(std::move(c)) {}
     std::string_view type_name() const override { return "regexp"; }
     void print(std::string& out, bool write) const override;
-};
-
-struct GroupSpan {
-    bool matched = false;
-    std::int64_t start = 0;
-    std::size_t start_byte = 0;
-    std::int64_t end = 0;
-    std::size_t end_byte = 0;
 };
 
 // The spans of a search; none for no match. Sets `failed` when the engine

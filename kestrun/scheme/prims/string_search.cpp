@@ -1,6 +1,7 @@
 // String searching, splitting, tokenizing and trimming, and the character
 // matcher argument (a character, a char-set or a predicate).
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,29 @@ Value contains(const char* subr, bool ci, const Value* a, std::size_t n) {
     if (!range_args(s2->text.view(), s2->text.is_ascii(), a, n, 4, r2)) return error::Thrown{};
     std::string_view hay = r1.bytes();
     std::string_view needle = r2.bytes();
+    // Repeated searches in one large shared text are answered from the last
+    // few results; shared texts never change, so an entry stays right.
+    struct Entry {
+        const void* storage;
+        std::uint64_t from, to;
+        std::string needle;
+        Value result;
+    };
+    thread_local std::deque<Entry> recent;
+    const Text& t1 = s1->text;
+    bool cached = !ci && t1.tag == 1 && hay.size() >= 4096;
+    if (cached) {
+        for (const Entry& e : recent)
+            if (e.storage == t1.buf && e.from == t1.start + r1.start_byte && e.to == t1.start + r1.end_byte &&
+                e.needle == needle)
+                return e.result;
+    }
+    auto remember = [&](Value result) {
+        if (!cached) return result;
+        if (recent.size() == 8) recent.pop_front();
+        recent.push_back({t1.buf, t1.start + r1.start_byte, t1.start + r1.end_byte, std::string(needle), result});
+        return result;
+    };
     std::string fh, fn;
     if (ci) {
         downcase_into(hay, fh);
@@ -211,8 +235,8 @@ Value contains(const char* subr, bool ci, const Value* a, std::size_t n) {
         needle = fn;
     }
     std::size_t at = hay.find(needle);
-    if (at == std::string_view::npos) return kFalse;
-    return Value::integer(static_cast<std::int64_t>(r1.start + char_len(hay.substr(0, at))));
+    if (at == std::string_view::npos) return remember(kFalse);
+    return remember(Value::integer(static_cast<std::int64_t>(r1.start + char_len(hay.substr(0, at)))));
 }
 
 } // namespace

@@ -132,6 +132,12 @@ TEST(Regex, MatchStructuresAndIteration) {
          "(\"a#fc\" \"[b]\")"},
         {"(define (p) 1) (regexp-substitute #f (string-match \"b\" \"abc\") p)", "ERROR misc-error: wrong-type-arg #<procedure p ()>"},
         {"(regexp-substitute 5 (string-match \"b\" \"abc\"))", "ERROR wrong-type-arg: In procedure regexp-substitute: Wrong type argument in position 1: 5"},
+        {"(define big (substring (string-append (make-string 3000 #\\a) \"b\") 0)) (define rb (make-regexp \"(a)(b)\")) "
+         "(define m1 (regexp-exec rb big)) (define m2 (regexp-exec rb big)) (list (eq? m1 m2) (equal? m1 m2) (eq? (match:string m2) big) "
+         "(match:start m2 2) (regexp-exec rb big 3001) (regexp-exec rb (substring big 0 2000)))",
+         "(#f #t #t 3000 #f #f)"},
+        {"(list (string-contains big \"ab\") (string-contains big \"ab\") (string-contains big \"ab\" 0 3000) (string-contains big \"ba\"))",
+         "(2999 2999 #f #f)"},
         {"(with-output-to-string (lambda () (regexp-substitute/global (current-output-port) \"b\" \"abc\" 'pre \"B\" 'post)))", "\"aBc\""},
     };
     EXPECT_CASES(cases);
