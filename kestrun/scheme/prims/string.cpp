@@ -5,6 +5,7 @@
 #include "scheme/error.hpp"
 #include "scheme/heap.hpp"
 #include "scheme/module.hpp"
+#include "scheme/printer.hpp"
 #include "scheme/prims/charset.hpp"
 #include "scheme/prims/string_prims.hpp"
 
@@ -30,23 +31,7 @@ char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start) {
     return decode_at(s, j);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, char32_t c) { printer::append_utf8(out, c); }
 
 bool bytes_ascii(std::string_view s) {
     const char* p = s.data();
@@ -82,16 +67,6 @@ std::size_t nth_offset(std::string_view s, std::size_t n, bool ascii) {
 }
 
 std::size_t char_offset(std::string_view s, std::size_t n) { return nth_offset(s, n, bytes_ascii(s)); }
-
-std::optional<std::size_t> byte_offset(std::string_view text, std::size_t k, bool ascii) {
-    if (ascii) return k <= text.size() ? std::optional<std::size_t>(k) : std::nullopt;
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < k; ++n) {
-        if (i >= text.size()) return std::nullopt;
-        i += lead_len(static_cast<unsigned char>(text[i]));
-    }
-    return i;
-}
 
 std::size_t char_count(std::string_view text, bool ascii) { return ascii ? text.size() : char_len(text); }
 

@@ -36,8 +36,7 @@ std::size_t char_len(std::string_view s);
 std::size_t nth_offset(std::string_view s, std::size_t n, bool ascii);
 std::size_t char_offset(std::string_view s, std::size_t n);
 
-// Kept for the printer and the list code.
-std::optional<std::size_t> byte_offset(std::string_view text, std::size_t k, bool ascii);
+// Number of characters, using a known ASCII answer.
 std::size_t char_count(std::string_view text, bool ascii);
 
 // ---- argument rules ----
