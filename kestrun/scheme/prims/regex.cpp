@@ -65,6 +65,19 @@ struct Error {
     std::string text;
 };
 
+// Word characters as Unicode defines them for regular expressions (letters
+// and other alphabetic characters, combining marks, decimal digits, connector
+// punctuation and the joiners), so that a word boundary never falls between a
+// letter and its accent. The engine's own \w and \b are narrower.
+#define WORD_CHARS "\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}"
+const char WORD[] = "[" WORD_CHARS "]";
+const char NON_WORD[] = "[^" WORD_CHARS "]";
+const char WORD_START[] = "(?<![" WORD_CHARS "])(?=[" WORD_CHARS "])";
+const char WORD_END[] = "(?<=[" WORD_CHARS "])(?![" WORD_CHARS "])";
+const char WORD_BOUNDARY[] = "(?:(?<=[" WORD_CHARS "])(?![" WORD_CHARS "])|(?<![" WORD_CHARS "])(?=[" WORD_CHARS "]))";
+const char NOT_WORD_BOUNDARY[] = "(?:(?<=[" WORD_CHARS "])(?=[" WORD_CHARS "])|(?<![" WORD_CHARS "])(?![" WORD_CHARS "]))";
+#undef WORD_CHARS
+
 class Translator {
 public:
     Translator(std::string_view pattern, std::int64_t flags, bool sentinel)
@@ -459,27 +472,27 @@ private:
             throw Error{"Back references are not supported"};
         case '<':
             context_ = true;
-            anchor("\\b(?=\\w)");
+            anchor(WORD_START);
             return;
         case '>':
             context_ = true;
-            anchor("\\b(?<=\\w)");
+            anchor(WORD_END);
             return;
         case 'b':
             context_ = true;
-            anchor("\\b");
+            anchor(WORD_BOUNDARY);
             return;
         case 'B':
             context_ = true;
-            anchor("\\B");
+            anchor(NOT_WORD_BOUNDARY);
             return;
         case '`':
             context_ = true;
             anchor("\\A");
             return;
         case '\'': anchor("\\z"); return;
-        case 'w': atom_text("\\w"); return;
-        case 'W': atom_text("\\W"); return;
+        case 'w': atom_text(WORD); return;
+        case 'W': atom_text(NON_WORD); return;
         case 's': atom_text("\\s"); return;
         case 'S': atom_text("\\S"); return;
         default: literal(x); return;

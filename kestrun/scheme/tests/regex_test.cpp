@@ -63,7 +63,7 @@ TEST(Regex, Translation) {
         {"\\)", 0, "ERROR Unmatched ( or \\("},
         {"\\1", 1, "ERROR Back references are not supported"},
         {"a\\", 1, "ERROR Trailing backslash"},
-        {"\\n\\.\\<w\\>", 1, "(?s)n\\.\\b(?=\\w)w\\b(?<=\\w)"},
+        {"\\n\\.\\`\\'", 1, "(?s)n\\.\\A\\z"},
         {"a|ab", 1, "(?s)ab|a"},
         {"x(in|inside)*$", 1, "(?s)x(inside|in)*$"},
         {"(ab|a)", 1, "(?s)(ab|a)"},
@@ -103,6 +103,10 @@ TEST(Regex, CompilationAndMatching) {
         {"(list (string-match \"a.b\" \"a\\nb\") (regexp-exec (rx \"a.b\" regexp/newline) \"a\\nb\") (regexp-exec (rx \"[^x]\" regexp/newline) \"\\nx\") "
          "(string-match \"\\\\n\" \"\\nn\") (string-match \"x(in|inside)*\" \"xinside\"))",
          "(#(\"a\\nb\" (0 . 3)) #f #f #(\"\\nn\" (1 . 2)) #(\"xinside\" (0 . 7) (1 . 7)))"},
+        {"(define nfd (string-normalize-nfd \"un café noir\")) (list (match:substring (string-match \"\\\\w+\\\\>\" nfd 3)) "
+         "(match:end (string-match \"f\\\\w*\\\\b\" nfd)) (string-match \"\\\\Bn\" \"a n\") (match:start (string-match \"\\\\<n\" \"un noir\")) "
+         "(match:start (string-match \"\\\\W\" \"ab_c d\")))",
+         "(\"cafe\xcc\x81\" 8 #f 3 4)"},
         {"(string-match \"(a|aa)*(b|c)*\\\\<\\\\>z\" (make-string 5000 #\\a))", "#f"},
         {"(string-match \"(x+x+)+y\" (string-append (make-string 40 #\\x) \"y\"))",
          "#(\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxy\" (0 . 41) (0 . 40))"},
