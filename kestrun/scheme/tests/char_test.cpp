@@ -95,6 +95,9 @@ TEST(CharSets, StandardSets) {
         {"(map char-set-size (list char-set:letter char-set:digit char-set:whitespace char-set:blank char-set:iso-control "
          "char-set:hex-digit char-set:title-case char-set:ascii char-set:empty char-set:full))",
          "(131756 660 24 18 65 22 31 128 0 1112064)"},
+        {"(map char-set-size (list char-set:graphic char-set:printing char-set:punctuation char-set:symbol char-set:designated "
+         "char-set:upper-case char-set:lower-case char-set:letter+digit))",
+         "(144515 144539 819 7741 282230 1403 1593 132416)"},
         {"(list (char-set-contains? char-set:title-case #\\x1C5) (char-set-contains? char-set:upper-case #\\x1C5) "
          "(char-set-contains? char-set:upper-case #\\x1F88) (char-set-contains? char-set:upper-case #\\x1F130) "
          "(char-set-contains? char-set:upper-case #\\x2126) (char-set-contains? char-set:lower-case #\\x363) "
@@ -103,6 +106,15 @@ TEST(CharSets, StandardSets) {
          "(#t #f #t #t #f #t #f #t #f #f #t)"},
     };
     EXPECT_CASES(cases);
+}
+
+TEST(CharSets, StandardSetsAreCompactRanges) {
+    auto counts = run([] {
+        const auto& s = prims::charset::standard();
+        return std::vector<std::size_t>{s.letter->ranges.size(), s.digit->ranges.size(), s.whitespace->ranges.size(),
+                                        s.upper_case->ranges.size(), s.lower_case->ranges.size(), s.graphic->ranges.size()};
+    });
+    EXPECT_EQ(counts, (std::vector<std::size_t>{648, 62, 9, 549, 588, 700}));
 }
 
 TEST(CharSets, Primitives) {
