@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "scheme/compile.hpp"
+#include "scheme/derived.hpp"
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/hashtable.hpp"
@@ -81,6 +82,7 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    derived::install();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);
