@@ -22,6 +22,7 @@
 #include "scheme/prims/string.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/record.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme {
@@ -82,6 +83,7 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    kos::register_record_primitives();
     derived::install();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
