@@ -11,6 +11,7 @@
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/hashtable.hpp"
+#include "scheme/matcher.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/prims/array.hpp"
@@ -85,6 +86,7 @@ void init() {
     port::register_format_primitives();
     kos::register_record_primitives();
     derived::install();
+    matcher::install();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);
