@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scheme/bytevector.hpp"
 #include "scheme/compile.hpp"
 #include "scheme/derived.hpp"
 #include "scheme/error.hpp"
@@ -85,6 +86,7 @@ void init() {
     reader::register_primitives();
     port::register_format_primitives();
     kos::register_record_primitives();
+    bytevector::register_primitives();
     derived::install();
     matcher::install();
     Value old = module::set_current_module(module::core_module());
