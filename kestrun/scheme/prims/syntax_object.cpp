@@ -49,8 +49,10 @@ Value p_syntax_violation(const Value* a, std::size_t n) {
     return error::syntax_violation(a[0], message, a[2], subform);
 }
 
-Value p_syntax_no_match(const Value* a, std::size_t) {
-    return error::syntax_violation(kFalse, "source expression failed to match any pattern", stripped(a[0]), kFalse);
+Value p_datum_to_syntax(const Value* a, std::size_t) {
+    syntax::Ident* id = as_ident(a[0]);
+    if (id == nullptr) return a[1];
+    return syntax::wrap_datum(a[1], id->module);
 }
 
 Value p_macro_transformer(const Value* a, std::size_t) {
@@ -60,12 +62,8 @@ Value p_macro_transformer(const Value* a, std::size_t) {
 }
 
 Value p_make_syntax_transformer(const Value* a, std::size_t) {
-    Value mv = make_foreign<Macro>();
-    Macro* m = as_macro(mv);
-    m->kind = Macro::Transformer::Procedure;
-    m->name = a[0];
-    m->procedure = a[2];
-    m->module = module::current_module();
+    Value mv = syntax::make_macro(Macro::Transformer::Procedure, a[0], module::current_module(), 0, 0);
+    as_macro(mv)->procedure = a[2];
     return mv;
 }
 
@@ -86,8 +84,8 @@ Value p_macroexpand(const Value* a, std::size_t) {
 
 void register_primitives() {
     using module::defprim;
-    defprim("%syntax-no-match", 1, 0, false, p_syntax_no_match);
     defprim("syntax->datum", 1, 0, false, p_syntax_to_datum);
+    defprim("datum->syntax", 2, 0, true, p_datum_to_syntax);
     defprim("identifier?", 1, 0, false, p_identifierp);
     defprim("syntax?", 1, 0, false, p_syntaxp);
     defprim("free-identifier=?", 2, 0, false, p_free_identifier_eq);

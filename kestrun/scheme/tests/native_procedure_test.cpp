@@ -21,6 +21,13 @@ TEST(NativeProcedures, CombinatorsPropertiesAndContinuations) {
         {"(define prop (make-object-property)) (define key (list 1)) (list (prop key) ((setter prop) key 'v) (prop key) (prop (list 1)))",
          "(#f v v #f)"},
         {"((setter prop) key)", "ERROR misc-error: In procedure object-property: expected two arguments"},
+        {"(define rt (make-record-type 'point '(a b c))) (define mk (record-constructor rt '(b))) (define r (mk 7)) "
+         "(list ((record-accessor rt 'a) r) ((record-accessor rt 'b) r) ((record-predicate rt)) ((record-predicate (make-record-type 'point '(a b c))) r) "
+         "((record-predicate rt) r) ((record-modifier rt 'c) r 9) ((record-accessor rt 'c) r) mk)",
+         "(#f 7 #f #f #t #<unspecified> 9 #<procedure record-constructor>)"},
+        {"(mk 1 2)", "ERROR misc-error: In procedure record-constructor: wrong number of arguments to record constructor"},
+        {"((record-accessor rt 'a))", "ERROR wrong-type-arg: In procedure record-accessor: Wrong type argument in position 1: #f"},
+        {"((record-modifier rt 'a) r)", "ERROR wrong-type-arg: In procedure record-modifier: Wrong type argument in position 1: #<point a: #f b: 7 c: 9>"},
         {"(define k #f) (call-with-prompt 'p (lambda () (abort-to-prompt 'p 1)) (lambda (cont v) (set! k cont) v))", "1"},
         {"(k 5)", "ERROR misc-error: delimited continuations cannot be re-entered"},
     };

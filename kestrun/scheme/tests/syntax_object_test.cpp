@@ -25,9 +25,15 @@ TEST(SyntaxObjects, Primitives) {
         {"(define ms (list (make-syntax-transformer 'm 'macro car))) (list (eq? (macro-transformer (car ms)) car) (car ms) "
          "(make-syntax-transformer 1 'macro car) (macro? (car ms)) (macro-transformer 5))",
          "(#t #<macro m> #<macro ?> #t #f)"},
+        {"(define-syntax probe (lambda (x) (syntax-case x () ((_ k) (let ((r (datum->syntax #'here '(a b #(c))))) "
+         "(list 'quote (list (syntax? #'here) (identifier? #'here) (syntax? #'k) (syntax? (car r)) (syntax->datum r) (equal? (syntax->datum r) '(a b #(c))) "
+         "(vector? (caddr r)) (free-identifier=? #'here 'here) (bound-identifier=? #'here #'here) (let ((d '(a))) (eq? (datum->syntax 'k d) d))))))))) (probe z)",
+         "(#t #t #f #t (a b #(c)) #t #t #t #t #t)"},
         {"(define-macro (twice x) (list 'begin x x)) (define-macro (again x) (list 'twice x)) "
          "(list (macroexpand '(again (f))) (macroexpand '(car y)) (macroexpand 7))",
          "((begin (f) (f)) (car y) 7)"},
+        {"(define-syntax m1 (syntax-rules () ((_ x) (m2 x x)))) (define-syntax m2 (syntax-rules () ((_ a b) (list a b)))) (macroexpand '(m1 5))",
+         "(list 5 5)"},
     };
     EXPECT_CASES(cases);
 }
