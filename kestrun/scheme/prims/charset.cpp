@@ -395,6 +395,10 @@ Value p_hash(const Value* a, std::size_t n) {
 
 // Characters of a list: one range each; false with the error pending.
 bool list_chars(std::string_view subr, Value list, Ranges& out) {
+    if (string::circular(list)) {
+        error::wrong_type(subr, 1, list);
+        return false;
+    }
     auto r = printer::char_list_ranges(subr, list);
     if (!r) return false;
     for (auto [lo, hi] : *r) out.push_back({lo, hi});

@@ -150,6 +150,17 @@ bool push_string_arg(std::string& buf, Value v) {
     return true;
 }
 
+bool circular(Value v) {
+    Value slow = v;
+    Value fast = v;
+    while (fast.is_pair() && cdr(fast).is_pair()) {
+        fast = cdr(cdr(fast));
+        slow = cdr(slow);
+        if (fast == slow) return true;
+    }
+    return false;
+}
+
 void replace_chars(Value string, std::size_t first, std::size_t end, std::string_view bytes) {
     Text& t = string.as<String>()->text;
     std::string_view v = t.view();
@@ -223,6 +234,8 @@ Value p_string(const Value* a, std::size_t n) {
 }
 
 Value p_list_to_string(const Value* a, std::size_t) {
+    // A chain of pairs that never ends would never end the text either.
+    if (circular(a[0])) return error::wrong_type("list->string", 1, a[0]);
     std::string out;
     for (Value l = a[0]; l.is_pair(); l = cdr(l))
         if (!push_char_arg(out, "string", car(l))) return error::Thrown{};

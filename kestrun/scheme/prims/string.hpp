@@ -71,6 +71,9 @@ bool push_string_arg(std::string& buf, Value v);
 // Replaces the characters [first, end) of the string with the bytes.
 void replace_chars(Value string, std::size_t first, std::size_t end, std::string_view bytes);
 
+// True when the chain of pairs starting at v never ends.
+bool circular(Value v);
+
 // True when the optional argument a[i] was left out.
 inline bool absent(const Value* a, std::size_t n, std::size_t i) { return i >= n || a[i] == value::kUndefined; }
 

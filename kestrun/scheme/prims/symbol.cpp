@@ -56,6 +56,7 @@ Value p_symbol_prefix_proc(const Value* a, std::size_t) {
 }
 
 Value p_list_to_symbol(const Value* a, std::size_t) {
+    if (circular(a[0])) return error::wrong_type("list->symbol", 1, a[0]);
     std::string name;
     for (Value l = a[0]; l.is_pair(); l = cdr(l))
         if (!push_char_arg(name, "string", car(l))) return error::Thrown{};

@@ -32,6 +32,9 @@ TEST(Strings, ConstructionAccessAndSlicing) {
     std::vector<Case> cases = {
         {"(list (string) (list->string '()) (list->string 5) (list->string '(#\\a #\\b . 7)) (reverse-list->string '(#\\a #\\b)))",
          "(\"\" \"\" \"\" \"ab\" \"ba\")"},
+        {"(define cl (list #\\a #\\b)) (set-cdr! (cdr cl) cl) (map (lambda (f) (catch #t (lambda () (f cl)) (lambda (k s . r) (list k s)))) "
+         "(list list->string list->symbol list->char-set))",
+         "((wrong-type-arg \"list->string\") (wrong-type-arg \"list->symbol\") (wrong-type-arg \"list->char-set\"))"},
         {"(list->string '(1))", "ERROR wrong-type-arg: In procedure string: Wrong type (expecting character): 1"},
         {"(reverse-list->string '(1))", "ERROR wrong-type-arg: In procedure reverse-list->string: Wrong type (expecting character): 1"},
         {"(list (make-string 3) (make-string 2 #\\x))", "(\"\\x00\\x00\\x00\" \"xx\")"},
