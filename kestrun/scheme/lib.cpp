@@ -19,6 +19,8 @@
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/popen.hpp"
+#include "scheme/prims/system.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
 #include "scheme/syntax.hpp"
@@ -81,6 +83,8 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    prims::system::install_system_bindings();
+    prims::popen::install_pipe_bindings();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);
