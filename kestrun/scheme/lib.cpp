@@ -20,6 +20,7 @@
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/string.hpp"
 #include "scheme/prims/popen.hpp"
+#include "scheme/prims/pretty.hpp"
 #include "scheme/prims/system.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
@@ -85,6 +86,7 @@ void init() {
     port::register_format_primitives();
     prims::system::install_system_bindings();
     prims::popen::install_pipe_bindings();
+    prims::pretty::register_primitives();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);
