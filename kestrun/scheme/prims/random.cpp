@@ -114,15 +114,23 @@ Value p_tmpnam(const Value*, std::size_t) {
     return Value::str(system::lossy_text((dir / name).string()));
 }
 
+// The names come from a generator that an unseeded run repeats, so the file
+// is created exclusively (never through a link an attacker planted, never
+// truncating someone else's file), readable by its owner only; a name that
+// is taken is replaced by the next draw.
 Value p_mkstemp(const Value* a, std::size_t) {
     if (!is_string(a[0])) return error::wrong_type("mkstemp!", 1, a[0]);
-    std::string name(string_view_of(a[0]));
-    while (!name.empty() && name.back() == 'X') name.pop_back();
-    name += hex(next(fallback_state()) & 0xFFFFFF, 6);
-    a[0].as<String>()->text.to_mut().assign(name);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return error::system_with_path("open-file", {errno, std::generic_category()}, name);
-    return port::open_output_fd(fd, Value::str(name));
+    std::string stem(string_view_of(a[0]));
+    while (!stem.empty() && stem.back() == 'X') stem.pop_back();
+    constexpr int ATTEMPTS = 100;
+    for (int attempt = 1;; ++attempt) {
+        std::string name = stem + hex(next(fallback_state()) & 0xFFFFFF, 6);
+        a[0].as<String>()->text.to_mut().assign(name);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return port::open_output_fd(fd, Value::str(name));
+        if (errno != EEXIST || attempt == ATTEMPTS)
+            return error::system_with_path("open-file", {errno, std::generic_category()}, name);
+    }
 }
 
 void defvar(std::string_view name, Value v) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 
 #include "scheme_support.hpp"
 
@@ -72,6 +73,7 @@ TEST(RandomPrims, TemporaryFileNames) {
         {"(define t2 (string-append \"TMP/foo\"))", "#<unspecified>"},
         {"(close-port (mkstemp! t2 \"w\"))", "#t"},
         {"(string-length (basename t2))", "9"},
+        {"(number->string (stat:perms (stat t1)) 8)", "\"600\""},
         {"(begin (delete-file t1) (delete-file t2))", "#<unspecified>"},
         {"(mkstemp! 'x)", "ERROR wrong-type-arg: In procedure mkstemp!: Wrong type argument in position 1: x"},
         {"(define t3 (string-append \"TMP/none/fooXXX\"))", "#<unspecified>"},
@@ -101,4 +103,26 @@ TEST(RandomPrims, TemporaryFileNames) {
         EXPECT_EQ(results[i], expected) << "for: " << sub[i].text;
     }
     ::unsetenv("TMPDIR");
+}
+
+TEST(RandomPrims, MkstempNeverReusesAnExistingName) {
+    // A fresh interpreter draws the same names every run; a file left by an
+    // earlier run under the first name is skipped, not truncated.
+    std::string dir = testing::TempDir();
+    std::string first = run([&] {
+        return scheme_test::outcome("(let ((t (string-append \"" + dir + "/keepXXXXXX\"))) (close-port (mkstemp! t)) t)");
+    });
+    ASSERT_GE(first.size(), 2u);
+    std::string path = first.substr(1, first.size() - 2);
+    { std::ofstream(path) << "keep"; }
+    std::string second = run([&] {
+        return scheme_test::outcome("(let ((t (string-append \"" + dir + "/keepXXXXXX\"))) (close-port (mkstemp! t)) t)");
+    });
+    EXPECT_NE(second, first);
+    std::ifstream in(path);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "keep");
+    std::remove(path.c_str());
+    std::remove(second.substr(1, second.size() - 2).c_str());
 }

@@ -217,3 +217,10 @@ TEST(SystemPrims, LossyTextReplacesInvalidSequences) {
     EXPECT_EQ(lossy_text("\xC3\xA9"), "\xC3\xA9");
     EXPECT_EQ(lossy_text("\xE2\x82"), "\xEF\xBF\xBD");
 }
+
+TEST(SystemPrims, BacktraceWritesTheActiveFrames) {
+    testing::internal::CaptureStderr();
+    auto r = run([] { return scheme_test::outcome("(define (inner) (backtrace) 1) (define (outer) (+ (inner) 1)) (outer)"); });
+    EXPECT_EQ(r, "2");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  inner\n  outer\n");
+}
