@@ -48,6 +48,10 @@ struct Redirect {
 // Starts program with the argument vector; the child's pid or the error.
 std::variant<pid_t, std::error_code> spawn(const std::string& program, const std::vector<std::string>& args,
                                            Redirect redirect) {
+    // An argument with a NUL would reach the program cut short.
+    if (program.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
+    for (const auto& a : args)
+        if (a.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -126,7 +126,9 @@ Value p_mkstemp(const Value* a, std::size_t) {
     for (int attempt = 1;; ++attempt) {
         std::string name = stem + hex(next(fallback_state()) & 0xFFFFFF, 6);
         a[0].as<String>()->text.to_mut().assign(name);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = name.find('\0') != std::string::npos
+                     ? (errno = EINVAL, -1)
+                     : ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) return port::open_output_fd(fd, Value::str(name));
         if (errno != EEXIST || attempt == ATTEMPTS)
             return error::system_with_path("open-file", {errno, std::generic_category()}, name);

@@ -32,6 +32,14 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// A text with a NUL cannot name a file: the system would see only the part
+// before it. Sets errno to EINVAL for such a text.
+bool has_nul(const std::string& s) {
+    if (s.find('\0') == std::string::npos) return false;
+    errno = EINVAL;
+    return true;
+}
+
 void defvar(std::string_view name, Value v) {
     Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
     var.as<Variable>()->value = v;
@@ -150,7 +158,7 @@ Value p_chdir(const Value* a, std::size_t) {
     auto path = string_arg("chdir", 1, a[0]);
     if (!path) return kThrown;
     cwd_cache().reset();
-    if (::chdir(path->c_str()) != 0) return error::system_with_path("chdir", last_error(), *path);
+    if (has_nul(*path) || ::chdir(path->c_str()) != 0) return error::system_with_path("chdir", last_error(), *path);
     return kUnspecified;
 }
 
@@ -183,27 +191,27 @@ Value p_file_exists(const Value* a, std::size_t) {
     auto path = string_arg("file-exists?", 1, a[0]);
     if (!path) return kThrown;
     struct ::stat st {};
-    return Value::boolean(::stat(path->c_str(), &st) == 0);
+    return Value::boolean(!has_nul(*path) && ::stat(path->c_str(), &st) == 0);
 }
 
 Value p_file_is_directory(const Value* a, std::size_t) {
     auto path = string_arg("file-is-directory?", 1, a[0]);
     if (!path) return kThrown;
     struct ::stat st {};
-    return Value::boolean(::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    return Value::boolean(!has_nul(*path) && ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 Value p_access(const Value* a, std::size_t) {
     auto path = string_arg("access?", 1, a[0]);
     if (!path) return kThrown;
     struct ::stat st {};
-    return Value::boolean(::stat(path->c_str(), &st) == 0);
+    return Value::boolean(!has_nul(*path) && ::stat(path->c_str(), &st) == 0);
 }
 
 Value p_delete_file(const Value* a, std::size_t) {
     auto path = string_arg("delete-file", 1, a[0]);
     if (!path) return kThrown;
-    if (::unlink(path->c_str()) != 0) return error::system_with_path("delete-file", last_error(), *path);
+    if (has_nul(*path) || ::unlink(path->c_str()) != 0) return error::system_with_path("delete-file", last_error(), *path);
     return kUnspecified;
 }
 
@@ -212,12 +220,13 @@ Value p_rename_file(const Value* a, std::size_t) {
     if (!from) return kThrown;
     auto to = string_arg("rename-file", 2, a[1]);
     if (!to) return kThrown;
-    if (::rename(from->c_str(), to->c_str()) != 0) return error::system_with_path("rename-file", last_error(), *from);
+    if (has_nul(*from) || has_nul(*to) || ::rename(from->c_str(), to->c_str()) != 0) return error::system_with_path("rename-file", last_error(), *from);
     return kUnspecified;
 }
 
 // Copies the bytes of from into to; the error of the first step that failed.
 std::optional<std::error_code> copy_contents(const std::string& from, const std::string& to) {
+    if (has_nul(from) || has_nul(to)) return last_error();
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return last_error();
     struct ::stat st {};
@@ -272,21 +281,22 @@ Value p_copy_file(const Value* a, std::size_t) {
 Value p_mkdir(const Value* a, std::size_t) {
     auto path = string_arg("mkdir", 1, a[0]);
     if (!path) return kThrown;
-    if (::mkdir(path->c_str(), 0777) != 0) return error::system_with_path("mkdir", last_error(), *path);
+    if (has_nul(*path) || ::mkdir(path->c_str(), 0777) != 0) return error::system_with_path("mkdir", last_error(), *path);
     return kUnspecified;
 }
 
 Value p_rmdir(const Value* a, std::size_t) {
     auto path = string_arg("rmdir", 1, a[0]);
     if (!path) return kThrown;
-    if (::rmdir(path->c_str()) != 0) return error::system_with_path("rmdir", last_error(), *path);
+    if (has_nul(*path) || ::rmdir(path->c_str()) != 0) return error::system_with_path("rmdir", last_error(), *path);
     return kUnspecified;
 }
 
 // The stat vector of a path, with the birth time where the system keeps one.
 std::optional<Value> stat_path(const std::string& path, bool follow) {
     struct ::stat st {};
-    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
+    if (has_nul(path) || (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return std::nullopt;
     Value v = stat_vector(st);
     struct ::statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
@@ -331,7 +341,7 @@ template <std::size_t... I> void register_stat_fields(std::index_sequence<I...>)
 Value p_canonicalize_path(const Value* a, std::size_t) {
     auto path = string_arg("canonicalize-path", 1, a[0]);
     if (!path) return kThrown;
-    char* resolved = ::realpath(path->c_str(), nullptr);
+    char* resolved = has_nul(*path) ? nullptr : ::realpath(path->c_str(), nullptr);
     if (resolved == nullptr) return error::system_with_path("canonicalize-path", last_error(), *path);
     std::string text = lossy_text(resolved);
     std::free(resolved);
@@ -341,7 +351,7 @@ Value p_canonicalize_path(const Value* a, std::size_t) {
 // The sorted entry names of a directory, without "." and ".."; none with
 // errno set when the directory cannot be read.
 std::optional<std::vector<std::string>> directory_names(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
+    DIR* d = has_nul(path) ? nullptr : ::opendir(path.c_str());
     if (d == nullptr) return std::nullopt;
     std::vector<std::string> names;
     while (true) {

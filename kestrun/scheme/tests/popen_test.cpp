@@ -59,6 +59,7 @@ TEST(PipePrims, CommandsAndStatusWords) {
         {"(system \"kill -9 $$\")", "1"},
         {"(system* \"/no/such/program\")", "32512"},
         {"(system* \"sh\" \"-c\" \"exit $0\" \"7\")", "1792"},
+        {"(system* \"echo\" (string #\\a #\\nul))", "32512"},
         {"(system* \"true\" 'x)",
          "ERROR wrong-type-arg: In procedure system*: Wrong type argument in position 2 (expecting string): x"},
         {"(list (status:exit-val 768) (status:term-sig 768))", "(3 #f)"},

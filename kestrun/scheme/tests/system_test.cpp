@@ -131,6 +131,10 @@ TEST(SystemPrims, FilesAndDirectoriesInATemporaryFolder) {
         {"(scandir d)", "(\".\" \"..\" \"b.txt\")"},
         {"(delete-file (string-append d \"/a.txt\"))",
          "ERROR system-error: In procedure delete-file: No such file or directory: \"DIR/a.txt\""},
+        {"(file-exists? (string-append d \"/b.txt\" (string #\\nul) \"x\"))", "#f"},
+        {"(delete-file (string-append d \"/b.txt\" (string #\\nul)))",
+         "ERROR system-error: In procedure delete-file: Invalid argument: \"DIR/b.txt\\x00\""},
+        {"(file-exists? (string-append d \"/b.txt\"))", "#t"},
         {"(delete-file 5)",
          "ERROR wrong-type-arg: In procedure delete-file: Wrong type argument in position 1 (expecting string): 5"},
     };
