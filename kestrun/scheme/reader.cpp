@@ -624,6 +624,12 @@ Value read_array(Reader& r, std::int32_t first) {
         auto n = Value::list_len(elements).second;
         if (n < 1) return read_error(r, "too few elements in array literal, need 1", kNil);
         if (n > 1) return read_error(r, "too many elements in array literal, need 1", kNil);
+        // A rank-0 array holds its one element itself, not the list around it.
+        Value rest = cdr_checked(elements);
+        if (rest.failed()) return rest;
+        Value element = car_checked(elements);
+        if (element.failed()) return element;
+        return prims::array::list_to_typed_array(type.empty() ? kTrue : intern(type), Value::fixnum(0), element);
     }
     if (!shape.empty() && shape.size() != rank)
         return read_error(r, "the number of shape specifications must match the array rank", kNil);
@@ -999,6 +1005,9 @@ void set_source_location(Value v, const SourceLoc& loc) {
     if (!can_have_location(v)) return;
     cells().locations[v.bits] = loc;
 }
+
+Value car_checked(Value v) { return v.is_pair() ? car(v) : Value(error::wrong_type("car", 1, v)); }
+Value cdr_checked(Value v) { return v.is_pair() ? cdr(v) : Value(error::wrong_type("cdr", 1, v)); }
 
 bool keyword_style_option() { return read_options().keywords != kFalse; }
 bool r6rs_hex_escapes_option() { return read_options().r6rs_hex_escapes != kFalse; }

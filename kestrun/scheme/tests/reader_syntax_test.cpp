@@ -75,6 +75,7 @@ TEST(ReaderSyntax, HashSyntax) {
         {"#\\", "ERROR read-error: #<unknown port>:1:3: unexpected end of input after #\\"},
         {"#", "ERROR read-error: #<unknown port>:1:2: unexpected end of input after #"},
         {"#*1011 #*", "#*1011 | #*"},
+        {"#0(x) #s8(1 -2) #2u8((1 2)(3 4)) #1@1(a b)", "#0(x) | #s8(1 -2) | #2u8((1 2) (3 4)) | #1@1(a b)"},
         {"#{a}b}# #{}# #{a}}#", "#{a\\x7d;b}# | #{}# | #{a\\x7d;}#"},
         {"#{abc", "ERROR read-error: #<unknown port>:1:6: end of input while reading symbol"},
         {"#: foo", "#:foo"},
@@ -136,4 +137,18 @@ TEST(ReaderSyntax, CurlyInfixAndNeotericExpressions) {
             o.square_brackets = value::kFalse;
         },
         {{"[1 2] {a * b * c}", "($bracket-list$ 1 2) | (* a b c)"}});
+}
+
+TEST(ReaderSyntax, CheckedPairAccess) {
+    auto r = run([] {
+        std::vector<std::string> out;
+        value::Value v = reader::car_checked(value::kNil);
+        out.push_back(v.failed() ? printer::write_string(error::pending().second) : "value");
+        v = reader::cdr_checked(value::kNil);
+        out.push_back(v.failed() ? printer::write_string(error::pending().second) : "value");
+        out.push_back(printer::write_string(reader::cdr_checked(value::cons(value::intern("a"), value::intern("b")))));
+        return out;
+    });
+    EXPECT_EQ(r, (std::vector<std::string>{"(\"car\" \"Wrong type argument in position ~A: ~S\" (1 ()) (()))",
+                                           "(\"cdr\" \"Wrong type argument in position ~A: ~S\" (1 ()) (()))", "b"}));
 }
