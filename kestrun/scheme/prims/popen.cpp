@@ -229,11 +229,6 @@ Value p_status_term_sig(const Value* a, std::size_t) {
 
 Value p_status_stop_sig(const Value*, std::size_t) { return kFalse; }
 
-void defvar(std::string_view name, Value v) {
-    Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
-    var.as<Variable>()->value = v;
-}
-
 } // namespace
 
 std::vector<std::string> shell_command_args(std::string command) { return {"-c", std::move(command)}; }
@@ -267,9 +262,9 @@ void install_command_bindings() {
 }
 
 void install_pipe_bindings() {
-    defvar("OPEN_READ", Value::str("r"));
-    defvar("OPEN_WRITE", Value::str("w"));
-    defvar("OPEN_BOTH", Value::str("r+"));
+    system::define_core_variable("OPEN_READ", Value::str("r"));
+    system::define_core_variable("OPEN_WRITE", Value::str("w"));
+    system::define_core_variable("OPEN_BOTH", Value::str("r+"));
     using module::defprim;
     defprim("open-pipe*", 2, 0, true, p_open_pipe_star);
     defprim("open-pipe", 2, 0, false, p_open_pipe);

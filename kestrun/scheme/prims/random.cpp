@@ -135,11 +135,6 @@ Value p_mkstemp(const Value* a, std::size_t) {
     }
 }
 
-void defvar(std::string_view name, Value v) {
-    Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
-    var.as<Variable>()->value = v;
-}
-
 } // namespace
 
 std::uint64_t next(std::uint64_t& state) {
@@ -169,7 +164,7 @@ void install_random_bindings() {
     defprim("seed->random-state", 1, 0, false, p_seed_to_random_state);
     defprim("copy-random-state", 0, 1, false, p_copy_random_state);
     defprim("random-state-from-platform", 0, 0, false, p_random_state_from_platform);
-    defvar("*random-state*", make_random_state(INITIAL_STATE));
+    system::define_core_variable("*random-state*", make_random_state(INITIAL_STATE));
 }
 
 } // namespace kestrun_scheme::prims::random

@@ -536,11 +536,6 @@ Value p_sleep(const Value* a, std::size_t) {
     return Value::fixnum(0);
 }
 
-void defvar(std::string_view name, Value v) {
-    Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
-    var.as<Variable>()->value = v;
-}
-
 } // namespace
 
 Value utc_broken_down_time(std::int64_t seconds) {
@@ -576,7 +571,7 @@ void install_time_bindings() {
     using module::defprim;
     defprim("current-time", 0, 0, false, p_current_time);
     defprim("gettimeofday", 0, 0, false, p_gettimeofday);
-    defvar("internal-time-units-per-second", Value::fixnum(1000000000));
+    system::define_core_variable("internal-time-units-per-second", Value::fixnum(1000000000));
     defprim("get-internal-real-time", 0, 0, false, p_internal_time);
     defprim("get-internal-run-time", 0, 0, false, p_internal_time);
     defprim("times", 0, 0, false, p_times);

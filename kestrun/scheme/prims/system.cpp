@@ -40,10 +40,6 @@ bool has_nul(const std::string& s) {
     return true;
 }
 
-void defvar(std::string_view name, Value v) {
-    Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
-    var.as<Variable>()->value = v;
-}
 
 bool valid_utf8(std::string_view s) {
     std::size_t i = 0;
@@ -522,6 +518,11 @@ Value p_backtrace(const Value*, std::size_t) {
 
 } // namespace
 
+void define_core_variable(std::string_view name, Value v) {
+    Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
+    var.as<Variable>()->value = v;
+}
+
 std::optional<std::string> string_arg(std::string_view subr, std::int64_t pos, Value v) {
     if (!is_string(v)) {
         error::wrong_type_expecting(subr, pos, "string", v);
@@ -620,7 +621,7 @@ void install_system_bindings() {
     using module::defprim;
     defprim("command-line", 0, 0, false, p_command_line);
     defprim("program-arguments", 0, 0, false, p_command_line);
-    defvar("%command-line", Value::list({Value::str("kestrun")}));
+    define_core_variable("%command-line", Value::list({Value::str("kestrun")}));
     defprim("getenv", 1, 0, false, p_getenv);
     defprim("setenv", 2, 0, false, p_setenv);
     defprim("unsetenv", 1, 0, false, p_unsetenv);
@@ -646,10 +647,10 @@ void install_system_bindings() {
     defprim("file-exists?", 1, 0, false, p_file_exists);
     defprim("file-is-directory?", 1, 0, false, p_file_is_directory);
     defprim("access?", 2, 0, false, p_access);
-    defvar("R_OK", Value::fixnum(4));
-    defvar("W_OK", Value::fixnum(2));
-    defvar("X_OK", Value::fixnum(1));
-    defvar("F_OK", Value::fixnum(0));
+    define_core_variable("R_OK", Value::fixnum(4));
+    define_core_variable("W_OK", Value::fixnum(2));
+    define_core_variable("X_OK", Value::fixnum(1));
+    define_core_variable("F_OK", Value::fixnum(0));
     defprim("delete-file", 1, 0, false, p_delete_file);
     defprim("rename-file", 2, 0, false, p_rename_file);
     defprim("copy-file", 2, 0, false, p_copy_file);
@@ -663,7 +664,7 @@ void install_system_bindings() {
     defprim("canonicalize-path", 1, 0, false, p_canonicalize_path);
     defprim("absolute-file-name?", 1, 0, false, p_absolute_file_name);
     defprim("parse-path", 1, 1, false, p_parse_path);
-    defvar("file-name-separator-string", Value::str("/"));
+    define_core_variable("file-name-separator-string", Value::str("/"));
     defprim("file-name-separator?", 1, 0, false, p_file_name_separator);
     random::install_temporary_file_bindings();
     defprim("opendir", 1, 0, false, p_opendir);
@@ -673,18 +674,18 @@ void install_system_bindings() {
     strftime::install_time_bindings();
     popen::install_command_bindings();
     defprim("system-error-errno", 1, 0, false, p_system_error_errno);
-    defvar("ENOENT", Value::fixnum(2));
-    defvar("EEXIST", Value::fixnum(17));
-    defvar("EACCES", Value::fixnum(13));
-    defvar("ENOTDIR", Value::fixnum(20));
-    defvar("EISDIR", Value::fixnum(21));
-    defvar("O_RDONLY", Value::fixnum(0));
-    defvar("O_WRONLY", Value::fixnum(1));
-    defvar("O_RDWR", Value::fixnum(2));
-    defvar("O_CREAT", Value::fixnum(512));
-    defvar("O_EXCL", Value::fixnum(2048));
-    defvar("O_TRUNC", Value::fixnum(1024));
-    defvar("O_APPEND", Value::fixnum(8));
+    define_core_variable("ENOENT", Value::fixnum(2));
+    define_core_variable("EEXIST", Value::fixnum(17));
+    define_core_variable("EACCES", Value::fixnum(13));
+    define_core_variable("ENOTDIR", Value::fixnum(20));
+    define_core_variable("EISDIR", Value::fixnum(21));
+    define_core_variable("O_RDONLY", Value::fixnum(0));
+    define_core_variable("O_WRONLY", Value::fixnum(1));
+    define_core_variable("O_RDWR", Value::fixnum(2));
+    define_core_variable("O_CREAT", Value::fixnum(512));
+    define_core_variable("O_EXCL", Value::fixnum(2048));
+    define_core_variable("O_TRUNC", Value::fixnum(1024));
+    define_core_variable("O_APPEND", Value::fixnum(8));
     random::install_random_bindings();
     defprim("debug-enable", 0, 0, true, p_nothing);
     defprim("debug-disable", 0, 0, true, p_nothing);

@@ -16,6 +16,9 @@ namespace kestrun_scheme::prims::system {
 
 using value::Value;
 
+// Binds name to v in the core module.
+void define_core_variable(std::string_view name, Value v);
+
 // The text of a string argument; none with wrong-type-arg (expecting
 // "string") pending.
 std::optional<std::string> string_arg(std::string_view subr, std::int64_t pos, Value v);
