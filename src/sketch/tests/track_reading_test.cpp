@@ -1,0 +1,457 @@
+#include "sketch/reader/kept_bars.hpp"
+#include "sketch/reader/track_reading.hpp"
+#include "sketch/syntax/ast_parser.hpp"
+#include "sketch/syntax/tokenizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace ondrel::sketch {
+namespace {
+
+using Placement = SongBuilder::VoicePlacement;
+
+// A parsed sketch fragment with the read context over it.
+struct Sketch {
+    std::string text;
+    ParsedSource parsed;
+    std::unique_ptr<BuildContext> context;
+
+    explicit Sketch(std::string source) : text(std::move(source)) {
+        parsed = ASTParser::parseSource(Tokenizer::tokenize(text));
+        context = std::make_unique<BuildContext>(SpanIndex(text, parsed.tokens, parsed.spans));
+    }
+
+    // The layout source of a variable: its comments, and the "% sketch:" line right above it.
+    SketchLayout::Source source(const std::string& name, std::optional<TrackKind> kind) const {
+        const auto& items = parsed.file.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto* a = items[i].kind.get<VdTopLevelItem::Kind::Assignment>();
+            if (!a || a->assignment.name != name) continue;
+            SketchLayout::Source out{static_cast<std::int64_t>(i), a->assignment, {}, std::nullopt, kind};
+            const std::int64_t from = items[i].position.line;
+            const std::int64_t to = i + 1 < items.size() ? items[i + 1].position.line : 1 << 30;
+            for (const DialectComment& comment : parsed.file.comments) {
+                if (comment.position.line == from - 1) out.trackComment = comment;
+                if (comment.position.line >= from && comment.position.line < to) out.comments.push_back(comment);
+            }
+            return out;
+        }
+        throw std::runtime_error("no variable " + name);
+    }
+
+    const std::vector<Finding>& findings() const { return context->findings; }
+};
+
+Form fourFourForm(std::int64_t bars) {
+    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, bars}}},
+                {SkeletonItem::bars(1, bars)});
+}
+
+struct Options {
+    Options(std::optional<Form> f = std::nullopt) : form(std::move(f)) {}  // NOLINT: braced from a form
+    Options(std::optional<Form> f, Placement p) : form(std::move(f)), placement(p) {}
+
+    std::optional<Form> form;
+    std::optional<SongBuilder::Staff> staff;
+    std::map<std::string, PhraseInfo> phrases;
+    bool converting = false;
+    std::set<std::string> groupNotesStaves;
+    Placement placement = Placement::none;
+};
+
+SongBuilder::TrackReading read(Sketch& sketch, const std::string& name, std::optional<TrackKind> kind,
+                               const Options& options = {}) {
+    ConversionNotes notes;
+    return SongBuilder::readTrack(sketch.source(name, kind), options.form, std::nullopt, options.staff, {},
+                                  options.phrases, options.converting, options.groupNotesStaves, options.placement,
+                                  notes, *sketch.context);
+}
+
+// ---- Track lines ----
+
+TEST(TrackLines, ReadsRangeTranspositionAndFollowing) {
+    ConversionNotes notes;
+    TrackMetadata none = SongBuilder::readTrackLine(std::nullopt, 1, TrackKind::notes, false, "lead", notes);
+    EXPECT_EQ(none, TrackMetadata{});
+
+    TrackMetadata m = SongBuilder::readTrackLine("range=c'-a'' transposition=bf follows=scale color=red", 3,
+                                                 TrackKind::notes, false, "lead", notes);
+    ASSERT_TRUE(m.range);
+    EXPECT_EQ(m.range->lowerBound, Pitch(0, 0, 4));
+    EXPECT_EQ(m.range->upperBound, Pitch(5, 0, 5));
+    EXPECT_EQ(m.transposition, Pitch(6, -2, 3));
+    EXPECT_EQ(m.follows, TrackFollows::scale);
+    EXPECT_FALSE(m.name);
+    EXPECT_FALSE(m.sound);
+
+    m = SongBuilder::readTrackLine("range=c'-c' transposition=bf,", 3, std::nullopt, false, "lead", notes);
+    EXPECT_EQ(m.range->lowerBound, m.range->upperBound);
+    EXPECT_EQ(m.transposition, Pitch(6, -2, 2));
+    EXPECT_NO_THROW(SongBuilder::readTrackLine("tracks=1", 1, TrackKind::notes, false, "lead", notes));
+    EXPECT_TRUE(notes.isEmpty());
+
+    // The earlier format's scale and velocity go into the conversion notes.
+    m = SongBuilder::readTrackLine("scale=major:7 velocity=+64", 2, TrackKind::notes, true, "lead", notes);
+    EXPECT_EQ(notes.droppedScales.at("lead"), ScaleRef("major", 7));
+    EXPECT_EQ(notes.velocities.at("lead"), 64);
+    ConversionNotes inherit;
+    SongBuilder::readTrackLine("scale=inherit", 2, TrackKind::notes, true, "lead", inherit);
+    EXPECT_TRUE(inherit.isEmpty());
+}
+
+TEST(TrackLines, RefusesWithExactMessages) {
+    struct Case {
+        const char* text;
+        std::optional<TrackKind> kind;
+        bool earlier;
+        const char* message;  // after "Line 4: "
+    };
+    const std::vector<Case> cases{
+        {"track", TrackKind::notes, false,
+         "A track's name and sound belong on its staff in the \\score (instrumentName, midiInstrument), not in a "
+         "`% sketch: track` comment."},
+        {"track name=Lead", TrackKind::notes, true,
+         "A track's name and sound belong on its staff in the \\score (instrumentName, midiInstrument), not in a "
+         "`% sketch: track` comment."},
+        {"scale=inherit", TrackKind::notes, false,
+         "A track plays the key in force: remove scale= from the `% sketch:` line (an earlier sketch converts with "
+         "brennic)."},
+        {"scale=major:", TrackKind::notes, true, "scale must be CODE:root, not \"major:\"."},
+        {"scale=a:b:c", TrackKind::notes, true, "scale must be CODE:root, not \"a:b:c\"."},
+        {"velocity=64", TrackKind::notes, false,
+         "velocity is not a track setting: a track's loudness comes from the dynamics written in its bars (\\p, "
+         "\\mf, \\<); an earlier sketch converts with brennic."},
+        {"velocity=64.0", TrackKind::notes, true, "velocity must be a number from 1 to 127, not \"64.0\"."},
+        {"velocity=0", TrackKind::notes, true, "velocity must be a number from 1 to 127, not \"0\"."},
+        {"range=c'-g'", TrackKind::drums, false, "A drums track takes no range; remove it from the `% sketch:` line."},
+        {"transposition=bf", TrackKind::figures, false,
+         "A figures track takes no transposition; remove it from the `% sketch:` line."},
+        {"transposition=bf", TrackKind::drums, false,
+         "A drums track takes no transposition; remove it from the `% sketch:` line."},
+        {"range=a''-c'", TrackKind::notes, false, "range must be two pitches such as c'-a'', not \"a''-c'\"."},
+        {"range=c'-", TrackKind::notes, false, "range must be two pitches such as c'-a'', not \"c'-\"."},
+        {"range=c-d-e", TrackKind::chords, false, "range must be two pitches such as c'-a'', not \"c-d-e\"."},
+        {"transposition=c'", TrackKind::notes, false,
+         "transposition must be a pitch below c', with , marks for lower octaves, such as bf or bf, not \"c'\"."},
+        {"transposition=bf", TrackKind::chords, false,
+         "A chords track takes no transposition; only a notes track can transpose."},
+        {"follows=Chord", TrackKind::notes, false,
+         "follows must be one of scale, chord, bass or pitch, not \"Chord\"."},
+        {"follows=chord", TrackKind::chords, false,
+         "A chords track has no binding; remove follows from the `% sketch:` line."},
+        {"follows=bass", TrackKind::drums, false,
+         "A drums track has no binding; remove follows from the `% sketch:` line."},
+    };
+    for (const Case& c : cases) {
+        ConversionNotes notes;
+        try {
+            SongBuilder::readTrackLine(c.text, 4, c.kind, c.earlier, "lead", notes);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const DialectError& error) {
+            EXPECT_EQ(error, DialectError::layout(4, c.message)) << c.text << "\n" << error.errorDescription();
+        }
+    }
+
+    // A root out of range is the model's refusal; a velocity refused after a scale keeps the scale.
+    ConversionNotes notes;
+    EXPECT_THROW(
+        try { SongBuilder::readTrackLine("scale=major:24", 4, TrackKind::notes, true, "lead", notes); } catch (
+            const DialectError& error) {
+            EXPECT_EQ(error, DialectError::model(ModelError::rootOutOfRange(24)));
+            throw;
+        },
+        DialectError);
+    EXPECT_THROW(SongBuilder::readTrackLine("scale=major:2 velocity=0", 4, TrackKind::notes, true, "lead", notes),
+                 DialectError);
+    EXPECT_EQ(notes.droppedScales.at("lead"), ScaleRef("major", 2));
+    EXPECT_TRUE(notes.velocities.empty());
+}
+
+// ---- Bars and items ----
+
+TEST(TrackItemList, LiteralRunsAroundUsesAndUnfolds) {
+    UseRecord riff{"riff", std::nullopt, 5, 2, {}};
+    UnfoldRecord unfold{2, 9, {UnfoldPartRecord::literal(1), UnfoldPartRecord::use(UseRecord{"hit", std::nullopt, 10, 1, {}})}, {}};
+    auto items = SongBuilder::trackItems({ExtractedItem::unfold(unfold), ExtractedItem::use(riff)}, 20);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0], TrackItem::literal(4));
+    EXPECT_EQ(items[1], TrackItem::use(PhraseUse{"riff", 2, std::nullopt}));
+    EXPECT_EQ(items[2], TrackItem::literal(2));
+    EXPECT_EQ(items[3], TrackItem::unfold(2, {UnfoldPart::literal(1), UnfoldPart::use(PhraseUse{"hit", 1, std::nullopt})}));
+    EXPECT_EQ(items[4], TrackItem::literal(8));
+    EXPECT_TRUE(SongBuilder::trackItems({}, 20).empty());
+    // A use that ends the track leaves no literal after it.
+    EXPECT_EQ(SongBuilder::trackItems({ExtractedItem::use(UseRecord{"riff", std::nullopt, 1, 2, {}})}, 2).size(), 1u);
+}
+
+TEST(TrackReading, BarsKeepCommandTextsOrTheWrittenText) {
+    Sketch s("lead = { c'4 \\stemUp d'4 e'2 \\stemNeutral | c'1 }\n");
+    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track) << (s.findings().empty() ? "" : s.findings()[0].message);
+    const Bar& first = reading.track->bars[0];
+    EXPECT_EQ(first.events[1].commands, std::vector<std::string>{"\\stemUp"});
+    EXPECT_EQ(first.trailingCommands, std::vector<std::string>{"\\stemNeutral"});
+    EXPECT_FALSE(first.verbatim);
+
+    // A command whose text would carry a comment keeps the whole bar as written.
+    Sketch c("lead = { c'4 \\once % why\n \\stemUp d'4 e'2 | c'1 }\n");
+    reading = read(c, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track);
+    ASSERT_TRUE(reading.track->bars[0].verbatim);
+    EXPECT_EQ(reading.track->bars[0].verbatim->reason,
+              VerbatimReason::command(reading.extraction->bars[0].anchored.front().name));
+    EXPECT_TRUE(reading.track->bars[0].events[1].commands.empty());
+}
+
+TEST(TrackReading, EachKindReadsIntoBarsAndItems) {
+    struct Case {
+        TrackKind kind;
+        const char* text;
+        std::size_t bars;
+    };
+    const std::vector<Case> cases{
+        {TrackKind::notes, "v = { c'1 | \\riff | e'1 }\n", 3},
+        {TrackKind::chords, "v = \\chordmode { c1:m7 | g1/b | c1 }\n", 3},
+        {TrackKind::drums, "v = \\drummode { bd4 sn bd sn | bd1 | hh1 }\n", 3},
+        {TrackKind::figures, "v = \\figuremode { <6>1 | <6 4>1 | <5>1 }\n", 3},
+    };
+    for (const Case& c : cases) {
+        Sketch s(c.text);
+        Options options{fourFourForm(3)};
+        if (c.kind == TrackKind::notes) {
+            options.phrases["riff"] = PhraseInfo{"riff", TrackKind::notes, {Bar(1, {Event::note(Pitch(1, 0, 4), Duration::whole())})}};
+        }
+        auto reading = read(s, "v", c.kind, options);
+        ASSERT_TRUE(reading.track) << c.text << (s.findings().empty() ? "" : s.findings()[0].message);
+        EXPECT_EQ(reading.track->kind, c.kind);
+        EXPECT_EQ(reading.track->bars.size(), c.bars) << c.text;
+        ASSERT_TRUE(reading.extraction);
+        EXPECT_EQ(reading.metadata, TrackMetadata{});
+        if (c.kind == TrackKind::notes) {
+            EXPECT_EQ(reading.track->items(), (std::vector<TrackItem>{TrackItem::literal(1),
+                                                                      TrackItem::use(PhraseUse{"riff", 1, std::nullopt}),
+                                                                      TrackItem::literal(1)}));
+            // The used bar is the phrase's own.
+            EXPECT_EQ(reading.track->bars[1].events, (std::vector<Event>{Event::note(Pitch(1, 0, 4), Duration::whole())}));
+            EXPECT_EQ(reading.track->bars[1].number, 2);
+        } else {
+            EXPECT_TRUE(reading.track->items().empty());
+        }
+        EXPECT_TRUE(s.findings().empty()) << s.findings()[0].message;
+    }
+}
+
+TEST(TrackReading, StaffGivesNameAndSound) {
+    Sketch s("% sketch: range=c'-a''\nmelody = { c'1 }\n");
+    Options options{fourFourForm(1)};
+    options.staff = SongBuilder::Staff{"melody", "Flute", "flute", {}};
+    auto reading = read(s, "melody", TrackKind::notes, options);
+    ASSERT_TRUE(reading.track);
+    EXPECT_EQ(reading.track->metadata.name, "Flute");
+    EXPECT_EQ(reading.track->metadata.sound, "flute");
+    EXPECT_TRUE(reading.track->metadata.range);
+
+    // A name equal to the one derived from the variable is left out; drums always play the kit.
+    options.staff = SongBuilder::Staff{"melody", "Melody", "acoustic grand", {}};
+    reading = read(s, "melody", TrackKind::drums, options);
+    EXPECT_FALSE(reading.metadata);  // a drums track takes no range
+    Sketch d("beat = \\drummode { bd1 }\n");
+    options.staff = SongBuilder::Staff{"beat", "Beat", "acoustic grand", {}};
+    reading = read(d, "beat", TrackKind::drums, options);
+    ASSERT_TRUE(reading.track);
+    EXPECT_FALSE(reading.track->metadata.name);
+    EXPECT_EQ(reading.track->metadata.sound, "standard kit");
+}
+
+// ---- Findings of a track ----
+
+struct Expected {
+    std::string message;
+    FindingCode code;
+    Severity severity;
+    std::int64_t line;
+    std::optional<std::int64_t> bar;
+};
+
+TEST(TrackReading, FindingsWithExactTexts) {
+    struct Case {
+        std::string text;
+        std::optional<TrackKind> kind;
+        Options options;
+        std::vector<Expected> expected;
+        bool readsTrack = false;
+    };
+    Options withForm{fourFourForm(2)};
+    Options laterVoice{fourFourForm(1)};
+    laterVoice.placement = Placement::laterVoice;
+    Options unknownSound{fourFourForm(1)};
+    unknownSound.staff = SongBuilder::Staff{"lead", std::nullopt, "flooot", {3, 1}};
+    Options inGroup{fourFourForm(1)};
+    inGroup.groupNotesStaves = {"left"};
+    const std::vector<Case> cases{
+        {"lead = #(list 1)\n", TrackKind::notes, withForm,
+         {{"#( is not allowed in the Sketch dialect (line 1).", FindingCode::disallowedCommand, Severity::error, 1,
+           std::nullopt}}},
+        {"% sketch: velocity=3\nlead = \"text\"\n", TrackKind::notes, withForm,
+         {{"Line 2: lead must be a music block.", FindingCode::layout, Severity::error, 2, std::nullopt}}},
+        {"lead = \\relative c' { c1 }\n", TrackKind::chords, withForm,
+         {{"\\relative is not allowed in the Sketch dialect (line 1).", FindingCode::disallowedCommand,
+           Severity::error, 1, std::nullopt}}},
+        {"lead = \\relative c' { c4 d e f | g1 }\n", TrackKind::notes, withForm,
+         {{"lead is written \\relative: it is read as absolute pitches, and the next write makes it absolute.",
+           FindingCode::relativeConverted, Severity::info, 1, std::nullopt}},
+         true},
+        {"% sketch: range=c'-g'\nlead = { c'1 }\n", TrackKind::notes, laterVoice,
+         {{"Line 1: lead is a voice of its staff, and a voice track takes its staff's settings; write them above "
+           "the staff's first track.",
+           FindingCode::layout, Severity::error, 1, std::nullopt}}},
+        {"lead = { \\time 3/4 c'2. }\n", TrackKind::notes, withForm,
+         {{"Line 1: \\key, \\time and \\tempo belong in form, not in lead.", FindingCode::layout, Severity::error, 1,
+           std::nullopt}}},
+        {"lead = { c'1 | d'1 | e'1 }\n", TrackKind::notes, withForm,
+         {{"lead follows neither the form's repeats nor plain bars: it first differs at bar 3. Write its bars "
+           "straight through, or repeat exactly what the form repeats.",
+           FindingCode::skeletonMismatch, Severity::error, 1, 3}}},
+        {"lead = { c'1 |\n d'2 }\n", TrackKind::notes, withForm,
+         {{"Bar 2 of lead does not add up to the meter.", FindingCode::incompleteBar, Severity::error, 2, 2}}},
+        {"% sketch: range=c'-a''\nlead = { c'1 \\clef bass \\clef treble }\n", TrackKind::drums, Options{fourFourForm(1)},
+         {{"Line 1: A drums track takes no range; remove it from the `% sketch:` line.", FindingCode::layout,
+           Severity::error, 1, std::nullopt}}},
+        {"lead = { c'1 \\clef bass \\clef treble }\n", TrackKind::notes, Options{fourFourForm(1)},
+         {{"lead: a \\clef after the last note changes nothing and is dropped; the next write leaves it out.",
+           FindingCode::willBeDropped, Severity::warning, 1, std::nullopt}},
+         true},
+        {"lead = { c'1 }\n\n\\score { \\new Staff \\with { midiInstrument = \"flooot\" } { \\lead } }\n",
+         TrackKind::notes, unknownSound,
+         {{"lead: `flooot` is not a General MIDI name; ViruDaza plays it as a piano and Ondrel plays it by the "
+           "library's fallback.",
+           FindingCode::unknownSound, Severity::warning, 3, std::nullopt}},
+         true},
+        {"lead = { c'2 \\change Staff = \"right\" d'2 }\n", TrackKind::notes, inGroup,
+         {{"Line 1: \\change Staff names \"right\" in bar 1 of lead, which is not a notes track of the group lead is "
+           "in.",
+           FindingCode::layout, Severity::error, 1, std::nullopt}}},
+        {"lead = { c'1 }\n", std::nullopt, Options{fourFourForm(1)}, {}},
+    };
+    for (const Case& c : cases) {
+        Sketch s(c.text);
+        auto reading = read(s, "lead", c.kind, c.options);
+        EXPECT_EQ(reading.track.has_value(), c.readsTrack) << c.text;
+        ASSERT_EQ(s.findings().size(), c.expected.size()) << c.text << (s.findings().empty() ? "" : s.findings()[0].message);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const Finding& f = s.findings()[i];
+            const Expected& e = c.expected[i];
+            EXPECT_EQ(f.message, e.message) << c.text;
+            EXPECT_EQ(f.code, e.code) << c.text;
+            EXPECT_EQ(f.severity, e.severity) << c.text;
+            EXPECT_EQ(f.line, e.line) << c.text;
+            EXPECT_EQ(f.bar, e.bar) << c.text;
+            EXPECT_EQ(f.track, "lead") << c.text;
+            EXPECT_TRUE(f.range) << c.text;
+            EXPECT_EQ(f.error.has_value(), e.severity == Severity::error) << c.text;
+        }
+    }
+}
+
+TEST(TrackReading, RelativeMusicComesOutAbsoluteAndAFailureIsReportedOnce) {
+    Sketch s("lead = \\relative c' { c4 d e f | g1 }\n");
+    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track);
+    EXPECT_EQ(reading.track->bars[1].events[0].kind(), EventKind::note(Pitch(4, 0, 4)));
+
+    // The same refusal already reported is not reported again; metadata survives a failed walk.
+    Sketch t("% sketch: range=c'-a''\nlead = { c'1 | d'1 | e'1 }\n");
+    read(t, "lead", TrackKind::notes, {fourFourForm(2)});
+    reading = read(t, "lead", TrackKind::notes, {fourFourForm(2)});
+    EXPECT_EQ(t.findings().size(), 1u);
+    EXPECT_TRUE(reading.metadata);
+    EXPECT_TRUE(reading.extraction);
+    EXPECT_FALSE(reading.track);
+}
+
+// ---- Bar notes ----
+
+TEST(BarNotes, KeptBarsUnknownInstrumentsAndShortVoices) {
+    Sketch s("lead = { c'1 |\n"
+             "  << { c'2 d'2 } \\\\ { e'4 } >> |\n"
+             "  \\set Staff.midiInstrument = \"flooot\" c'1 |\n"
+             "  \\set Staff.midiInstrument = \"flute\" c'1 }\n");
+    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(4)});
+    ASSERT_TRUE(reading.track);
+    const auto& f = s.findings();
+    ASSERT_EQ(f.size(), 5u) << f[0].message;
+    EXPECT_EQ(f[0].message, "lead: bar 2 is kept as written (it holds simultaneous voices); the grid shows it "
+                            "read-only.");
+    EXPECT_EQ(f[0].code, FindingCode::verbatimBar);
+    EXPECT_EQ(f[0].severity, Severity::info);
+    EXPECT_EQ(f[0].bar, 2);
+    EXPECT_EQ(f[0].line, 2);
+    EXPECT_EQ(f[1].message, "lead: voice 2 of the << >> in bar 2 ends before the longest voice; a spacer s would "
+                            "show the gap.");
+    EXPECT_EQ(f[1].code, FindingCode::shortVoice);
+    EXPECT_EQ(f[1].severity, Severity::warning);
+    EXPECT_EQ(f[1].line, 2);
+    EXPECT_EQ(f[2].message, "lead: bar 3 is kept as written (it holds \\set); the grid shows it read-only.");
+    EXPECT_EQ(f[3].message, "lead: `flooot` is not a General MIDI name; ViruDaza plays it as a piano and Ondrel plays "
+                            "it by the library's fallback.");
+    EXPECT_EQ(f[3].code, FindingCode::unknownSound);
+    EXPECT_EQ(f[3].severity, Severity::warning);
+    EXPECT_EQ(f[3].bar, 3);
+    ASSERT_TRUE(f[3].range);
+    EXPECT_EQ(s.text.substr(static_cast<std::size_t>(f[3].range->lowerBound), 14), "midiInstrument");
+    EXPECT_EQ(f[4].bar, 4);  // a known instrument: only the kept-bar note
+    for (const Finding& finding : f) {
+        EXPECT_EQ(finding.track, "lead");
+        EXPECT_FALSE(finding.error);
+    }
+
+    // A bar read twice from one stretch of text is noted once; bars of phrase uses never.
+    ExtractedBar kept = reading.extraction->bars[2];
+    auto twice = SongBuilder::barNotes({kept, kept}, "phrase riff", std::nullopt, s.context->spans);
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0].message, "phrase riff: bar 3 is kept as written (it holds \\set); the grid shows it read-only.");
+    EXPECT_FALSE(twice[0].track);
+    kept.phraseUse = true;
+    EXPECT_TRUE(SongBuilder::barNotes({kept}, "x", std::nullopt, s.context->spans).empty());
+}
+
+// ---- Bars kept as written ----
+
+TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
+    Sketch s("lead = \\relative c' { c4 d8 \\set Staff.midiInstrument = \"flute\" e8 g2 | c1 }\n");
+    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track);
+    const auto& verbatim = reading.track->bars[0].verbatim;
+    ASSERT_TRUE(verbatim);
+    EXPECT_EQ(verbatim->text, "c'4 d'8 \\set Staff.midiInstrument = \"flute\" e'8 g'2");
+    EXPECT_EQ(verbatim->reason, VerbatimReason::command("set"));
+    ASSERT_EQ(verbatim->pitchRanges.size(), 4u);
+    EXPECT_EQ(verbatim->pitchRanges[3], (HalfOpenRange{48, 50}));
+    EXPECT_EQ(verbatim->instrumentChanges, (std::vector<InstrumentChange>{InstrumentChange{"flute", Fraction(3, 8)}}));
+
+    Sketch v("lead = { << { c'4 d'2. } \\\\ { e'1 } >> | c'1 }\n");
+    reading = read(v, "lead", TrackKind::notes, Options(fourFourForm(2), Placement::firstVoice));
+    ASSERT_TRUE(reading.track);
+    const auto& voices = reading.track->bars[0].verbatim;
+    ASSERT_TRUE(voices);
+    ASSERT_EQ(voices->voiceRanges.size(), 2u);
+    auto slice = [&](HalfOpenRange r) {
+        return voices->text.substr(static_cast<std::size_t>(r.lowerBound),
+                                   static_cast<std::size_t>(r.upperBound - r.lowerBound));
+    };
+    EXPECT_EQ(slice(voices->voiceRanges[0]), "c'4 d'2.");
+    EXPECT_EQ(slice(voices->voiceRanges[1]), "e'1");
+
+    // Chord symbols: a root and a bass name.
+    Sketch h("ch = \\chordmode { c4:m7 \\set Staff.midiInstrument = \"flute\" g4/b c2 }\n");
+    reading = read(h, "ch", TrackKind::chords, {fourFourForm(1)});
+    ASSERT_TRUE(reading.track);
+    ASSERT_TRUE(reading.track->bars[0].verbatim);
+    EXPECT_EQ(reading.track->bars[0].verbatim->chordNameRanges.size(), 4u);
+}
+
+} // namespace
+} // namespace ondrel::sketch
