@@ -1,5 +1,7 @@
 #include "sketch/reader/kept_bars.hpp"
 #include "sketch/reader/track_reading.hpp"
+#include "sketch/reader/voice_directions_read.hpp"
+#include "sketch/reader/voice_lift.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 
@@ -451,6 +453,217 @@ TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
     ASSERT_TRUE(reading.track);
     ASSERT_TRUE(reading.track->bars[0].verbatim);
     EXPECT_EQ(reading.track->bars[0].verbatim->chordNameRanges.size(), 4u);
+}
+
+} // namespace
+} // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+// ---- Voice lifting ----
+
+struct Lifting {
+    std::unique_ptr<Sketch> sketch;
+    Track staff;
+    SkeletonExtractor::Result extraction;
+};
+
+Lifting readStaff(const std::string& text, std::int64_t bars) {
+    Lifting out{std::make_unique<Sketch>(text), {}, {}};
+    auto reading = read(*out.sketch, "melody", TrackKind::notes, {fourFourForm(bars)});
+    EXPECT_TRUE(reading.track) << (out.sketch->findings().empty() ? "" : out.sketch->findings()[0].message);
+    if (reading.track) out.staff = *reading.track;
+    if (reading.extraction) out.extraction = *reading.extraction;
+    return out;
+}
+
+TEST(VoiceLift, LiftsVoicesIntoVoiceTracks) {
+    Lifting l = readStaff("melody = { c'1 |\n"
+                          "  << { c'2 d'2 } \\\\ { e'1 } >> |\n"
+                          "  << { c'2 d'2 } \\\\ { r4 e'4 f'2 } \\\\ { g'4 } >> |\n"
+                          "  c'1 }\n",
+                          4);
+    BuildContext& context = *l.sketch->context;
+    ASSERT_EQ(context.findings.size(), 3u);  // two kept bars and one short voice
+    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(4), {"melody"},
+                                  context);
+    ASSERT_EQ(lifted.tracks.size(), 3u);
+    EXPECT_EQ(lifted.liftedVoices.at("melody"), (std::vector<std::string>{"melodyTwo", "melodyThree"}));
+    const Track& melody = lifted.tracks[0];
+    const Track& two = lifted.tracks[1];
+    const Track& three = lifted.tracks[2];
+    EXPECT_TRUE(two.isVoice);
+    EXPECT_EQ(two.metadata, TrackMetadata{});
+    EXPECT_FALSE(melody.bars[1].verbatim);
+    EXPECT_TRUE(melody.bars[1].voices.empty());
+    EXPECT_EQ(melody.bars[1].events.size(), 2u);
+
+    auto texts = [](const Bar& bar) {
+        std::string out;
+        for (const Event& e : bar.events) {
+            out += std::holds_alternative<EventKind::Spacer>(e.kind().value) ? "s"
+                   : std::holds_alternative<EventKind::Rest>(e.kind().value) ? "r"
+                                                                             : "n";
+            out += e.duration->text() + " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(two.bars[0]), "s1 ");
+    EXPECT_EQ(texts(two.bars[1]), "n1 ");
+    EXPECT_EQ(texts(two.bars[2]), "r4 n4 n2 ");
+    EXPECT_EQ(texts(three.bars[1]), "s1 ");          // a bar with fewer voices
+    EXPECT_EQ(texts(three.bars[2]), "n4 s2 s4 ");    // padded to the bar's end
+    EXPECT_EQ(two.bars[2].number, 3);
+
+    // The kept-bar notes of the lifted bars are gone; the short-voice warning stays.
+    ASSERT_EQ(context.findings.size(), 2u);
+    EXPECT_EQ(context.findings[0].code, FindingCode::shortVoice);
+    const Finding& info = context.findings[1];
+    EXPECT_EQ(info.message, "melody holds << >> in 2 bars from bar 2: it is read into the voice tracks melodyTwo, "
+                            "melodyThree, and the next write writes them so.");
+    EXPECT_EQ(info.code, FindingCode::voicesRead);
+    EXPECT_EQ(info.severity, Severity::info);
+    EXPECT_EQ(info.line, 2);
+    EXPECT_EQ(info.bar, 2);
+    EXPECT_TRUE(info.range);
+    EXPECT_EQ(info.track, "melody");
+}
+
+TEST(VoiceLift, WhatIsNotLifted) {
+    const std::string oneBar = "melody = { c'1 |\n  << { c'2 d'2 } \\\\ { e'1 } >> }\n";
+    // A taken voice name, a chords staff or a staff followed by a voice track: nothing lifted.
+    {
+        Lifting l = readStaff(oneBar, 2);
+        const std::size_t before = l.sketch->context->findings.size();
+        auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(2),
+                                      {"melodyTwo"}, *l.sketch->context);
+        EXPECT_TRUE(lifted.liftedVoices.empty());
+        EXPECT_TRUE(lifted.tracks[0].bars[1].verbatim);
+        EXPECT_EQ(l.sketch->context->findings.size(), before);
+
+        Track voice("melodyVoice", TrackKind::notes, true);
+        lifted = VoiceLift::lift({l.staff, voice}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(2), {},
+                                 *l.sketch->context);
+        EXPECT_TRUE(lifted.liftedVoices.empty());
+        lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, std::nullopt, {},
+                                 *l.sketch->context);
+        EXPECT_TRUE(lifted.liftedVoices.empty());
+    }
+    // The voice commands must agree with the voices they stand in.
+    struct Case {
+        const char* text;
+        bool liftable;
+    };
+    const std::vector<Case> cases{
+        {"melody = { c'1 |\n << { \\voiceOne c'2 d'2 } \\\\ { \\voiceTwo e'1 } >> }\n", true},
+        {"melody = { c'1 |\n << { \\voiceTwo c'2 d'2 } \\\\ { e'1 } >> }\n", false},
+        {"melody = { c'1 |\n << \\oneVoice { c'2 d'2 } \\\\ { e'1 } >> }\n", false},
+        {"melody = { c'1 |\n << { c'2 d'2 } \\\\ { e'2 \\oneVoice f'2 } >> }\n", false},
+    };
+    for (const Case& c : cases) {
+        Lifting l = readStaff(c.text, 2);
+        if (l.extraction.bars.size() != 2) continue;
+        EXPECT_EQ(VoiceLift::canLift(l.staff.bars[1], l.extraction.bars[1], Fraction(1)), c.liftable) << c.text;
+    }
+}
+
+TEST(VoiceLift, TiesIntoAnotherVoiceAreDropped) {
+    Lifting l = readStaff("melody = { c'1 |\n  << { c'2 d'2 } \\\\ { e'2 f'2~ } >> | f'1 }\n", 3);
+    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(3), {},
+                                  *l.sketch->context);
+    ASSERT_EQ(lifted.tracks.size(), 2u);
+    EXPECT_FALSE(lifted.tracks[1].bars[1].events.back().isTied());
+    const auto& findings = l.sketch->context->findings;
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].message, "melody: the tie in bar 2 of melodyTwo leads into another voice of the << >>, "
+                                   "which ViruDaza does not join; it is dropped.");
+    EXPECT_EQ(findings[0].code, FindingCode::voicesRead);
+    EXPECT_EQ(findings[0].severity, Severity::warning);
+    EXPECT_EQ(findings[0].line, 2);
+    EXPECT_FALSE(findings[0].range);
+    EXPECT_EQ(findings[1].message, "melody holds << >> in bar 2: it is read into the voice tracks melodyTwo, and the "
+                                   "next write writes them so.");
+}
+
+TEST(VoiceLift, Spacers) {
+    auto bases = [](const std::optional<std::vector<Event>>& events) {
+        std::vector<std::int64_t> out;
+        for (const Event& e : *events) out.push_back(e.duration->base);
+        return out;
+    };
+    EXPECT_EQ(bases(VoiceLift::spacers(Fraction(3, 8))), (std::vector<std::int64_t>{4, 8}));
+    EXPECT_TRUE(VoiceLift::spacers(Fraction(0))->empty());
+    EXPECT_FALSE(VoiceLift::spacers(Fraction(-1, 4)));
+    EXPECT_FALSE(VoiceLift::spacers(Fraction(1, 256)));
+    EXPECT_FALSE(VoiceLift::spacers(Fraction(65)));
+    EXPECT_EQ(VoiceLift::fillerBar(3, Fraction(3, 4), Meter(3, 4)).events[0].duration, Duration::filling(3, 4));
+    EXPECT_EQ(VoiceLift::fillerBar(3, Fraction(1, 2), Meter(3, 4)).events[0].duration, Duration::half());
+}
+
+// ---- Voice directions read from the source ----
+
+struct Staff2 {
+    std::unique_ptr<Sketch> sketch;
+    std::vector<Track> tracks;
+    std::map<std::string, DirectionMap> written;
+};
+
+Staff2 readStaffOfTwo(const std::string& text, std::int64_t bars = 2) {
+    Staff2 out{std::make_unique<Sketch>(text), {}, {}};
+    for (const char* name : {"upper", "lower"}) {
+        const Placement placement = std::string(name) == "upper" ? Placement::firstVoice : Placement::laterVoice;
+        auto reading = read(*out.sketch, name, TrackKind::notes, Options(fourFourForm(bars), placement));
+        EXPECT_TRUE(reading.track) << name << (out.sketch->findings().empty() ? "" : out.sketch->findings()[0].message);
+        if (!reading.track) continue;
+        out.written[name] = voiceDirectionsByEvent(*reading.extraction, *reading.track);
+        out.tracks.push_back(*reading.track);
+    }
+    return out;
+}
+
+TEST(VoiceDirectionsRead, WrittenDirectionsByEvent) {
+    Staff2 s = readStaffOfTwo("upper = { \\voiceOne \\voiceThree r4 c''2. | c''1 \\voiceTwo }\n"
+                              "lower = { c'1 | c'1 }\n");
+    EXPECT_EQ(s.written["upper"], (DirectionMap{{EventAddress{0, 0}, VoiceDirection::voiceThree}}));
+    EXPECT_TRUE(s.written["lower"].empty());
+
+    // A command inside a bar kept as written stays in its text.
+    Staff2 k = readStaffOfTwo("upper = { c''1 | c''4 \\voiceTwo c''4 \\set Staff.midiInstrument = \"flute\" c''2 }\n"
+                              "lower = { c'1 | c'1 }\n");
+    ASSERT_TRUE(k.tracks[0].bars[1].verbatim);
+    EXPECT_TRUE(k.written["upper"].empty());
+}
+
+TEST(VoiceDirectionsRead, StoredOnlyWhereTheyDifferFromTheInferred) {
+    // The writer gives upper \oneVoice where lower rests in bar 2: written there, it is not stored.
+    Staff2 s = readStaffOfTwo("upper = { \\voiceThree c''1 | \\oneVoice c''1 }\n"
+                              "lower = { c'1 | s1 }\n");
+    ASSERT_EQ(s.tracks.size(), 2u);
+    EXPECT_EQ(s.written["upper"], (DirectionMap{{EventAddress{0, 0}, VoiceDirection::voiceThree},
+                                                {EventAddress{1, 0}, VoiceDirection::oneVoice}}));
+    auto tracks = recordVoiceDirections(s.written, s.tracks, fourFourForm(2));
+    EXPECT_EQ(tracks[0].bars[0].events[0].voiceDirection, VoiceDirection::voiceThree);
+    EXPECT_FALSE(tracks[0].bars[1].events[0].voiceDirection);
+    // Without a form nothing is stored.
+    EXPECT_EQ(recordVoiceDirections(s.written, s.tracks, std::nullopt), s.tracks);
+    // A staff of one track is never touched.
+    std::vector<Track> alone{s.tracks[0]};
+    EXPECT_EQ(recordVoiceDirections({{"upper", s.written["upper"]}}, alone, fourFourForm(2)), alone);
+}
+
+TEST(VoiceDirectionsRead, RestatedOverridesAreRemoved) {
+    // upper is written \oneVoice in bars 2 and 4, where lower rests; the writer restates the
+    // \stemUp in force after the second one, and the reader removes it again.
+    Staff2 s = readStaffOfTwo("upper = { c''1 | \\stemUp c''1 | c''1 | \\stemUp c''1 }\n"
+                              "lower = { c'1 | s1 | c'1 | s1 }\n",
+                              4);
+    ASSERT_EQ(s.tracks.size(), 2u);
+    EXPECT_EQ(s.tracks[0].bars[3].events[0].commands, std::vector<std::string>{"\\stemUp"});
+    auto tracks = settleDirectionOverrides(s.tracks, fourFourForm(4));
+    EXPECT_EQ(tracks[0].bars[1].events[0].commands, std::vector<std::string>{"\\stemUp"});
+    EXPECT_TRUE(tracks[0].bars[3].events[0].commands.empty());
+    EXPECT_EQ(settleDirectionOverrides(s.tracks, std::nullopt), s.tracks);
 }
 
 } // namespace
