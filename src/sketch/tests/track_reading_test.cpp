@@ -246,6 +246,16 @@ TEST(TrackReading, EachKindReadsIntoBarsAndItems) {
     }
 }
 
+TEST(TrackReading, PhraseUseAtTheFirstBarKeepsTheTracksClef) {
+    Sketch s("v = { \\clef bass \\riff | c1 }\n");
+    Options options{fourFourForm(2)};
+    const Event note = Event::note(Pitch(1, 0, 3), Duration::whole());
+    options.phrases["riff"] = PhraseInfo{"riff", TrackKind::notes, {Bar(1, {Event::clef("treble"), note})}};
+    auto reading = read(s, "v", TrackKind::notes, options);
+    ASSERT_TRUE(reading.track) << s.findings()[0].message;
+    EXPECT_EQ(reading.track->bars[0].events, (std::vector<Event>{Event::clef("bass"), note}));
+}
+
 TEST(TrackReading, StaffGivesNameAndSound) {
     Sketch s("% sketch: range=c'-a''\nmelody = { c'1 }\n");
     Options options{fourFourForm(1)};
@@ -446,6 +456,21 @@ TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
     };
     EXPECT_EQ(slice(voices->voiceRanges[0]), "c'4 d'2.");
     EXPECT_EQ(slice(voices->voiceRanges[1]), "e'1");
+
+    // Voices split at bar lines are rebuilt bar by bar.
+    Sketch split("lead = { << { c'1 | d'1 } \\\\ { e'1 | f'1 } >> }\n");
+    reading = read(split, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track) << split.findings()[0].message;
+    ASSERT_TRUE(reading.track->bars[1].verbatim);
+    EXPECT_EQ(reading.track->bars[1].verbatim->text, "<< { d'1 } \\\\ { f'1 } >>");
+    EXPECT_EQ(reading.track->bars[1].verbatim->voiceRanges.size(), 2u);
+
+    // A bar made by expanding a multi-bar rest stands for the rest with one bar's rest.
+    Sketch rest("lead = { \\set Staff.midiInstrument = \"flute\" R1*2 }\n");
+    reading = read(rest, "lead", TrackKind::notes, {fourFourForm(2)});
+    ASSERT_TRUE(reading.track) << rest.findings()[0].message;
+    ASSERT_TRUE(reading.track->bars[0].verbatim);
+    EXPECT_EQ(reading.track->bars[0].verbatim->text, "\\set Staff.midiInstrument = \"flute\" R1");
 
     // Chord symbols: a root and a bass name.
     Sketch h("ch = \\chordmode { c4:m7 \\set Staff.midiInstrument = \"flute\" g4/b c2 }\n");
