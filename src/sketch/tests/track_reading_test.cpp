@@ -347,6 +347,8 @@ TEST(TrackReading, FindingsWithExactTexts) {
            "in.",
            FindingCode::layout, Severity::error, 1, std::nullopt}}},
         {"lead = { c'1 }\n", std::nullopt, Options{fourFourForm(1)}, {}},
+        // Without a form neither the skeleton nor the bar lengths are checked.
+        {"lead = { c'1 | d'1 | e'2 }\n", TrackKind::notes, Options{}, {}, true},
     };
     for (const Case& c : cases) {
         Sketch s(c.text);
