@@ -25,6 +25,9 @@
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/popen.hpp"
+#include "scheme/prims/pretty.hpp"
+#include "scheme/prims/system.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
 #include "scheme/record.hpp"
@@ -91,6 +94,9 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    prims::system::install_system_bindings();
+    prims::popen::install_pipe_bindings();
+    prims::pretty::register_primitives();
     kos::register_record_primitives();
     bytevector::register_primitives();
     derived::install();
