@@ -32,3 +32,28 @@ std::optional<std::string> simple_format(std::string_view message, const std::ve
 }
 
 } // namespace kestrun_scheme::format
+
+#include "scheme/error.hpp"
+#include "scheme/port.hpp"
+#include "scheme/module.hpp"
+
+namespace kestrun_scheme::port {
+namespace {
+using namespace value;
+Value prim_simple_format(const Value* a, std::size_t n) {
+    if (!is_string(a[1])) return error::wrong_type_expecting("simple-format", 2, "string", a[1]);
+    std::vector<Value> args(a + 2, a + n);
+    auto text = format::simple_format(string_view_of(a[1]), args);
+    if (!text) return error::misc("simple-format", "FORMAT: Missing argument for ~~~A", {a[1]});
+    if (a[0] == kFalse) return Value::str(*text);
+    Value p = a[0] == kTrue ? current_output_port() : a[0];
+    Port* port = as_port(p);
+    if (port == nullptr || !port->has_output()) return error::wrong_type_expecting("simple-format", 1, "output port", a[0]);
+    port->write(*text);
+    return kUnspecified;
+}
+}
+void register_format_primitives() {
+    module::defprim("simple-format", 2, 0, true, prim_simple_format);
+}
+}
