@@ -349,8 +349,18 @@ bool Port::write_str(std::string_view text) {
 
 bool Port::write_bytes(std::string_view bytes) {
     bool latin1 = encoding == Encoding::Latin1;
-    for (char ch : bytes) {
-        unsigned char b = static_cast<unsigned char>(ch);
+    const char* data = bytes.data();
+    for (std::size_t i = 0, n = bytes.size(); i < n; ++i) {
+        // Eight printable ASCII bytes at a time: each moves the column by one.
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i, 8);
+            if ((((w - 0x2020202020202020ULL) | w) & 0x8080808080808080ULL) != 0) break;
+            out_column += 8;
+            i += 8;
+        }
+        if (i >= n) break;
+        unsigned char b = static_cast<unsigned char>(data[i]);
         switch (b) {
         case 7: break;
         case 8: if (out_column > 0) --out_column; break;
