@@ -134,6 +134,12 @@ bool out_chars(FormatState& s, std::u32string_view chars) { return out_str(s, ut
 
 bool out_fill(FormatState& s, std::int64_t count, char32_t c) {
     if (count <= 0) return true;
+    // A width from user text must not make us build gigabytes of padding.
+    constexpr std::int64_t MAX_FILL = std::int64_t{1} << 24;
+    if (count > MAX_FILL) {
+        format_error(s, "padding of ~a characters is too large", {Value::integer(count)});
+        return false;
+    }
     std::string b;
     printer::append_utf8(b, c);
     std::string all;

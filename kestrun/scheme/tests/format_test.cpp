@@ -117,6 +117,8 @@ TEST(Format, EntryPointsAndErrors) {
          "(\"\\nFORMAT: error with call: (format #f \\\"<===~3@*\\\" 1 ===>)\\n        2 missing arguments\\n|misc-error\" \"2\")"},
         {"(format #f \"~vA\" 1.5 1)", "ERROR wrong-type-arg: Wrong type (expecting exact integer): 1.5"},
         {"(format #f \"~:*\")", "ERROR misc-error: error in format"},
+        {"(fe \"~999999999A\" 1)",
+         "\"\\nFORMAT: error with call: (format #f \\\"~999999999A<===\\\" ===>1 )\\n        padding of 999999998 characters is too large\\n|misc-error\""},
         {"(simple-format #f \"~a and ~s~%\" \"x\" \"y\")", "\"x and \\\"y\\\"\\n\""},
         {"(simple-format #f \"50%~\")", "\"50%~\""},
         {"(simple-format #f \"~a\" 1 2)", "ERROR misc-error: In procedure simple-format: FORMAT: 1 superfluous arguments"},
