@@ -194,6 +194,13 @@ Value Port::into_value(InputBuffer input, Sink sink, Value file_name) {
     return v;
 }
 
+Port::~Port() {
+    if ((sink.kind == Sink::Kind::File || sink.kind == Sink::Kind::Pipe) && sink.fd >= 0) {
+        if (!sink.bytes.empty()) (void)write_fd(sink.fd, sink.bytes);
+        ::close(sink.fd);
+    }
+}
+
 void Port::print(std::string& text, bool) const {
     text += "#<";
     text += !has_input() ? "output" : has_output() ? "input-output" : "input";

@@ -95,6 +95,9 @@ public:
     // Makes the port object, records self, and lists File and Pipe ports
     // among the thread's file-backed ports.
     static Value into_value(InputBuffer input, Sink sink, Value file_name);
+    // When the interpreter thread ends, a file or pipe still open gets its
+    // buffered bytes and is closed, so nothing written is lost.
+    ~Port() override;
 
     std::string_view type_name() const override { return "port"; }
     void print(std::string& text, bool write) const override;
