@@ -37,7 +37,7 @@ bool padded_integer(FormatState& s, Modifier m, Value arg, const std::vector<Val
     if (r < 2 || r > 36) return error::value_out_of_range(Value::fixnum(2), Value::fixnum(36), radix), false;
     std::string text;
     if (number::is_exact_integer(arg) || r == 10) text = *number::text::to_string_radix(arg, static_cast<unsigned>(r));
-    else text = radix::flonum_to_radix(static_cast<unsigned>(r), arg.as<Real>()->value);
+    else text = *radix::real_to_string(static_cast<unsigned>(r), arg);
     if (m == Modifier::None && params.empty()) return out_str(s, text);
     std::u32string chars = utf8::decode(text);
     std::int64_t len = static_cast<std::int64_t>(chars.size());

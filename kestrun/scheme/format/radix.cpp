@@ -5,6 +5,10 @@
 
 #include <gmpxx.h>
 
+#include "scheme/error.hpp"
+#include "scheme/number.hpp"
+#include "scheme/number/text.hpp"
+
 namespace kestrun_scheme::format::radix {
 
 namespace {
@@ -153,6 +157,15 @@ std::string flonum_to_radix(unsigned radix, double x) {
         scientific();
     }
     return out;
+}
+
+std::optional<std::string> real_to_string(unsigned radix, value::Value x) {
+    if (!number::is_real(x)) {
+        error::wrong_type("number->string", 1, x);
+        return std::nullopt;
+    }
+    if (number::is_exact(x)) return number::text::to_string_radix(x, radix);
+    return flonum_to_radix(radix, *number::to_f64(x));
 }
 
 } // namespace kestrun_scheme::format::radix
