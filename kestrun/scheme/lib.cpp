@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scheme/bytevector.hpp"
 #include "scheme/compile.hpp"
+#include "scheme/derived.hpp"
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/hashtable.hpp"
+#include "scheme/matcher.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/prims/array.hpp"
@@ -21,6 +24,7 @@
 #include "scheme/prims/string.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/record.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme {
@@ -81,6 +85,10 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    kos::register_record_primitives();
+    bytevector::register_primitives();
+    derived::install();
+    matcher::install();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);
