@@ -268,3 +268,26 @@ TEST(Port, FilePorts) {
     cases[1].expected = missing.c_str();
     EXPECT_CASES(cases);
 }
+
+TEST(Port, CaptureOutputRestoresTheCurrentPort) {
+    auto r = run([] {
+        using namespace value;
+        std::vector<std::string> out;
+        Value before = port::current_output_port();
+        Value shows = eval::eval_str("(lambda (x) (display x))");
+        out.push_back(port::capture_output(shows, Value::fixnum(42)).value_or("none"));
+        out.push_back(port::current_output_port() == before ? "restored" : "changed");
+        Value fails = eval::eval_str("(lambda (x) (display x) (error \"boom\"))");
+        out.push_back(port::capture_output(fails, Value::fixnum(1)).value_or("none"));
+        out.push_back(port::current_output_port() == before ? "restored" : "changed");
+        Value arg = kTrue;
+        out.push_back(port::output_port_arg("display", &arg, 1, 0) == before ? "current" : "other");
+        Value in = port::open_input_string("");
+        out.push_back(port::output_port_arg("display", &in, 1, 0).failed()
+                          ? error::describe(error::pending().first, error::pending().second)
+                          : "accepted");
+        return out;
+    });
+    EXPECT_EQ(r, (std::vector<std::string>{"42", "restored", "none", "restored", "current",
+                                           "In procedure display: Wrong type argument in position 1 (expecting output port): #<input: string>"}));
+}
