@@ -190,6 +190,9 @@ TEST(Format, FloatDirectives) {
         {"(map (lambda (c a) (format #f c a)) '(\"~$\" \"~$\" \"~,,10$\" \"~,,10:$\" \"~,,10@$\" \"~,3$\" \"~,0$\" \"~10$\") '(3.14159 0.5 -3.5 -3.5 3.5 3.5 0.5 -3.5))",
          "(\"3.14\" \"0.50\" \"     -3.50\" \"-     3.50\" \"     +3.50\" \"003.50\" \".50\" \"-3.5000000000\")"},
         {"(map (lambda (a) (format #f \"~I\" a)) '(3 -1.5 1.5-2i))", "(\"3.0+0.0i\" \"-1.5+0.0i\" \"1.5-2.0i\")"},
+        {"(list (string-length (format #f \"~,399F\" 1.5)) (string-length (format #f \"~,398F\" 1.5)))", "(401 400)"},
+        {"(fe \"~,400F\" 1.5)",
+         "\"\\nFORMAT: error with call: (format #f \\\"~,400F<===\\\" ===>1.5 )\\n        number is too long to format (enlarge format:fn-max)\\n|misc-error\""},
         {"(fe \"~I\" 'x)", "\"\\nFORMAT: error with call: (format #f \\\"~I<===\\\" ===>x )\\n        argument not a complex number\\n|misc-error\""},
         {"(format #f \"~vF\" 1.0 1.5)", "ERROR wrong-type-arg: Wrong type (expecting exact integer): 1.0"},
     };
