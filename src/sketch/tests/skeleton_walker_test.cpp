@@ -700,3 +700,42 @@ TEST(ScorePlan, LyricsAndVoices) {
         EXPECT_EQ(problems, c.problems) << c.score;
     }
 }
+
+TEST(SkeletonWalker, VoiceGroupsPadAndNoteShortVoices) {
+    struct Case {
+        const char* music;
+        std::vector<std::string> bars;
+        std::vector<Fraction> onsets;                               // of the extra voices of bar 1
+        std::vector<std::pair<VdPosition, std::int64_t>> shortVoices;  // of bar 1
+        std::vector<VerbatimReason> reasons;                        // of bar 1
+    };
+    const VerbatimReason voices = VerbatimReason::voices();
+    const std::vector<Case> cases{
+        {"{ << { c4 d e f } \\\\ { g2 a } >> }", {"1: 4 4 4 4"}, {Fraction(0)}, {}, {voices}},
+        // The first voice is padded with a spacer up to the longest voice.
+        {"{ << { c2 } \\\\ { g1 } >> }", {"1: 2 1x1/2"}, {Fraction(0)}, {{{1, 13}, 1}}, {voices}},
+        {"{ c4 d << \\voiceOne { e4 f } \\voiceTwo \\\\ { g4 } >> }", {"1: 4 4 4 4"}, {Fraction(1, 2)}, {{{1, 50}, 2}},
+         {voices}},
+        {"{ << { c1 } >> }", {"1: 1"}, {}, {}, {voices}},
+        // A kept command with no event after it in its voice keeps the bar as written.
+        {"{ << { c1 \\stemUp } \\\\ { e1 } >> }", {"1: 1"}, {Fraction(0)}, {}, {voices, VerbatimReason::command("stemUp")}},
+    };
+    for (const Case& c : cases) {
+        auto r = readMusic(std::string("lead = ") + c.music, Mode::track);
+        ASSERT_FALSE(r.error) << c.music << ": " << r.error->errorDescription();
+        EXPECT_EQ(barTexts(r.result), c.bars) << c.music;
+        std::vector<Fraction> onsets;
+        for (const ExtractedVoice& voice : r.result.bars[0].voices) onsets.push_back(voice.onset);
+        EXPECT_EQ(onsets, c.onsets) << c.music;
+        EXPECT_EQ(r.result.bars[0].shortVoices, c.shortVoices) << c.music;
+        EXPECT_EQ(r.result.bars[0].verbatim, c.reasons) << c.music;
+        EXPECT_EQ(r.walker.voiceLead, Fraction(0)) << c.music;
+    }
+    // A kept command inside a further voice is anchored to that voice's next event.
+    auto r = readMusic("lead = { << { c2 d } \\\\ { e2 \\stemDown f } >> }", Mode::track);
+    ASSERT_FALSE(r.error);
+    ASSERT_EQ(r.result.bars[0].voices.size(), 1u);
+    ASSERT_EQ(r.result.bars[0].voices[0].anchored.size(), 1u);
+    EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].name, "stemDown");
+    EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].eventIndex, 1);
+}
