@@ -2,7 +2,6 @@
 
 #include "sketch/model/model_error.hpp"
 #include "sketch/model/names.hpp"
-#include "sketch/model/tuplet.hpp"
 #include "sketch/plan/walker.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/syntax/relative_music.hpp"
@@ -51,22 +50,6 @@ std::optional<std::string> bodyProblem(const VdMusic& node, const std::string& n
         return phrase + " uses \\" + variable->name + "; a phrase holds no other phrase.";
     }
     return std::nullopt;
-}
-
-// The model bars of a phrase's extracted bars.
-std::vector<Bar> modelBars(const std::vector<ExtractedBar>& extracted, TrackKind kind, const SpanIndex& spans) {
-    (void)kind;
-    (void)spans;
-    std::vector<Bar> bars;
-    bars.reserve(extracted.size());
-    for (const ExtractedBar& bar : extracted) {
-        std::vector<BarVoice> voices;
-        for (const ExtractedVoice& voice : bar.voices) {
-            voices.emplace_back(voice.onset, voice.events, normalizeTupletRuns(voice.runs));
-        }
-        bars.emplace_back(bar.number, bar.events, normalizeTupletRuns(bar.runs), std::nullopt, std::move(voices));
-    }
-    return bars;
 }
 
 } // namespace
@@ -181,13 +164,16 @@ SongBuilder::PhraseRead SongBuilder::readPhrase(const SketchLayout::Source& sour
     }
 
     try {
-        read.phrase = Phrase::make(name, kind, modelBars(result.bars, kind, context.spans));
+        read.phrase = Phrase::make(name, kind, bars(result.bars, kind, context.spans));
     } catch (...) {
         report(context, refusalOf(std::current_exception()), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                assignmentRange);
         return read;
     }
     if (relativeNote) context.findings.push_back(std::move(*relativeNote));
+    for (Finding& note : barNotes(result.bars, "phrase " + name, std::nullopt, context.spans)) {
+        context.findings.push_back(std::move(note));
+    }
     return read;
 }
 

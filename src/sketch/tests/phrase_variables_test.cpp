@@ -173,3 +173,25 @@ TEST(PhraseVariables, ModesAndRelative) {
 
 } // namespace
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(PhraseVariables, BarNotesAreLabelledWithThePhrase) {
+    PhraseRun run = readPhrase("riff = {\n  c4 \\grace { c8. } d4 e f |\n  g1 |\n}");
+    ASSERT_TRUE(run.read.phrase) << (run.findings.empty() ? "" : run.findings[0].message);
+    EXPECT_TRUE(run.read.phrase->bars[0].verbatim);
+    EXPECT_FALSE(run.read.phrase->bars[1].verbatim);
+    ASSERT_EQ(run.findings.size(), 1u);
+    const Finding& note = run.findings[0];
+    EXPECT_EQ(note.message,
+              "phrase riff: bar 1 is kept as written (it holds a grace note); the grid shows it read-only.");
+    EXPECT_EQ(note.severity, Severity::info);
+    EXPECT_EQ(note.code, FindingCode::verbatimBar);
+    EXPECT_EQ(note.line, 2);
+    EXPECT_EQ(note.bar, 1);
+    EXPECT_FALSE(note.track);
+}
+
+} // namespace
+} // namespace ondrel::sketch
