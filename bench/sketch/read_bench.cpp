@@ -38,10 +38,10 @@ std::string generatedSong(int bars, int tracks) {
             text += "| % " + std::to_string(bar) + "\n";
         }
         text += "}\n\n";
-        score += "    \\new Staff \\with { instrumentName = \"Part " + std::to_string(t + 1) +
-                 "\" midiInstrument = \"violin\" } { \\form \\" + name + " }\n";
+        score += "    \\new Staff = \"" + name + "\" \\with { instrumentName = \"Part " + std::to_string(t + 1) +
+                 "\" midiInstrument = \"violin\" } << \\form \\" + name + " >>\n";
     }
-    text += score + "  >>\n}\n";
+    text += score + "  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
     return text;
 }
 

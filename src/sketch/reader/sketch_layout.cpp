@@ -102,10 +102,15 @@ std::optional<DialectComment> trackCommentOf(std::size_t index, const std::vecto
                                              const std::vector<DialectComment>& comments,
                                              const VdAssignment& assignment) {
     VdPosition previous = index == 0 ? VdPosition{1, 1} : items[index - 1].position;
-    for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
-        if (it->position >= previous && it->position.line == assignment.position.line - 1) return *it;
+    const std::int64_t line = assignment.position.line - 1;
+    // Kept comments come in text order: look only at those on the line above.
+    auto first = std::lower_bound(comments.begin(), comments.end(), VdPosition{line, 0},
+                                  [](const DialectComment& c, const VdPosition& p) { return c.position < p; });
+    std::optional<DialectComment> found;
+    for (auto it = first; it != comments.end() && it->position.line == line; ++it) {
+        if (it->position >= previous) found = *it;
     }
-    return std::nullopt;
+    return found;
 }
 
 } // namespace
@@ -391,6 +396,8 @@ void SketchLayout::checkScore(BuildContext& context) const {
     }
 
     std::map<std::string, TrackKind> kinds = plan.trackKinds();
+    std::map<std::string, std::size_t> firstTrackAt;
+    for (std::size_t t = 0; t < tracks.size(); ++t) firstTrackAt.emplace(tracks[t].assignment.name, t);
     for (std::size_t g = 0; g < plan.groups.size(); ++g) {
         const ScorePlan::Group& group = plan.groups[g];
         std::string bracket = bracketName(group.kind);
@@ -440,13 +447,12 @@ void SketchLayout::checkScore(BuildContext& context) const {
             const ScorePlan::Context* c = contextAt(member);
             if (!c || !c->variable) continue;
             variables.push_back(*c->variable);
-            auto found = std::find_if(tracks.begin(), tracks.end(),
-                                      [&](const Source& s) { return s.assignment.name == *c->variable; });
-            if (found == tracks.end()) {
+            auto found = firstTrackAt.find(*c->variable);
+            if (found == firstTrackAt.end()) {
                 allTracks = false;
                 break;
             }
-            positions.push_back(static_cast<std::size_t>(found - tracks.begin()));
+            positions.push_back(found->second);
         }
         if (!allTracks) continue;
         bool adjacent = true;
