@@ -22,4 +22,7 @@ public:
 value::Value make(std::vector<std::uint8_t> bytes);
 Bytevector* as_bytevector(value::Value v);
 
+// Binds bytevector?, make-bytevector and the other bytevector primitives.
+void register_primitives();
+
 } // namespace kestrun_scheme::bytevector

@@ -95,6 +95,24 @@ Node* call_builtin(std::string_view name, const std::vector<Node*>& args) {
     return call_node(const_node(module::core_ref(name)), args, false);
 }
 
+Node* local_node(VarInfo* var) {
+    Node* n = new_node(Kind::Local);
+    n->var = var;
+    return n;
+}
+
+Node* bind_node(VarInfo* var, Node* value) { return unary(Kind::Bind, var, value); }
+
+Node* if_node(Node* test, Node* then, Node* otherwise) {
+    Node* n = new_node(Kind::If);
+    n->a = test;
+    n->b = then;
+    n->c = otherwise;
+    return n;
+}
+
+Node* sequence_node(const std::vector<Node*>& nodes) { return seq_node(nodes); }
+
 // ---- global references ----
 
 GlobalRef* GlobalRef::intern(Value module, Value symbol) {
@@ -193,7 +211,7 @@ Resolution resolve(Compiler& c, Scope* scope, Value x) {
     Value module = c.module;
     while (syntax::Ident* id = as_ident(x)) {
         module = id->module;
-        if (id->module_bound && as_ident(id->inner) == nullptr) {
+        if (id->transparent && as_ident(id->inner) == nullptr) {
             r.global = true;
             r.module = module;
             r.symbol = id->name;
@@ -214,7 +232,7 @@ Resolution resolve(Compiler& c, Scope* scope, Value x) {
 bool is_core_macro(Value m) {
     Macro* mac = as_macro(m);
     return mac != nullptr &&
-           (mac->kind == Macro::Transformer::Core || mac->kind == Macro::Transformer::Rewriter);
+           (mac->kind == Macro::Transformer::Core || mac->kind == Macro::Transformer::Native);
 }
 
 Node* keyword_misuse(Value id) {
@@ -1160,7 +1178,7 @@ Value make_core_macro(std::string_view name, Macro::Transformer kind, int defini
     m->kind = kind;
     m->name = intern(name);
     m->module = module::builtins_module();
-    m->flags = 1;
+    m->top_level = 1;
     m->definition_kind = definition_kind;
     return mv;
 }
@@ -1176,7 +1194,7 @@ Value defcore(std::string_view name, CoreCompiler fn, int definition_kind) {
 }
 
 Value defrewrite(std::string_view name, Rewriter fn) {
-    Value m = make_core_macro(name, Macro::Transformer::Rewriter, 0);
+    Value m = make_core_macro(name, Macro::Transformer::Native, 0);
     as_macro(m)->rewriter = fn;
     Value var = module::module_ensure_local_variable(module::core_module(), intern(name));
     var.as<Variable>()->value = m;

@@ -21,6 +21,8 @@ struct VarInfo {
     bool assigned;
     bool boxed;
     bool late;
+    bool pattern;               // a syntax-case pattern variable
+    std::uint32_t pattern_depth; // its ellipsis depth
 };
 
 struct CaptureSrc {
@@ -166,5 +168,11 @@ Node* const_node(Value v);
 Node* call_node(Node* callee, const std::vector<Node*>& args, bool tail);
 // A call of a %builtins procedure, never in tail position.
 Node* call_builtin(std::string_view name, const std::vector<Node*>& args);
+// A reference to a variable of the current frame.
+Node* local_node(VarInfo* var);
+// Binds a variable of the current frame to a value.
+Node* bind_node(VarInfo* var, Node* value);
+Node* if_node(Node* test, Node* then, Node* otherwise);
+Node* sequence_node(const std::vector<Node*>& nodes);
 
 } // namespace kestrun_scheme::compile

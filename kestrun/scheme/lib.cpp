@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scheme/bytevector.hpp"
 #include "scheme/compile.hpp"
+#include "scheme/derived.hpp"
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/hashtable.hpp"
+#include "scheme/matcher.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/prims/array.hpp"
@@ -19,8 +22,12 @@
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/popen.hpp"
+#include "scheme/prims/pretty.hpp"
+#include "scheme/prims/system.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
+#include "scheme/record.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme {
@@ -81,6 +88,13 @@ void init() {
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    prims::system::install_system_bindings();
+    prims::popen::install_pipe_bindings();
+    prims::pretty::register_primitives();
+    kos::register_record_primitives();
+    bytevector::register_primitives();
+    derived::install();
+    matcher::install();
     Value old = module::set_current_module(module::core_module());
     Value r = eval::eval_str(PRELUDE);
     module::set_current_module(old);

@@ -20,4 +20,48 @@ std::u32string decode(std::string_view s) {
     return out;
 }
 
+std::string repair(std::string_view bytes) {
+    static constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (std::size_t i = 0; i < bytes.size();) {
+        unsigned char c = byte(i);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            out += REPLACEMENT;
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k < len && i + k < bytes.size(); ++k) {
+            unsigned char b = byte(i + k);
+            unsigned char min = k == 1 ? lo : 0x80;
+            unsigned char max = k == 1 ? hi : 0xBF;
+            if (b < min || b > max) break;
+        }
+        if (k == len) out.append(bytes.substr(i, len));
+        else out += REPLACEMENT;
+        i += k;
+    }
+    return out;
+}
+
 } // namespace kestrun_scheme::utf8

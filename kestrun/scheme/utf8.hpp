@@ -9,4 +9,8 @@ namespace kestrun_scheme::utf8 {
 // decodes without validation; a truncated last sequence takes the bits that are there.
 std::u32string decode(std::string_view s);
 
+// Bytes from outside read as UTF-8: every ill-formed sequence (each maximal
+// invalid subpart) becomes U+FFFD.
+std::string repair(std::string_view bytes);
+
 } // namespace kestrun_scheme::utf8

@@ -294,8 +294,7 @@ TEST(Eval, Macros) {
         {"(begin (define-macro (m) 1) (m))", "1"},
         {"(if", "ERROR read-error: #<unknown port>:1:4: unexpected end of input while searching for: )"},
         {"if", "ERROR syntax-error: Syntax error:\nunknown location: source expression failed to match any pattern in form if"},
-        {"(define-syntax-rule (id x) x)",
-         "ERROR syntax-error: Syntax error:\nunknown file:1:0: syntax-rules is not available in form (define-syntax-rule (id x) x)"},
+        {"(define-syntax-rule (id x) x) (id 7)", "7"},
     };
     EXPECT_CASES(cases);
 }
