@@ -1,17 +1,15 @@
 #include "sketch/reader/song_builder.hpp"
 
 #include "sketch/plan/walker.hpp"
+#include "sketch/reader/voice_directions_read.hpp"
+#include "sketch/reader/voice_lift.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace ondrel::sketch {
 
 namespace {
-
-// The meter in force at each bar of a read form, for the walks of the tracks.
-SkeletonExtractor::Walker::MeterFunction meterSourceOver(const Form& form) {
-    return [sections = form.sections](std::int64_t bar) { return SkeletonExtractor::sectionMeter(bar, sections); };
-}
 
 // Where a failed check of the finished song is placed: on the variable, the phrase or the
 // form it is about.
@@ -150,18 +148,70 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     for (const SketchLayout::Source& source : layout.phrases) names.insert(source.assignment.name);
 
     // 6. Meter source for the tracks.
-    std::optional<SkeletonExtractor::Walker::MeterFunction> meterAt;
-    if (output.form) meterAt = meterSourceOver(*output.form);
+    std::optional<std::function<Meter(std::int64_t)>> meterAt;
+    if (output.form) meterAt = SkeletonExtractor::meterSource(*output.form);
 
     // 7. Tracks.
+    std::map<std::string, const ScorePlan::Context*> contextOf;
+    for (const ScorePlan::Context& c : layout.plan.contexts) {
+        if (c.variable) contextOf.emplace(*c.variable, &c);
+    }
     std::vector<Track> tracks;
-    // Waiting for: SongBuilder::readTrack (track reading). Until it lands no track is read.
+    std::vector<VoiceLift::Candidate> candidates;
+    std::map<std::string, DirectionMap> explicitDirections;
+    for (const SketchLayout::Source& source : layout.tracks) {
+        const std::string& name = source.assignment.name;
+        auto found = contextOf.find(name);
+        const ScorePlan::Context* planContext = found == contextOf.end() ? nullptr : found->second;
+        std::optional<Staff> staff;
+        std::set<std::string> groupNotesStaves;
+        VoicePlacement placement = VoicePlacement::none;
+        if (planContext) {
+            staff = Staff{name, planContext->name, planContext->midiInstrument, planContext->position};
+            if (planContext->group && *planContext->group >= 0 &&
+                static_cast<std::size_t>(*planContext->group) < layout.plan.groups.size()) {
+                for (std::int64_t member : layout.plan.groups[static_cast<std::size_t>(*planContext->group)].members) {
+                    if (member < 0 || static_cast<std::size_t>(member) >= layout.plan.contexts.size()) continue;
+                    const ScorePlan::Context& m = layout.plan.contexts[static_cast<std::size_t>(member)];
+                    if (m.kind == TrackKind::notes && !m.voiceOf && m.variable) groupNotesStaves.insert(*m.variable);
+                }
+            }
+            if (planContext->voiceNumber) {
+                placement = planContext->voiceOf ? VoicePlacement::laterVoice : VoicePlacement::firstVoice;
+            }
+        }
+        TrackReading reading = readTrack(source, output.form, meterAt, staff, keyModeNames, phrases, earlierFormat,
+                                         groupNotesStaves, placement, output.conversion, context);
+        if (reading.metadata) output.trackMetadata.insert_or_assign(name, std::move(*reading.metadata));
+        if (reading.track) {
+            if (placement == VoicePlacement::none) {
+                bool holdsVoices = std::any_of(reading.track->bars.begin(), reading.track->bars.end(),
+                                               [](const Bar& bar) { return !bar.voices.empty(); });
+                if (reading.extraction && holdsVoices) {
+                    candidates.push_back(
+                        VoiceLift::Candidate{static_cast<std::int64_t>(tracks.size()), *reading.extraction});
+                }
+            } else if (reading.extraction) {
+                explicitDirections.insert_or_assign(name, voiceDirectionsByEvent(*reading.extraction, *reading.track));
+            }
+            tracks.push_back(std::move(*reading.track));
+            output.built.insert(source.index);
+        }
+        if (reading.extraction) output.extractions.insert_or_assign(source.index, std::move(*reading.extraction));
+    }
 
     // 8. Voice lifting.
-    // Waiting for: VoiceLift::lift (voice lifting), skipped under noVoiceLift and after an error.
+    if (!options.contains(ReadOptions::noVoiceLift()) && !context.hasError()) {
+        std::set<std::string> taken = names;
+        for (const Track& track : tracks) taken.insert(track.variableName);
+        VoiceLift::Lifted lifted = VoiceLift::lift(std::move(tracks), candidates, output.form, taken, context);
+        tracks = std::move(lifted.tracks);
+        output.liftedVoices = std::move(lifted.liftedVoices);
+    }
 
     // 9. Voice directions.
-    // Waiting for: recordVoiceDirections and settleDirectionOverrides (voice directions).
+    tracks = recordVoiceDirections(explicitDirections, std::move(tracks), output.form);
+    tracks = settleDirectionOverrides(std::move(tracks), output.form);
 
     // 10. Groups.
     std::vector<TrackGroup> groups;
