@@ -48,6 +48,12 @@ std::string generatedSong(int bars, int tracks) {
 void BM_ReadSketch(benchmark::State& state) {
     const std::string text = generatedSong(400, 8);
     state.counters["bytes"] = static_cast<double>(text.size());
+    // A sketch that does not read would measure the error path only.
+    ParseResult probe = parseSketch(text);
+    if (!probe.song || probe.song->tracks.size() != 8) {
+        state.SkipWithError("the generated sketch does not read into a song of 8 tracks");
+        return;
+    }
     for (auto _ : state) {
         ParseResult result = parseSketch(text);
         benchmark::DoNotOptimize(result);

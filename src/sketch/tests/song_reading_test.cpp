@@ -149,5 +149,109 @@ TEST(SongReading, GroupsWithLiftedVoices) {
     EXPECT_EQ(lifted[1].members, (std::vector<std::string>{"sop", "alto", "altoTwo"}));
 }
 
+// Reads a fixture and expects a song with no error finding.
+ParseResult readFixture(const std::string& name) {
+    ParseResult r = parseSketch(fixture(name));
+    EXPECT_TRUE(errorsOf(r).empty()) << name << describe(r.findings);
+    EXPECT_TRUE(r.song) << name;
+    return r;
+}
+
+std::vector<std::string> variables(const Song& song) {
+    std::vector<std::string> out;
+    for (const Track& t : song.tracks) out.push_back(t.variableName + (t.isVoice ? "*" : ""));
+    return out;
+}
+
+const Track& trackNamed(const Song& song, const std::string& name) {
+    for (const Track& t : song.tracks) {
+        if (t.variableName == name) return t;
+    }
+    ADD_FAILURE() << "no track " << name;
+    return song.tracks.front();
+}
+
+TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
+    ParseResult r = readFixture("piano_piece.vd");
+    ASSERT_TRUE(r.song);
+    const Song& song = *r.song;
+    EXPECT_EQ(song.form.pickup, Duration::quarter());
+    ASSERT_EQ(song.form.sections.size(), 2u);
+    EXPECT_EQ(song.form.sections[0].meter, Meter(3, 4));
+    EXPECT_EQ(song.form.sections[1].key, Key(18, "minor"));
+    EXPECT_EQ(song.form.sections[1].tempo.text, "Calmer");
+    EXPECT_EQ(song.form.sections[1].tempo.bpm, 72);
+    ASSERT_EQ(song.form.tempoMarks.size(), 1u);
+    EXPECT_EQ(song.form.tempoMarks[0].beforeBar, 8);
+    EXPECT_EQ(variables(song), (std::vector<std::string>{"right", "left", "leftTwo*"}));
+    EXPECT_EQ(trackNamed(song, "left").metadata.sound, "acoustic grand");
+    EXPECT_EQ(trackNamed(song, "leftTwo").metadata.sound, "acoustic grand") << "a voice track takes its staff's settings";
+    EXPECT_EQ(song.header.extras.size(), 1u);
+}
+
+TEST(SketchFixtures, VoicesInBarsAreLiftedUnlessAskedNotTo) {
+    ParseResult r = readFixture("voices_in_bars.vd");
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(variables(*r.song), (std::vector<std::string>{"melody", "melodyTwo*"}));
+    const Finding* note = nullptr;
+    for (const Finding& f : r.findings) {
+        if (f.code == FindingCode::voicesRead) note = &f;
+    }
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->message, "melody holds << >> in 2 bars from bar 2: it is read into the voice tracks melodyTwo, "
+                             "and the next write writes them so.");
+    EXPECT_EQ(note->severity, Severity::info);
+    EXPECT_EQ(note->bar, 2);
+
+    ParseResult kept = parseSketch(fixture("voices_in_bars.vd"), ReadOptions::noVoiceLift());
+    ASSERT_TRUE(kept.song) << describe(kept.findings);
+    EXPECT_EQ(variables(*kept.song), (std::vector<std::string>{"melody"}));
+    EXPECT_TRUE(kept.song->tracks[0].bars[1].isVerbatim());
+}
+
+TEST(SketchFixtures, Minimal) {
+    ParseResult r = readFixture("minimal.vd");
+    ASSERT_TRUE(r.song);
+    ASSERT_EQ(r.song->tracks.size(), 1u);
+    EXPECT_EQ(r.song->tracks[0].bars.size(), 1u);
+    EXPECT_EQ(r.song->form.sections[0].tempo, Tempo::standard());
+    EXPECT_TRUE(r.findings.empty()) << describe(r.findings);
+}
+
+TEST(SongReading, AssemblyFindings) {
+    struct Case {
+        std::string name;
+        std::string text;
+        ReadOptions options;
+        std::string message;
+        FindingCode code;
+        std::int64_t line;
+        std::string rangeText;
+    };
+    const std::string earlierHeader =
+        "\\header {\n  sketchFormat = \"2\"\n  sketchScale = \"major\"\n  sketchRoot = \"0\"\n}\n";
+    const std::vector<Case> cases{
+        {"duplicate track", head + "form = { s1 }\nmelody = { c'1 }\nmelody = { d'1 }\n" + melodyScore, ReadOptions(),
+         "Track melody appears more than once.", FindingCode::duplicateTrack, 5, "melody = { d'1 }"},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = parseSketch(c.text, c.options);
+        auto errors = errorsOf(r);
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_EQ(errors[0]->message, c.message) << c.name << describe(r.findings);
+        EXPECT_EQ(errors[0]->code, c.code) << c.name;
+        EXPECT_EQ(errors[0]->line, c.line) << c.name;
+        EXPECT_EQ(rangeText(r, *errors[0]), c.rangeText) << c.name;
+        EXPECT_FALSE(r.song) << c.name;
+    }
+}
+
+TEST(SongReading, TrackSettingsAreKeptWhenTheTrackFails) {
+    ParseResult r = parseSketch(head + "form = { s1 }\n% sketch: range=c-c''\nmelody = { c'2 }\n" + melodyScore);
+    EXPECT_FALSE(r.song);
+    ASSERT_TRUE(r.trackMetadata.count("melody")) << describe(r.findings);
+    EXPECT_TRUE(r.trackMetadata.at("melody").range);
+}
+
 } // namespace
 } // namespace ondrel::sketch
