@@ -12,8 +12,10 @@
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -180,6 +182,35 @@ public:
     static bool hasErrors(const BuildContext& context) { return context.hasError(); }
     // Whether some finding already carries an equal refusal.
     static bool isReported(const BuildContext& context, const DialectError& error);
+
+    // ---- The form, and the assembly of the song.
+
+    // Builds the form from the reading of the form variable: sections cut at the section
+    // marks, each with its label, meter, tempo and key; tempo changes inside sections, form
+    // commands (only with a position index), the pickup and the bars of their own length.
+    // With a scale code (earlier format) the scale of every section goes to `sectionScale`.
+    // Throws the first refusal as a DialectError.
+    static Form form(const SkeletonExtractor::Result& extraction, const SpanIndex* spans,
+                     const std::optional<std::string>& scaleCode, std::int64_t root, bool rootWins,
+                     const std::function<void(const std::string&, std::int64_t)>& sectionScale = {});
+
+    // The form variable read: the form (none after a refusal, which is reported) and what the
+    // walk of its music read.
+    struct FormReading {
+        std::optional<Form> form;
+        SkeletonExtractor::Result extraction;
+    };
+    // Reads the form variable. In an earlier-format read the section scales are replaced by
+    // the scale of each section once the form is read.
+    static FormReading readForm(const SketchLayout::Source& source, const std::set<std::string>& generatedModes,
+                                const std::set<std::string>& phraseNames, const HeaderRead& header,
+                                bool earlierFormat, std::vector<ScaleRef>& sectionScales, BuildContext& context);
+    // By section index, the key a \key in the form writes at the first bar of that section.
+    static std::map<std::int64_t, Key> writtenKeys(const std::vector<FormMark>& marks, const Form& form);
 };
+
+// The groups with each member followed by the voice tracks lifted from it, in lift order.
+std::vector<TrackGroup> groupsWithLiftedVoices(const std::vector<TrackGroup>& groups,
+                                               const std::map<std::string, std::vector<std::string>>& liftedVoices);
 
 } // namespace ondrel::sketch
