@@ -143,12 +143,14 @@ TEST(TrackMusic, KeepsVerbatimBarsAndVoicedBarsOutOfRuns) {
     Song voiced = exampleSong(melody());
     std::vector<Bar> lower;
     for (std::int64_t n = 1; n <= 12; ++n) {
-        lower.push_back(n < 11 ? noteBar(n, "c") : Bar(n, {Event::spacer(Duration::whole())}));
+        lower.push_back(n < 11 && n != 3 ? noteBar(n, "c") : Bar(n, {Event::spacer(Duration::whole())}));
     }
     voiced.tracks.push_back(Track("lower", TrackKind::notes, true, {}, lower));
+    voiced.tracks[0].bars[2].events[0].commands = {"\\stemUp"};
     const Lines upper = lines(voiced);
-    EXPECT_EQ(upper[1], "  c'1 | c'1 | c'1 | c'1 |");
-    EXPECT_EQ(upper.at(4), "  c'1 | c'1 | \\oneVoice r1 | r1 |");
+    EXPECT_EQ(upper[1], "  c'1 | c'1 | \\oneVoice \\stemUp c'1 | \\voiceOne c'1 |");
+    // The inserted "\oneVoice" would cancel the stem direction, so it is said again.
+    EXPECT_EQ(upper.at(4), "  c'1 | c'1 | \\oneVoice \\stemUp r1 | r1 |");
 }
 
 TEST(TrackMusic, BarTextLookups) {
