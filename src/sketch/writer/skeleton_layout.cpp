@@ -275,7 +275,9 @@ void SkeletonLayout::writeBars(const BarRange& range, std::int64_t indent) {
                 end = nextCommand->first - 1;
             }
             if (maxBarsPerLine) {
-                const std::int64_t room = *maxBarsPerLine - static_cast<std::int64_t>(pendingBars.size());
+                // A limit below one bar would never let a bar onto a line.
+                const std::int64_t limit = std::max<std::int64_t>(*maxBarsPerLine, 1);
+                const std::int64_t room = limit - static_cast<std::int64_t>(pendingBars.size());
                 if (room < 1) {
                     flush(indent);
                     continue;
