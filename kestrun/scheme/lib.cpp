@@ -17,6 +17,7 @@
 #include "scheme/number.hpp"
 #include "scheme/port.hpp"
 #include "scheme/prims/mod.hpp"
+#include "scheme/prims/syntax_object.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
 #include "scheme/kos.hpp"
@@ -34,6 +35,7 @@ void init() {
     eval::init_load_path();
     compile::register_core_forms();
     syntax::register_primitives();
+    prims::syntax_object::register_primitives();
     prims::install_core_bindings();
     module::register_primitives();
     hashtable::register_primitives();

@@ -182,6 +182,10 @@ void Port::flush() {
 void Port::close() {
     flush();
     open = false;
+    if (owns_fd && out_fd >= 0) {
+        ::close(out_fd);
+        out_fd = -1;
+    }
 }
 
 Port* as_port(Value v) { return as_foreign<Port>(v); }
@@ -285,6 +289,19 @@ void flush_std() {
 
 void flush_all() {
     for (Value p : cells().open_outputs) as_port(p)->flush();
+}
+
+Value open_output_fd(int fd, Value file_name) {
+    Value v = make_foreign<Port>();
+    Port* p = as_port(v);
+    p->output = true;
+    p->sink = Port::Sink::Fd;
+    p->out_fd = fd;
+    p->owns_fd = true;
+    p->file_name = file_name;
+    if (is_string(file_name)) p->name = std::string(string_view_of(file_name));
+    cells().open_outputs.push_back(v);
+    return v;
 }
 
 std::optional<std::string> print_with_printer(Value printer, Value v) {

@@ -39,6 +39,7 @@ public:
     Sink sink = Sink::None;
     std::string out;
     int out_fd = -1;
+    bool owns_fd = false; // close() also closes out_fd (pipes, files)
 
     std::string_view type_name() const override { return "port"; }
     void print(std::string& text, bool write) const override;
@@ -83,6 +84,10 @@ Value set_current_output_port(Value p);
 
 void flush_std();
 void flush_all();
+
+// An output port writing to fd through an 8192-byte buffer; closing the port
+// closes fd. Flushed with every open output port.
+Value open_output_fd(int fd, Value file_name);
 
 // Applies printer to v with a fresh string port as current output; the text
 // written, or none when the printer failed.

@@ -8,11 +8,16 @@
 #include "scheme/lib.hpp"
 #include "scheme/module.hpp"
 #include "scheme/prims/array.hpp"
+#include "scheme/prims/charset.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/numeric.hpp"
+#include "scheme/prims/popen.hpp"
+#include "scheme/prims/pretty.hpp"
+#include "scheme/prims/regex.hpp"
 #include "scheme/prims/sort.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/system.hpp"
 
 namespace kestrun_scheme::prims {
 
@@ -72,7 +77,12 @@ void install_core_bindings() {
     sort::register_primitives();
     numeric::register_primitives();
     string::register_primitives();
+    system::install_system_bindings();
+    popen::install_pipe_bindings();
     array::register_primitives();
+    charset::register_primitives();
+    regex::register_primitives();
+    pretty::register_primitives();
 }
 
 void load_prelude() {

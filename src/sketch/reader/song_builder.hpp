@@ -50,6 +50,61 @@ public:
                                    std::optional<VdPosition> at = std::nullopt,
                                    std::optional<IntRange> range = std::nullopt);
 
+    // ---- Tracks: settings lines, bars, items, bar notes and the reading of a track ----
+
+    // The \score staff that plays a track variable.
+    struct Staff {
+        std::string variable;
+        std::optional<std::string> name;
+        std::optional<std::string> midiInstrument;
+        VdPosition position;
+        bool operator==(const Staff&) const = default;
+    };
+    // The one reason a variable cannot be read.
+    struct Failure {
+        DialectError error;
+        std::optional<std::int64_t> bar;
+        std::optional<IntRange> range;  // UTF-16
+    };
+    // Where the score places a track variable among the voices of a staff.
+    enum class VoicePlacement { none, firstVoice, laterVoice };
+    // What reading one track variable gives.
+    struct TrackReading {
+        std::optional<Track> track;                          // none when failed or not a track
+        std::optional<SkeletonExtractor::Result> extraction;  // none when never walked
+        std::optional<TrackMetadata> metadata;               // none when the settings line failed
+    };
+
+    // Reads the text after "% sketch:" above a track (none without such a line) into the
+    // track's settings. With the earlier format, scale= and velocity= go into the
+    // conversion notes. Throws DialectError.
+    static TrackMetadata readTrackLine(const std::optional<std::string>& text, std::int64_t line,
+                                       std::optional<TrackKind> kind, bool earlierFormat,
+                                       const std::string& variable, ConversionNotes& conversion);
+    // One extracted bar as a model bar; a command that cannot be kept as text makes the
+    // bar kept as written. Never fails.
+    static Bar bar(const ExtractedBar& extracted, TrackKind kind, const SpanIndex& spans);
+    static std::vector<Bar> bars(const std::vector<ExtractedBar>& extracted, TrackKind kind,
+                                 const SpanIndex& source);
+    // The item list of a track: literal runs around its phrase uses and unfolds.
+    static std::vector<TrackItem> trackItems(const std::vector<ExtractedItem>& items, std::int64_t barCount);
+    // Notes about bars that read but need attention: kept as written, an unknown
+    // \set Staff.midiInstrument, voices that end early. Bars from phrase uses are skipped.
+    static std::vector<Finding> barNotes(const std::vector<ExtractedBar>& bars, const std::string& label,
+                                         const std::optional<std::string>& track, const SpanIndex& spans);
+    // Reads one track variable. Every problem becomes a finding in the context; at most
+    // one error finding per variable. Never throws.
+    static TrackReading readTrack(const SketchLayout::Source& source, const std::optional<Form>& form,
+                                  const std::optional<std::function<Meter(std::int64_t)>>& meterAt,
+                                  const std::optional<Staff>& staff, const std::set<std::string>& generatedModes,
+                                  const std::map<std::string, PhraseInfo>& phrases, bool converting,
+                                  const std::set<std::string>& groupNotesStaves, VoicePlacement placement,
+                                  ConversionNotes& conversion, BuildContext& context);
+    // Appends the finding of a variable's failure unless an equal refusal is reported.
+    static void reportFailure(BuildContext& context, const Failure& failure, const std::string& track);
+
+    // ---- end of tracks ----
+
     // The header block read.
     struct HeaderRead {
         std::optional<std::string> title;
