@@ -51,14 +51,9 @@ Value Module::lookup_local(Value self, Value symbol) {
     if (binder != kFalse) {
         Value args[3] = {self, symbol, kFalse};
         Value b = binder;
-        auto saved = error::pending();
         Value r = eval::apply(b, args, 3);
-        if (r.failed()) {
-            // A failing binder is a miss.
-            return kFalse;
-        }
-        (void)saved;
-        if (r.type_code() == VARIABLE) return r;
+        // A binder that fails counts as a miss; its error stays pending unreported.
+        if (!r.failed() && r.type_code() == VARIABLE) return r;
     }
     return kFalse;
 }
@@ -199,12 +194,13 @@ Value module_variable(Value module, Value symbol) {
     if (m == nullptr) return kFalse;
     Value v = m->lookup_local(module, symbol);
     if (v != kFalse) return v;
-    // Copy: a binder or used module may change the list while it is walked.
-    std::vector<Value> uses = m->uses;
-    for (auto u = uses.rbegin(); u != uses.rend(); ++u) {
-        Module* used = as_module(*u);
+    // By index: a binder may change the list while it is walked.
+    for (std::size_t i = m->uses.size(); i > 0; --i) {
+        if (i > m->uses.size()) continue;
+        Value u = m->uses[i - 1];
+        Module* used = as_module(u);
         if (used == nullptr) continue;
-        v = used->lookup_local(*u, symbol);
+        v = used->lookup_local(u, symbol);
         if (v != kFalse) return v;
     }
     if (m->kind == interface_kind()) return kFalse;
