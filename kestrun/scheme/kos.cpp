@@ -150,7 +150,7 @@ void Instance::print(std::string& out, bool write) const {
             Value pargs[2] = {*self, port};
             Value r = eval::apply(*method, pargs, 2);
             if (!r.failed()) {
-                out += port::as_port(port)->buffer_contents();
+                out += port::as_port(port)->buffer_contents().value_or("");
                 return;
             }
             // A failing printing method falls back to the plain form.
