@@ -179,7 +179,7 @@ TEST(Port, ReadingPrimitives) {
         {"(let ((p (open-output-string))) (display \"h\u00e9\" p) (list (seek p 0 SEEK_SET) (ftell p)))", "(3 3)"},
         {"(seek (open-input-string \"x\") 'a SEEK_SET)", "ERROR wrong-type-arg: In procedure seek: Wrong type argument in position 1: #<input: string>"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim) (kscheme textual-ports) (kscheme binary-ports) ((scheme base) #:select (write-string))", cases);
 }
 
 TEST(Port, WritingAndStringPorts) {
@@ -231,7 +231,7 @@ TEST(Port, WritingAndStringPorts) {
         {"(let ((v (%make-void-port \"w\"))) (display \"gone\" v) (list v (output-port? v)))", "(#<output: string> #t)"},
         {"(list (open-input-string \"x\") (current-output-port))", "(#<input: string> #<output: standard output>)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim) (kscheme textual-ports) (kscheme binary-ports) ((scheme base) #:select (write-string))", cases);
 }
 
 TEST(Port, FilePorts) {
@@ -266,7 +266,7 @@ TEST(Port, FilePorts) {
     cases[0] = {define.c_str(), "#<unspecified>"};
     std::string missing = "ERROR system-error: In procedure open-file: No such file or directory: \"" + dir + "/missing\"";
     cases[1].expected = missing.c_str();
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim)", cases);
 }
 
 TEST(Port, CaptureOutputRestoresTheCurrentPort) {

@@ -115,7 +115,7 @@ TEST(Regex, CompilationAndMatching) {
          "#(\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxy\" (0 . 41) (0 . 40))"},
         {"(regexp-exec (rx \"(a*)*[bc]$\") (make-string 30 #\\a))", "ERROR misc-error: In procedure regexp-exec: regular expression match limit exceeded"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme regex)", cases);
 }
 
 TEST(Regex, MatchStructuresAndIteration) {
@@ -147,7 +147,7 @@ TEST(Regex, MatchStructuresAndIteration) {
          "(2999 2999 #f #f)"},
         {"(with-output-to-string (lambda () (regexp-substitute/global (current-output-port) \"b\" \"abc\" 'pre \"B\" 'post)))", "\"aBc\""},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme regex)", cases);
 }
 
 } // namespace
