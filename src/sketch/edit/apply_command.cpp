@@ -1,0 +1,110 @@
+#include "sketch/edit/apply_command.hpp"
+
+#include "sketch/edit/song_edit_command.hpp"
+#include "sketch/grid/grid_error.hpp"
+#include "sketch/grid/track_edits.hpp"
+
+#include <limits>
+#include <type_traits>
+
+namespace ondrel::sketch {
+
+namespace {
+
+std::string oneBased(std::int64_t index) {
+    if (index == std::numeric_limits<std::int64_t>::max()) return std::to_string(static_cast<std::uint64_t>(index) + 1);
+    return std::to_string(index + 1);
+}
+
+std::string direction(std::int64_t by) { return by < 0 ? "up" : "down"; }
+
+// What one case yields before the common tail.
+struct CaseResult {
+    Song song;
+    std::string summary;
+    std::optional<FollowReport> followReport;
+    std::optional<TransformReport> transformReport;
+    std::optional<DeriveReport> deriveReport;
+    std::optional<RebarReport> rebarReport;
+};
+
+[[noreturn]] void notAvailable() {
+    throw GridError::transformRefused("That edit is not available in this version.");
+}
+
+struct Dispatch {
+    const Song& song;
+    bool keepNotes;
+
+    using C = SongEditCommand;
+
+    CaseResult operator()(const C::RemoveTrack& c) const {
+        return {removingTrack(song, trackIndex(song, c.track)), "Removed " + c.track, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveTrack& c) const {
+        return {movingTrack(song, trackIndex(song, c.track), c.by), "Moved " + c.track + " " + direction(c.by), {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::SetTrackMetadata& c) const {
+        return {settingTrackMetadata(song, c.metadata, trackIndex(song, c.track)),
+                "Changed the settings of " + c.track, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::GroupTracks& c) const {
+        std::vector<std::int64_t> indices;
+        std::string names;
+        for (const std::string& name : c.tracks) {
+            indices.push_back(trackIndex(song, name));
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return {groupingTracks(song, indices, c.kind, c.name), "Grouped " + names, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Ungroup& c) const {
+        return {ungrouping(song, c.group), "Ungrouped group " + oneBased(c.group), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RenameGroup& c) const {
+        Song renamed = renamingGroup(song, c.group, c.to);
+        std::string summary = c.to ? groupRenameSummary(c.group, *c.to) : "Cleared the name of group " + oneBased(c.group);
+        return {std::move(renamed), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveGroup& c) const {
+        return {movingGroup(song, c.group, c.by), "Moved group " + oneBased(c.group) + " " + direction(c.by), {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::SetHeader& c) const {
+        return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
+    }
+
+    // The remaining cases need the step, section, phrase, transform and
+    // re-barring bodies, which are not part of this build yet.
+    template <typename Case>
+    CaseResult operator()(const Case&) const {
+        notAvailable();
+    }
+};
+
+} // namespace
+
+std::int64_t trackIndex(const Song& song, const std::string& name) {
+    for (std::size_t i = 0; i < song.tracks.size(); ++i)
+        if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
+    throw GridError::unknownTrack(name);
+}
+
+std::string barRangeText(std::int64_t first, std::int64_t last) {
+    if (first == last) return "bar " + std::to_string(first);
+    return "bars " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
+std::string groupRenameSummary(std::int64_t group, const std::string& name) {
+    return "Renamed group " + oneBased(group) + " to " + name;
+}
+
+EditOutcome SongEditCommand::apply(const Song& song, bool keepNotes) const {
+    CaseResult result = std::visit(Dispatch{song, keepNotes}, value);
+    std::optional<PhraseChange> change = phraseChange(result.song, song);
+    return EditOutcome(std::move(result.song), std::move(result.summary), std::move(result.followReport),
+                       std::move(change), std::move(result.transformReport), std::move(result.deriveReport),
+                       std::move(result.rebarReport));
+}
+
+} // namespace ondrel::sketch
