@@ -209,7 +209,7 @@ std::vector<SkeletonItem> FormSpec::items(std::int64_t from, std::int64_t throug
             else body.push_back(item);
         }
         body.push_back(SkeletonItem::bars(p.start, p.start + p.lead + s.barCount - 1));
-        out.push_back(SkeletonItem::repeat(RepeatKind::volta, s.repeatCount, std::move(body)));
+        // The endings stand inside the repeat's body, after its bars.
         if (!s.endings.empty()) {
             const SectionLayout& layout = layouts[static_cast<std::size_t>(p.index)];
             std::vector<Ending> endings;
@@ -217,8 +217,9 @@ std::vector<SkeletonItem> FormSpec::items(std::int64_t from, std::int64_t throug
                 const RunSpan& run = layout.runs[k];
                 endings.push_back(Ending::withTags({}, {SkeletonItem::bars(run.first, run.first + run.count - 1)}));
             }
-            out.push_back(SkeletonItem::alternative(std::move(endings)));
+            body.push_back(SkeletonItem::alternative(std::move(endings)));
         }
+        out.push_back(SkeletonItem::repeat(RepeatKind::volta, s.repeatCount, std::move(body)));
     }
     return out;
 }

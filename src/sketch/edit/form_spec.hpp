@@ -161,6 +161,15 @@ struct FormSpec {
         bool operator==(const Placement&) const = default;
     };
 
+    // One repeat found in a skeleton: its count, the bars directly in its body
+    // and the bar counts of the endings of its first alternative.
+    struct RepeatInfo {
+        std::int64_t count = 2;
+        std::int64_t body = 0;
+        std::vector<std::int64_t> endings;
+        bool operator==(const RepeatInfo&) const = default;
+    };
+
     static constexpr std::int64_t barLimit = 64;
     static constexpr std::int64_t repeatLimit = 8;
 
@@ -193,7 +202,27 @@ struct FormSpec {
                                     std::optional<std::int64_t> omittingHeadOf = std::nullopt) const;
     std::vector<SkeletonItem> sectionHead(std::int64_t index) const;
 
+    // The specification of a form, when building it again gives the same form.
+    static std::optional<FormSpec> fromForm(const Form& form);
+    // The specification a form describes; none when a part of it has no place.
+    static std::optional<FormSpec> read(const Form& form);
+    static std::optional<Roadmap> roadmapOf(const Form& form);
+    static void collectRepeats(const std::vector<SkeletonItem>& items, std::map<std::int64_t, RepeatInfo>& into);
+    // The form as two forms are compared: no section marks, bar ranges joined,
+    // no tempo marks.
+    static Form comparable(const Form& form);
+
+    // Old written bar to new written bar, following sections by id.
+    std::map<std::int64_t, std::int64_t> barMap(const FormSpec& from) const;
+    // The key in force at each section.
+    std::vector<std::optional<Key>> resolvedKeys() const;
+    // This specification with its first section given the key it opened
+    // with before, when it has none of its own.
+    FormSpec keepingOpeningKey(const FormSpec& from) const;
+
     bool operator==(const FormSpec&) const = default;
 };
+
+std::vector<SkeletonItem> stripSectionMarks(const std::vector<SkeletonItem>& items);
 
 } // namespace ondrel::sketch

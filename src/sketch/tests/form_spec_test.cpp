@@ -128,8 +128,9 @@ TEST(FormSpec, SkeletonsOfPlainRepeatedAndRoadmappedForms) {
 
     FormSpec repeated{{section(std::nullopt, 4, 2, {1, 1})}, Roadmap::none(), {}, {}};
     EXPECT_EQ(repeated.makeForm().skeleton,
-              (std::vector<S>{S::repeat(RepeatKind::volta, 2, {S::bars(1, 4)}),
-                              S::alternative({Ending::withTags({}, {S::bars(5, 5)}), Ending::withTags({}, {S::bars(6, 6)})})}));
+              (std::vector<S>{S::repeat(RepeatKind::volta, 2,
+                                        {S::bars(1, 4), S::alternative({Ending::withTags({}, {S::bars(5, 5)}),
+                                                                        Ending::withTags({}, {S::bars(6, 6)})})})}));
 
     FormSpec second{{section("A", 2), section(std::nullopt, 2, 2), section("C", 2, 2)}, Roadmap::none(), {}, {}};
     EXPECT_EQ(second.makeForm().skeleton,
