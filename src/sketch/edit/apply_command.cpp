@@ -2,6 +2,8 @@
 
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/edit/derive.hpp"
+#include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
 
 #include <limits>
@@ -69,6 +71,17 @@ struct Dispatch {
     CaseResult operator()(const C::MoveGroup& c) const {
         return {movingGroup(song, c.group, c.by), "Moved group " + oneBased(c.group) + " " + direction(c.by), {}, {},
                 {}, {}};
+    }
+    CaseResult operator()(const C::AddTrack& c) const {
+        std::optional<TrackPreset> preset = TrackPreset::preset(c.presetID);
+        if (!preset) throw GridError::unknownPreset(c.presetID);
+        std::optional<std::int64_t> anchor;
+        if (c.after) anchor = trackIndex(song, *c.after);
+        return {addingTrack(song, *preset, anchor), "Added " + preset->title, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Derive& c) const {
+        auto [derived, report] = derive(song, c.derived);
+        return {std::move(derived), c.derived.summary(report.bars, report.restBars), {}, {}, report, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
