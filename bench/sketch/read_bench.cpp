@@ -38,16 +38,22 @@ std::string generatedSong(int bars, int tracks) {
             text += "| % " + std::to_string(bar) + "\n";
         }
         text += "}\n\n";
-        score += "    \\new Staff \\with { instrumentName = \"Part " + std::to_string(t + 1) +
-                 "\" midiInstrument = \"violin\" } { \\form \\" + name + " }\n";
+        score += "    \\new Staff = \"" + name + "\" \\with { instrumentName = \"Part " + std::to_string(t + 1) +
+                 "\" midiInstrument = \"violin\" } << \\form \\" + name + " >>\n";
     }
-    text += score + "  >>\n}\n";
+    text += score + "  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
     return text;
 }
 
 void BM_ReadSketch(benchmark::State& state) {
     const std::string text = generatedSong(400, 8);
     state.counters["bytes"] = static_cast<double>(text.size());
+    // A sketch that does not read would measure the error path only.
+    ParseResult probe = parseSketch(text);
+    if (!probe.song || probe.song->tracks.size() != 8) {
+        state.SkipWithError("the generated sketch does not read into a song of 8 tracks");
+        return;
+    }
     for (auto _ : state) {
         ParseResult result = parseSketch(text);
         benchmark::DoNotOptimize(result);

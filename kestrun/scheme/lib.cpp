@@ -16,12 +16,18 @@
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/prims/array.hpp"
+#include "scheme/prims/charset.hpp"
+#include "scheme/prims/regex.hpp"
+#include "scheme/prims/syntax_object.hpp"
 #include "scheme/prims/numeric.hpp"
 #include "scheme/prims/sort.hpp"
 #include "scheme/port.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/prims/list.hpp"
 #include "scheme/prims/string.hpp"
+#include "scheme/prims/popen.hpp"
+#include "scheme/prims/pretty.hpp"
+#include "scheme/prims/system.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
 #include "scheme/record.hpp"
@@ -78,13 +84,19 @@ void init() {
     prims::sort::register_primitives();
     prims::numeric::register_primitives();
     prims::string::register_primitives();
+    prims::charset::register_primitives();
+    prims::regex::register_primitives();
     prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
+    prims::syntax_object::register_primitives();
     hashtable::register_primitives();
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
+    prims::system::install_system_bindings();
+    prims::popen::install_pipe_bindings();
+    prims::pretty::register_primitives();
     kos::register_record_primitives();
     bytevector::register_primitives();
     derived::install();

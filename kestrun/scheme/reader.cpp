@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include "scheme/bytevector.hpp"
 #include "scheme/error.hpp"
@@ -12,6 +13,7 @@
 #include "scheme/module.hpp"
 #include "scheme/number/text.hpp"
 #include "scheme/port.hpp"
+#include "scheme/prims/array.hpp"
 #include "scheme/prims/charset.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/stack.hpp"
@@ -260,19 +262,36 @@ std::string read_token(Reader& r, std::int32_t first) {
     return t;
 }
 
+// Each character replaced by its full Unicode lower-case mapping (which may
+// be several characters).
 std::string fold(std::string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-        for (int k = 1; k < len && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
-        printer::append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
-        i += static_cast<std::size_t>(len);
+    bool ascii = true;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
     }
-    return out;
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t units = 0;
+    u_strFromUTF8(nullptr, 0, &units, s.data(), static_cast<std::int32_t>(s.size()), &status);
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(wide.data(), units, nullptr, s.data(), static_cast<std::int32_t>(s.size()), &status);
+    status = U_ZERO_ERROR;
+    std::int32_t lower_units = u_strToLower(nullptr, 0, wide.data(), units, "", &status);
+    std::u16string lower(static_cast<std::size_t>(lower_units), u'\0');
+    status = U_ZERO_ERROR;
+    u_strToLower(lower.data(), lower_units, wide.data(), units, "", &status);
+    status = U_ZERO_ERROR;
+    std::int32_t bytes = 0;
+    u_strToUTF8(nullptr, 0, &bytes, lower.data(), lower_units, &status);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), bytes, nullptr, lower.data(), lower_units, &status);
+    return U_FAILURE(status) ? std::string(s) : out;
 }
 
 Value symbol_of_token(Reader& r, const std::string& token) {
@@ -423,7 +442,8 @@ Value read_list(Reader& r, std::int32_t close) {
 
 Value curly_transform(Value list) {
     auto items = Value::list_to_vec(list);
-    if (!items || items->empty()) return list;
+    if (!items) return list.is_pair() ? cons(KESTRUN_SYM("$nfx$"), list) : list;
+    if (items->empty()) return list;
     std::vector<Value>& v = *items;
     if (v.size() == 1) return v[0];
     if (v.size() == 2) return list;
@@ -604,6 +624,12 @@ Value read_array(Reader& r, std::int32_t first) {
         auto n = Value::list_len(elements).second;
         if (n < 1) return read_error(r, "too few elements in array literal, need 1", kNil);
         if (n > 1) return read_error(r, "too many elements in array literal, need 1", kNil);
+        // A rank-0 array holds its one element itself, not the list around it.
+        Value rest = cdr_checked(elements);
+        if (rest.failed()) return rest;
+        Value element = car_checked(elements);
+        if (element.failed()) return element;
+        return prims::array::list_to_typed_array(type.empty() ? kTrue : intern(type), Value::fixnum(0), element);
     }
     if (!shape.empty() && shape.size() != rank)
         return read_error(r, "the number of shape specifications must match the array rank", kNil);
@@ -614,8 +640,26 @@ Value read_array(Reader& r, std::int32_t first) {
     }
     Value shape_value = shape.empty() ? Value::integer(static_cast<std::int64_t>(rank))
                                       : Value::list(shape.data(), shape.size());
-    return error::misc("list->typed-array", "unsupported array literal: ~S ~S",
-                       {Value::str(type.empty() ? "#t" : type), shape_value});
+    return prims::array::list_to_typed_array(type.empty() ? kTrue : intern(type), shape_value, elements);
+}
+
+constexpr int SEMICOLON = 16;
+
+// One position of a \x escape: a digit value, SEMICOLON, or false with an error pending.
+bool read_bytestring_hex_digit(Port* p, std::string_view position, int& out) {
+    std::int32_t c = p->read_char();
+    if (c == ';') {
+        out = SEMICOLON;
+        return true;
+    }
+    if (c < 0) {
+        bytestring_error("end of input at " + std::string(position) + " bytestring hex escape char", kNil);
+        return false;
+    }
+    out = hex_value(c);
+    if (out >= 0) return true;
+    bytestring_error("non-hex " + std::string(position) + " character in bytestring hex escape", Value::list({chr(c)}));
+    return false;
 }
 
 Value read_bytestring(Reader& r) {
@@ -643,20 +687,24 @@ Value read_bytestring(Reader& r) {
         default: break;
         }
         if (e == 'x') {
-            std::int32_t d = p->read_char();
-            while (d == '0' && p->peek_char() >= 0 && p->peek_char() != ';') d = p->read_char();
-            if (d < 0) return bytestring_error("end of input at first bytestring hex escape char", kNil);
-            int h1 = hex_value(d);
-            if (h1 < 0) return bytestring_error("non-hex first character in bytestring hex escape", Value::list({chr(d)}));
-            std::int32_t d2 = p->read_char();
-            if (d2 < 0) return bytestring_error("end of input at second bytestring hex escape char", kNil);
-            if (d2 == ';') {
+            // Leading zeros go, except one directly before the semicolon.
+            while (p->peek_char() == '0') {
+                p->read_char();
+                if (p->peek_char() == ';') {
+                    p->unread_char('0');
+                    break;
+                }
+            }
+            int h1 = 0;
+            int h2 = 0;
+            if (!read_bytestring_hex_digit(p, "first", h1) || !read_bytestring_hex_digit(p, "second", h2))
+                return kThrown;
+            if (h1 == SEMICOLON)
+                return bytestring_error("non-hex first character in bytestring hex escape", Value::list({chr(';')}));
+            if (h2 == SEMICOLON) {
                 bytes.push_back(static_cast<std::uint8_t>(h1));
                 continue;
             }
-            int h2 = hex_value(d2);
-            if (h2 < 0)
-                return bytestring_error("non-hex second character in bytestring hex escape", Value::list({chr(d2)}));
             std::int32_t d3 = p->read_char();
             if (d3 != ';')
                 return bytestring_error("not bytestring hex escape semicolon", Value::list({d3 < 0 ? kEof : chr(d3)}));
@@ -665,10 +713,15 @@ Value read_bytestring(Reader& r) {
         }
         if (e == '\n' || u_isUWhiteSpace(static_cast<UChar32>(e))) {
             std::int32_t d = e;
-            while (d != '\n' && d >= 0 && u_isUWhiteSpace(static_cast<UChar32>(d))) d = p->read_char();
+            if (e != '\n') {
+                while (p->peek_char() >= 0 && p->peek_char() != '\n' &&
+                       u_isUWhiteSpace(static_cast<UChar32>(p->peek_char())))
+                    p->read_char();
+                d = p->read_char();
+            }
             if (d != '\n')
                 return bytestring_error("expected newline after backslash and optional spaces",
-                                        Value::list({d < 0 ? kEof : chr(d)}));
+                                        Value::list({chr(e)}));
             while (p->peek_char() >= 0 && p->peek_char() != '\n' &&
                    u_isUWhiteSpace(static_cast<UChar32>(p->peek_char())))
                 p->read_char();
@@ -777,8 +830,8 @@ Value read_hash(Reader& r) {
     case '*': {
         std::vector<Value> bits;
         while (p->peek_char() == '0' || p->peek_char() == '1') bits.push_back(Value::boolean(p->read_char() == '1'));
-        return error::misc("list->typed-array", "unsupported array literal: ~S ~S",
-                           {Value::str("b"), Value::fixnum(1)});
+        return prims::array::list_to_typed_array(KESTRUN_SYM("b"), Value::fixnum(1),
+                                                 Value::list(bits.data(), bits.size()));
     }
     case '{': {
         std::string name;
@@ -806,9 +859,9 @@ Value read_hash(Reader& r) {
         return intern(name);
     }
     case 'n': {
-        std::string t = read_token(r, k);
-        if (t == "nil") return kFalse;
-        return read_error1(r, "unexpected input while reading #nil: ~a", intern(t));
+        Value d = symbol_of_token(r, read_token(r, k));
+        if (d == KESTRUN_SYM("nil")) return kFalse;
+        return read_error1(r, "unexpected input while reading #nil: ~a", d);
     }
     default:
         if (k >= '0' && k <= '9') return read_array(r, k);
@@ -882,14 +935,15 @@ Value read_datum(Reader& r, std::int32_t c, Pos start) {
             std::string t = read_token(r, c);
             auto res = number::text::read_number(t, 10);
             if (res.kind == number::text::ReadResult::Error) return kThrown;
-            d = res.kind == number::text::ReadResult::Number ? res.value : symbol_of_token(r, t);
+            // Not a number: a plain symbol (no postfix keyword), so 1: stays a symbol.
+            d = res.kind == number::text::ReadResult::Number ? res.value
+                                                             : intern(r.o.case_insensitive ? fold(t) : t);
             break;
         }
         d = symbol_of_token(r, read_token(r, c));
         break;
     }
     if (d.failed()) return d;
-    if (r.positions && can_have_location(d)) set_source_location(d, {r.file, start.line, start.column});
     while (r.curly_depth > 0) {
         std::int32_t n = r.port->peek_char();
         if (n == '(') {
@@ -911,6 +965,7 @@ Value read_datum(Reader& r, std::int32_t c, Pos start) {
             break;
         }
     }
+    if (r.positions && can_have_location(d)) set_source_location(d, {r.file, start.line, start.column});
     return d;
 }
 
@@ -950,6 +1005,9 @@ void set_source_location(Value v, const SourceLoc& loc) {
     if (!can_have_location(v)) return;
     cells().locations[v.bits] = loc;
 }
+
+Value car_checked(Value v) { return v.is_pair() ? car(v) : Value(error::wrong_type("car", 1, v)); }
+Value cdr_checked(Value v) { return v.is_pair() ? cdr(v) : Value(error::wrong_type("cdr", 1, v)); }
 
 bool keyword_style_option() { return read_options().keywords != kFalse; }
 bool r6rs_hex_escapes_option() { return read_options().r6rs_hex_escapes != kFalse; }

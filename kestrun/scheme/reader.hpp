@@ -40,6 +40,11 @@ bool can_have_location(Value v);
 bool keyword_style_option();
 bool r6rs_hex_escapes_option();
 
+// The car (cdr) of a pair; anything else raises wrong-type-arg from "car"
+// ("cdr") for position 1 and answers 0.
+Value car_checked(Value v);
+Value cdr_checked(Value v);
+
 // read-hash-extend: replaces (or with #f removes) the entry for c.
 void update_hash_extension(char32_t c, Value procedure);
 

@@ -100,7 +100,7 @@ TEST(Reader, BytestringsDirectivesAndEscapes) {
         {"(read-options-interface '(positions square-brackets)) (read (open-input-string \"\\\"a\\\\\\n    b\\\"\"))",
          "\"a    b\""},
         {"(read (open-input-string \"#2:2:2((1 2) (3 4))\"))",
-         "ERROR misc-error: In procedure list->typed-array: unsupported array literal: \"#t\" ((0 1) (0 1))"},
+         "#2((1 2) (3 4))"},
         {"(read (open-input-string \"#2:2((1 2))\"))",
          "ERROR read-error: #<unknown port>:1:12: the number of shape specifications must match the array rank"},
         {"(read (open-input-string \"#1:-1(a)\"))", "ERROR read-error: #<unknown port>:1:7: array length must be non-negative"},

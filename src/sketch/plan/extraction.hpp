@@ -21,6 +21,7 @@
 #include "sketch/writer/vd_text.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -302,6 +303,9 @@ struct SkeletonExtractor {
     // The meter of the first section whose bars hold the bar, else of the last section.
     // The sections must not be empty.
     static Meter sectionMeter(std::int64_t bar, const std::vector<Section>& sections);
+    // The meter in force at each bar of a form, for walking a track against it (4/4 for a
+    // form without sections).
+    static std::function<Meter(std::int64_t)> meterSource(const Form& form);
 };
 
 } // namespace ondrel::sketch

@@ -5,8 +5,10 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/model/track_kind.hpp"
-#include "sketch/reader/read_options.hpp"
 #include "sketch/plan/extraction.hpp"
+#include "sketch/plan/score_plan.hpp"
+#include "sketch/reader/build_context.hpp"
+#include "sketch/reader/read_options.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
 
@@ -49,7 +51,29 @@ struct SketchLayout {
     std::optional<Source> form;
     std::vector<Source> tracks;   // in track order
     std::vector<Source> phrases;  // in file order
+    ScorePlan plan;               // the reading of the \score block
     std::map<std::string, LyricsSource> lyricsSources;
+
+    // Lays the file out and checks it: the top-level order, the commands inside the \score
+    // block, the score against the tracks, the lyrics and the brackets, and the unknown items
+    // left. Only appends findings; the layout is always given.
+    static SketchLayout read(const VdFile& file, BuildContext& context);
+    // The roles, sources, plan and lyrics of the file's items, without any check.
+    static SketchLayout classify(const VdFile& file);
+    // The kept comments from item `index` up to the next item.
+    static std::vector<DialectComment> comments(std::size_t index, const std::vector<VdTopLevelItem>& items,
+                                                const std::vector<DialectComment>& comments);
+
+    // The checks of the score plan against the tracks, the lyrics and the brackets.
+    void checkScore(BuildContext& context) const;
+    // One error finding "Line <L>: <text>" at the position, with code groupShape.
+    static void reportLine(const std::string& text, VdPosition at, BuildContext& context);
+
+    // Where the last track variable of that name is assigned, else the lyrics variable of
+    // that name.
+    std::optional<IntRange> variableRange(const std::string& name, const SpanIndex& spans) const;
+    // Where the last phrase variable of that name is assigned.
+    std::optional<IntRange> phraseRange(const std::string& name, const SpanIndex& spans) const;
 };
 
 // What the song build answers that the source map is built from.

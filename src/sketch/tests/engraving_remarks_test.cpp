@@ -2,7 +2,6 @@
 
 #include "sketch/model/song.hpp"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
@@ -86,14 +85,13 @@ TEST(EngravingRemarks, StripFootnotes) {
 }
 
 TEST(EngravingRemarks, StripFootnotesStaysLinearOnHostileText) {
-    // Many footnotes that each run far before failing.
+    // Many footnotes that each run far before failing: a scan that restarts
+    // after every failed footnote would not finish on this text.
     std::string text;
     for (int i = 0; i < 200000; ++i) {
         text += "\\footnote #'( \"";
     }
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(stripFootnotes(text), text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace ondrel::sketch

@@ -1,0 +1,257 @@
+// Reading whole sketches through the read entry: the fixtures, the findings of the layout,
+// the form and the assembly, syntax errors, and every prefix of a valid sketch.
+
+#include "sketch/reader/parse_result.hpp"
+#include "sketch/reader/song_builder.hpp"
+#include "sketch/text/unicode_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace ondrel::sketch {
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/" + name);
+    EXPECT_TRUE(in) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<const Finding*> errorsOf(const ParseResult& result) {
+    std::vector<const Finding*> out;
+    for (const Finding& f : result.findings) {
+        if (f.severity == Severity::error) out.push_back(&f);
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Finding>& findings) {
+    std::string out;
+    for (const Finding& f : findings) out += "\n  " + std::to_string(f.line) + ": " + f.message;
+    return out;
+}
+
+const std::string head = "\\version \"2.24.0\"\n\\language \"english\"\n";
+const std::string melodyScore = "\\score { \\new Staff = \"melody\" << \\form \\melody >> }\n";
+
+// The text covered by a finding's range.
+std::string rangeText(const ParseResult& result, const Finding& finding) {
+    if (!finding.range) return "";
+    return text::sliceUtf16(result.text, static_cast<std::size_t>(finding.range->lowerBound),
+                            static_cast<std::size_t>(finding.range->upperBound));
+}
+
+TEST(SongReading, FindingsOfTheReadAndTheirPlaces) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string message;
+        FindingCode code;
+        std::int64_t line;
+        std::string rangeText;  // what the finding's range covers
+    };
+    const std::vector<Case> cases{
+        {"empty file", "", "Line 1: The file is empty; expected \\version.", FindingCode::layout, 1, ""},
+        {"blocks out of order",
+         head + "melody = { c'1 }\nform = { s1 }\n" + melodyScore,
+         "Line 3: melody is not played by the \\score: a track is a variable the \\score places in a Staff, ChordNames, "
+         "DrumStaff or FiguredBass context. Add its staff or remove the variable.",
+         FindingCode::unknownVariable, 3, "melody = { c'1 }"},
+        {"score before the tracks", head + "form = { s1 }\n\\score { }\nmelody = { c'1 }\n",
+         "Line 4: \\score is out of order; expected a track variable the \\score plays.", FindingCode::layout, 4,
+         "\\score { }"},
+        {"header field of the earlier format",
+         head + "\\header {\n  title = \"T\"\n  sketchFormat = \"2\"\n}\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore,
+         "Line 5: This sketch was written by an earlier Ondrel; convert it with brennic.", FindingCode::layout, 5,
+         "sketchFormat = \"2\""},
+        {"form without bars", head + "form = { }\nmelody = { c'1 }\n" + melodyScore, "Line 1: The form has no bars.",
+         FindingCode::layout, 1, "form = { }"},
+        {"midi inside the score", head + "form = { s1 }\nmelody = { c'1 }\n\\score {\n  \\new Staff = \"melody\" << "
+                                         "\\form \\melody >>\n  \\midi { }\n}\n",
+         "\\midi is not allowed in the Sketch dialect (line 7).", FindingCode::disallowedCommand, 7, "\\midi"},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = parseSketch(c.text);
+        auto errors = errorsOf(r);
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_EQ(errors[0]->message, c.message) << c.name << describe(r.findings);
+        EXPECT_EQ(errors[0]->code, c.code) << c.name;
+        EXPECT_EQ(errors[0]->line, c.line) << c.name;
+        EXPECT_EQ(rangeText(r, *errors[0]), c.rangeText) << c.name;
+        EXPECT_FALSE(r.song) << c.name;
+    }
+}
+
+TEST(SongReading, WithoutAHeaderTheHeaderIsEmptyAndAFailedHeaderIsNone) {
+    ParseResult plain = parseSketch(head + "form = { s1 }\nmelody = { c'1 }\n" + melodyScore);
+    ASSERT_TRUE(plain.header);
+    EXPECT_EQ(*plain.header, SongHeader{});
+    ParseResult failed =
+        parseSketch(head + "\\header { sketchRoot = \"4\" }\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore);
+    EXPECT_FALSE(failed.header);
+    ASSERT_TRUE(failed.form) << "the form is still read";
+}
+
+TEST(SongReading, SyntaxErrorsKeepWhatWasReadBeforeThem) {
+    // The parser stops at the unclosed score: header and form were read, the one finding is
+    // the syntax error, with an empty range at the end of the text.
+    const std::string text = head + "\\header { title = \"T\" }\nform = { s1 }\nmelody = { c'1 }\n\\score { <<";
+    ParseResult r = parseSketch(text);
+    ASSERT_EQ(r.findings.size(), 1u) << describe(r.findings);
+    EXPECT_EQ(r.findings[0].code, FindingCode::syntax);
+    EXPECT_EQ(r.findings[0].severity, Severity::error);
+    EXPECT_FALSE(r.song);
+    ASSERT_TRUE(r.header);
+    EXPECT_EQ(r.header->title, "T");
+    EXPECT_TRUE(r.form);
+    ASSERT_TRUE(r.findings[0].range);
+    EXPECT_EQ(r.findings[0].range->upperBound, static_cast<std::int64_t>(text.size()));
+
+    // A tokenizer error: one finding, no song.
+    ParseResult unterminated = parseSketch(head + "\\header { title = \"T }\n");
+    ASSERT_EQ(unterminated.findings.size(), 1u);
+    EXPECT_EQ(unterminated.findings[0].code, FindingCode::syntax);
+    EXPECT_EQ(unterminated.findings[0].line, 3);
+    EXPECT_FALSE(unterminated.song);
+}
+
+TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
+    const std::string text = fixture("lead_sheet.vd");
+    ASSERT_FALSE(text.empty());
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        ParseResult r = parseSketch(text.substr(0, length));
+        EXPECT_EQ(r.text.size(), length);
+        if (length < text.size() && r.song) {
+            // A prefix can only give a song when all that is missing is closing white space.
+            EXPECT_EQ(text.find_first_not_of(" \n", length), std::string::npos) << length;
+        }
+        for (const Finding& f : r.findings) {
+            if (!f.range) continue;
+            EXPECT_LE(f.range->lowerBound, f.range->upperBound) << length;
+            EXPECT_LE(f.range->upperBound, static_cast<std::int64_t>(length)) << length;
+        }
+    }
+}
+
+TEST(SongReading, GroupsWithLiftedVoices) {
+    std::vector<TrackGroup> groups{TrackGroup{TrackGroup::Kind::pianoStaff, "Piano", {"right", "left"}},
+                                   TrackGroup{TrackGroup::Kind::choirStaff, std::nullopt, {"sop", "alto"}}};
+    EXPECT_EQ(groupsWithLiftedVoices(groups, {}), groups);
+    auto lifted = groupsWithLiftedVoices(groups, {{"right", {"rightTwo", "rightThree"}}, {"alto", {"altoTwo"}}});
+    ASSERT_EQ(lifted.size(), 2u);
+    EXPECT_EQ(lifted[0].members, (std::vector<std::string>{"right", "rightTwo", "rightThree", "left"}));
+    EXPECT_EQ(lifted[0].name, "Piano");
+    EXPECT_EQ(lifted[0].kind, TrackGroup::Kind::pianoStaff);
+    EXPECT_EQ(lifted[1].members, (std::vector<std::string>{"sop", "alto", "altoTwo"}));
+}
+
+// Reads a fixture and expects a song with no error finding.
+ParseResult readFixture(const std::string& name) {
+    ParseResult r = parseSketch(fixture(name));
+    EXPECT_TRUE(errorsOf(r).empty()) << name << describe(r.findings);
+    EXPECT_TRUE(r.song) << name;
+    return r;
+}
+
+std::vector<std::string> variables(const Song& song) {
+    std::vector<std::string> out;
+    for (const Track& t : song.tracks) out.push_back(t.variableName + (t.isVoice ? "*" : ""));
+    return out;
+}
+
+const Track& trackNamed(const Song& song, const std::string& name) {
+    for (const Track& t : song.tracks) {
+        if (t.variableName == name) return t;
+    }
+    ADD_FAILURE() << "no track " << name;
+    return song.tracks.front();
+}
+
+TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
+    ParseResult r = readFixture("piano_piece.vd");
+    ASSERT_TRUE(r.song);
+    const Song& song = *r.song;
+    EXPECT_EQ(song.form.pickup, Duration::quarter());
+    ASSERT_EQ(song.form.sections.size(), 2u);
+    EXPECT_EQ(song.form.sections[0].meter, Meter(3, 4));
+    EXPECT_EQ(song.form.sections[1].key, Key(18, "minor"));
+    EXPECT_EQ(song.form.sections[1].tempo.text, "Calmer");
+    EXPECT_EQ(song.form.sections[1].tempo.bpm, 72);
+    ASSERT_EQ(song.form.tempoMarks.size(), 1u);
+    EXPECT_EQ(song.form.tempoMarks[0].beforeBar, 8);
+    EXPECT_EQ(variables(song), (std::vector<std::string>{"right", "left", "leftTwo*"}));
+    EXPECT_EQ(trackNamed(song, "left").metadata.sound, "acoustic grand");
+    EXPECT_EQ(trackNamed(song, "leftTwo").metadata.sound, "acoustic grand") << "a voice track takes its staff's settings";
+    EXPECT_EQ(song.header.extras.size(), 1u);
+}
+
+TEST(SketchFixtures, VoicesInBarsAreLiftedUnlessAskedNotTo) {
+    ParseResult r = readFixture("voices_in_bars.vd");
+    ASSERT_TRUE(r.song);
+    EXPECT_EQ(variables(*r.song), (std::vector<std::string>{"melody", "melodyTwo*"}));
+    const Finding* note = nullptr;
+    for (const Finding& f : r.findings) {
+        if (f.code == FindingCode::voicesRead) note = &f;
+    }
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->message, "melody holds << >> in 2 bars from bar 2: it is read into the voice tracks melodyTwo, "
+                             "and the next write writes them so.");
+    EXPECT_EQ(note->severity, Severity::info);
+    EXPECT_EQ(note->bar, 2);
+
+    ParseResult kept = parseSketch(fixture("voices_in_bars.vd"), ReadOptions::noVoiceLift());
+    ASSERT_TRUE(kept.song) << describe(kept.findings);
+    EXPECT_EQ(variables(*kept.song), (std::vector<std::string>{"melody"}));
+    EXPECT_TRUE(kept.song->tracks[0].bars[1].isVerbatim());
+}
+
+TEST(SketchFixtures, Minimal) {
+    ParseResult r = readFixture("minimal.vd");
+    ASSERT_TRUE(r.song);
+    ASSERT_EQ(r.song->tracks.size(), 1u);
+    EXPECT_EQ(r.song->tracks[0].bars.size(), 1u);
+    EXPECT_EQ(r.song->form.sections[0].tempo, Tempo::standard());
+    EXPECT_TRUE(r.findings.empty()) << describe(r.findings);
+}
+
+TEST(SongReading, AssemblyFindings) {
+    struct Case {
+        std::string name;
+        std::string text;
+        ReadOptions options;
+        std::string message;
+        FindingCode code;
+        std::int64_t line;
+        std::string rangeText;
+    };
+    const std::string earlierHeader =
+        "\\header {\n  sketchFormat = \"2\"\n  sketchScale = \"major\"\n  sketchRoot = \"0\"\n}\n";
+    const std::vector<Case> cases{
+        {"duplicate track", head + "form = { s1 }\nmelody = { c'1 }\nmelody = { d'1 }\n" + melodyScore, ReadOptions(),
+         "Track melody appears more than once.", FindingCode::duplicateTrack, 5, "melody = { d'1 }"},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = parseSketch(c.text, c.options);
+        auto errors = errorsOf(r);
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_EQ(errors[0]->message, c.message) << c.name << describe(r.findings);
+        EXPECT_EQ(errors[0]->code, c.code) << c.name;
+        EXPECT_EQ(errors[0]->line, c.line) << c.name;
+        EXPECT_EQ(rangeText(r, *errors[0]), c.rangeText) << c.name;
+        EXPECT_FALSE(r.song) << c.name;
+    }
+}
+
+TEST(SongReading, TrackSettingsAreKeptWhenTheTrackFails) {
+    ParseResult r = parseSketch(head + "form = { s1 }\n% sketch: range=c-c''\nmelody = { c'2 }\n" + melodyScore);
+    EXPECT_FALSE(r.song);
+    ASSERT_TRUE(r.trackMetadata.count("melody")) << describe(r.findings);
+    EXPECT_TRUE(r.trackMetadata.at("melody").range);
+}
+
+} // namespace
+} // namespace ondrel::sketch
