@@ -3,6 +3,8 @@
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
+#include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/section_settings.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
 
@@ -82,6 +84,37 @@ struct Dispatch {
     CaseResult operator()(const C::Derive& c) const {
         auto [derived, report] = derive(song, c.derived);
         return {std::move(derived), c.derived.summary(report.bars, report.restBars), {}, {}, report, {}};
+    }
+    CaseResult operator()(const C::SetSongTempo& c) const {
+        return {settingSongTempo(song, c.tempo), "Set the tempo to " + std::to_string(c.tempo.bpm), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSectionTempo& c) const {
+        std::string summary = c.tempo ? "Set the tempo of section " + oneBased(c.section) + " to " + std::to_string(c.tempo->bpm)
+                                      : "Section " + oneBased(c.section) + " takes the song tempo";
+        return {settingSectionTempo(song, c.tempo, c.section), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSectionKey& c) const {
+        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode
+                                    : "Section " + oneBased(c.section) + " takes the key before it";
+        return {settingSectionKey(song, c.key, c.section), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveNotesToKey& c) const {
+        Song edited = settingSectionKey(song, c.key, c.section);
+        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode +
+                                          " and moved the notes to it"
+                                    : "Section " + oneBased(c.section) + " takes the key before it and the notes move to it";
+        auto [song2, report] = following(edited, FollowTrigger::section(c.section));
+        return {std::move(song2), summary, std::move(report), {}, {}, {}};
+    }
+    // The harmonic following inside a case: the followed song and the report
+    // the outcome keeps (none when empty or when the notes are kept).
+    std::pair<Song, std::optional<FollowReport>> following(const Song& edited, const FollowTrigger& trigger) const {
+        if (edited == song) return {edited, std::nullopt};
+        auto [followed, report, read] = follow(edited, song, trigger, false);
+        (void)read;
+        if (keepNotes) return {edited, std::nullopt};
+        if (report.isEmpty()) return {std::move(followed), std::nullopt};
+        return {std::move(followed), std::move(report)};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
