@@ -5,6 +5,7 @@
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
 #include "sketch/grid/section_settings.hpp"
+#include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
 
@@ -115,6 +116,63 @@ struct Dispatch {
         if (keepNotes) return {edited, std::nullopt};
         if (report.isEmpty()) return {std::move(followed), std::nullopt};
         return {std::move(followed), std::move(report)};
+    }
+    // The editable specification of the song's form; formNotEditable without one.
+    FormSpec specification() const {
+        std::optional<FormSpec> spec = FormSpec::fromForm(song.form);
+        if (!spec) throw GridError::formNotEditable();
+        return *spec;
+    }
+    // Re-bars to the changed specification; a report with section changes
+    // gives the summary.
+    CaseResult rebarred(const FormSpec& changed, const FormSpec& from, std::string summary) const {
+        auto [rebarredSong, report] = rebar(song, changed, from);
+        std::optional<RebarReport> kept;
+        if (!report.isEmpty()) {
+            if (!report.sections.empty()) summary = report.lines().front();
+            kept = std::move(report);
+        }
+        return {std::move(rebarredSong), std::move(summary), {}, {}, {}, std::move(kept)};
+    }
+    std::int64_t sectionCount() const { return static_cast<std::int64_t>(song.form.sections.size()); }
+    CaseResult operator()(const C::AddSection& c) const {
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.addSection(c.after);
+        return rebarred(changed, spec, "Added a section");
+    }
+    CaseResult operator()(const C::InsertSection& c) const {
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.insertSection(c.at);
+        return rebarred(changed, spec, "Inserted a section at " + oneBased(c.at));
+    }
+    CaseResult operator()(const C::DuplicateSection& c) const {
+        if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.duplicateSection(c.section);
+        return rebarred(changed, spec, "Duplicated section " + oneBased(c.section));
+    }
+    CaseResult operator()(const C::DeleteSection& c) const {
+        if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.removeSections({c.section});
+        return rebarred(changed, spec, "Deleted section " + oneBased(c.section));
+    }
+    CaseResult operator()(const C::MoveSection& c) const {
+        std::int64_t target = 0;
+        // A target that cannot be written as an index is refused like any other.
+        if (__builtin_add_overflow(c.section, c.by, &target)) throw GridError::noSuchSection(c.by < 0 ? -1 : sectionCount());
+        if (c.section < 0 || c.section >= sectionCount() || target < 0 || target >= sectionCount())
+            throw GridError::noSuchSection(target);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        SectionSpec moved = changed.sections[static_cast<std::size_t>(c.section)];
+        changed.sections.erase(changed.sections.begin() + c.section);
+        changed.sections.insert(changed.sections.begin() + target, std::move(moved));
+        return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
