@@ -205,10 +205,16 @@ std::string groupRenameSummary(std::int64_t group, const std::string& name) {
 
 EditOutcome SongEditCommand::apply(const Song& song, bool keepNotes) const {
     CaseResult result = std::visit(Dispatch{song, keepNotes}, value);
-    std::optional<PhraseChange> change = phraseChange(result.song, song);
-    return EditOutcome(std::move(result.song), std::move(result.summary), std::move(result.followReport),
-                       std::move(change), std::move(result.transformReport), std::move(result.deriveReport),
-                       std::move(result.rebarReport));
+    auto [tied, dropped] = droppingPartialTies(result.song, song);
+    std::optional<PhraseChange> change = phraseChange(tied, song);
+    EditOutcome outcome(std::move(tied), std::move(result.summary), std::move(result.followReport), std::move(change),
+                        std::move(result.transformReport), std::move(result.deriveReport),
+                        std::move(result.rebarReport));
+    if (std::optional<std::string> sentence = DroppedPartialTie::report(dropped)) {
+        outcome.summary += "; " + *sentence;
+        outcome.droppedPartialTies = std::move(dropped);
+    }
+    return outcome;
 }
 
 } // namespace ondrel::sketch

@@ -1,6 +1,7 @@
 #include "sketch/edit/derive.hpp"
 
 #include "sketch/grid/song_bars.hpp"
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/model/names.hpp"
 #include "sketch/model/track_presets.hpp"
@@ -31,29 +32,6 @@ std::optional<Fraction> barLengthFor(const Form& form, std::int64_t n) {
     if (!s) return std::nullopt;
     const Meter& m = form.sections[*s].meter;
     return Fraction(m.numerator, m.denominator);
-}
-
-void walkPredecessors(const std::vector<SkeletonItem>& items, std::optional<std::int64_t>& previous,
-                      std::map<std::int64_t, std::optional<std::int64_t>>& into) {
-    for (const SkeletonItem& item : items) {
-        if (const auto* bars = std::get_if<SkeletonItem::Bars>(&item.value)) {
-            for (std::int64_t b = bars->range.lowerBound; b <= bars->range.upperBound; ++b) {
-                into[b] = previous;
-                previous = b;
-            }
-        } else if (const auto* r = std::get_if<SkeletonItem::Repeat>(&item.value)) {
-            walkPredecessors(r->body, previous, into);
-        } else if (const auto* v = std::get_if<SkeletonItem::Volta>(&item.value)) {
-            walkPredecessors(v->body, previous, into);
-        } else if (const auto* a = std::get_if<SkeletonItem::Alternative>(&item.value)) {
-            std::optional<std::int64_t> before = previous;
-            for (std::size_t e = 0; e < a->endings.size(); ++e) {
-                std::optional<std::int64_t> start = e == 0 ? before : std::nullopt;
-                walkPredecessors(a->endings[e].body, start, into);
-                previous = start;
-            }
-        }
-    }
 }
 
 void numberEndings(const std::vector<SkeletonItem>& items, std::int64_t& counter, std::map<std::int64_t, std::int64_t>& into) {
@@ -101,13 +79,6 @@ std::optional<StepRun> stepRun(const TupletRun& run, const std::vector<Fraction>
 }
 
 } // namespace
-
-std::map<std::int64_t, std::optional<std::int64_t>> collectPredecessors(const std::vector<SkeletonItem>& items) {
-    std::map<std::int64_t, std::optional<std::int64_t>> out;
-    std::optional<std::int64_t> previous;
-    walkPredecessors(items, previous, out);
-    return out;
-}
 
 std::set<std::int64_t> tieSafeBarEnds(const Form& form) {
     auto predecessors = collectPredecessors(form.skeleton);

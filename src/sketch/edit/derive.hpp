@@ -39,10 +39,6 @@ DerivedBars padBars(const Song& song, const Track& chords, const std::vector<Eve
 // and always played right after it, in the same section and ending.
 std::set<std::int64_t> tieSafeBarEnds(const Form& form);
 
-// For every written bar the bar written right before it; the first bar of a
-// later ending has none.
-std::map<std::int64_t, std::optional<std::int64_t>> collectPredecessors(const std::vector<SkeletonItem>& items);
-
 // The pitch class to play as the chord's fifth: the step nearest a perfect
 // fifth among the fifths and their neighbours, else the chord's bass.
 std::int64_t fifthSlot(const GuideChord& chord);

@@ -2,7 +2,10 @@
 
 // Per-pitch ties of a chord that an edit left leading nowhere.
 
+#include "sketch/model/song.hpp"
+
 #include <cstdint>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,5 +23,10 @@ struct DroppedPartialTie {
 
     bool operator==(const DroppedPartialTie&) const = default;
 };
+
+// The edited song with every per-pitch tie of a chord removed whose pitch the
+// next event no longer holds, and the ties removed; bars unchanged since
+// `before` (with an unchanged successor) are not looked at.
+std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(const Song& edited, const Song& before);
 
 } // namespace ondrel::sketch
