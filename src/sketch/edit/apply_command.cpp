@@ -134,6 +134,9 @@ struct Dispatch {
         }
         return {std::move(rebarredSong), std::move(summary), {}, {}, {}, std::move(kept)};
     }
+    CaseResult operator()(const C::Reshape& c) const {
+        return rebarred(c.spec, c.from, c.spec.changeSummary(c.from).value_or("Changed the form"));
+    }
     std::int64_t sectionCount() const { return static_cast<std::int64_t>(song.form.sections.size()); }
     CaseResult operator()(const C::AddSection& c) const {
         FormSpec spec = specification();

@@ -214,6 +214,8 @@ struct FormSpec {
 
     // Old written bar to new written bar, following sections by id.
     std::map<std::int64_t, std::int64_t> barMap(const FormSpec& from) const;
+    // The sentence naming the one change from `from`, when there is one.
+    std::optional<std::string> changeSummary(const FormSpec& from) const;
     // The key in force at each section.
     std::vector<std::optional<Key>> resolvedKeys() const;
     // This specification with its first section given the key it opened

@@ -212,6 +212,47 @@ std::map<std::int64_t, std::int64_t> FormSpec::barMap(const FormSpec& from) cons
     return map;
 }
 
+std::optional<std::string> FormSpec::changeSummary(const FormSpec& from) const {
+    if (sections.size() != from.sections.size()) return std::nullopt;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (!(sections[i].id == from.sections[i].id)) return std::nullopt;
+    bool restSame = pickup == from.pickup && trailingCommands == from.trailingCommands;
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (!(sections[i] == from.sections[i])) differing.push_back(i);
+    if (differing.empty()) {
+        if (restSame && !(roadmap == from.roadmap)) return "Changed the roadmap";
+        return std::nullopt;
+    }
+    if (differing.size() != 1 || !restSame || !(roadmap == from.roadmap)) return std::nullopt;
+    std::size_t i = differing.front();
+    const SectionSpec& s = from.sections[i];
+    const SectionSpec& n = sections[i];
+    std::string number = std::to_string(i + 1);
+    std::string name = n.label ? *n.label : number;
+    auto only = [&](auto take) {
+        SectionSpec t = s;
+        take(t);
+        return t == n;
+    };
+    if (only([&](SectionSpec& t) { t.barCount = n.barCount; }))
+        return "Section " + name + " is " + (n.barCount == 1 ? std::string("1 bar") : std::to_string(n.barCount) + " bars");
+    if (only([&](SectionSpec& t) { t.meter = n.meter; })) return "Section " + name + " is " + n.meter.description();
+    if (only([&](SectionSpec& t) { t.label = n.label; }))
+        return n.label ? "Renamed section " + number + " to " + *n.label : "Cleared the label of section " + number;
+    if (only([&](SectionSpec& t) { t.endings = n.endings; }))
+        return n.endings.empty() ? "Section " + name + " has no endings"
+                                 : "Section " + name + " has " + std::to_string(n.endings.size()) + " endings";
+    if (only([&](SectionSpec& t) { t.repeatCount = n.repeatCount; }) ||
+        only([&](SectionSpec& t) {
+            t.repeatCount = n.repeatCount;
+            t.endings = n.endings;
+        }))
+        return n.repeatCount == 1 ? "Section " + name + " plays once"
+                                  : "Section " + name + " repeats \u00d7" + std::to_string(n.repeatCount);
+    return std::nullopt;
+}
+
 std::vector<std::optional<Key>> FormSpec::resolvedKeys() const {
     std::vector<std::optional<Key>> keys;
     std::optional<Key> current;

@@ -118,3 +118,58 @@ TEST(SectionEdits, Refusals) {
 
 } // namespace
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+namespace {
+
+TEST(SectionEdits, ReshapeSummaries) {
+    SectionSpec a;
+    a.id = UUID::make();
+    a.label = "A";
+    a.barCount = 8;
+    SectionSpec b = a;
+    b.id = UUID::make();
+    b.label.reset();
+    b.repeatCount = 2;
+    b.endings = {1, 1};
+    const FormSpec old{{a, b}, Roadmap::none(), {}, {}};
+    auto changed = [&](auto edit) {
+        FormSpec n = old;
+        edit(n);
+        return n.changeSummary(old).value_or("Changed the form");
+    };
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[1].label = "B"; }), "Renamed section 2 to B");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].label.reset(); }), "Cleared the label of section 1");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].barCount = 1; }), "Section A is 1 bar");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].barCount = 12; }), "Section A is 12 bars");
+    EXPECT_EQ(changed([](FormSpec& n) {
+                  n.sections[1].repeatCount = 1;
+                  n.sections[1].endings.clear();
+              }),
+              "Section 2 plays once");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].repeatCount = 3; }), "Section A repeats \u00d73");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[1].endings.clear(); }), "Section 2 has no endings");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[1].endings = {1, 1, 1}; }), "Section 2 has 3 endings");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].meter = Meter(3, 4); }), "Section A is 3/4");
+    EXPECT_EQ(changed([](FormSpec& n) { n.sections[0].tempo.bpm = 90; }), "Changed the form");
+    EXPECT_EQ(changed([](FormSpec& n) { n.roadmap = Roadmap::fine(); }), "Changed the roadmap");
+    EXPECT_EQ(changed([](FormSpec& n) {
+                  n.roadmap = Roadmap::fine();
+                  n.pickup = Duration::quarter();
+              }),
+              "Changed the form");
+    EXPECT_EQ(changed([](FormSpec&) {}), "Changed the form");
+}
+
+TEST(SectionEdits, ReshapeCarriesBarsOfResizedSections) {
+    const Song song = twoSections();
+    FormSpec from = *FormSpec::fromForm(song.form);
+    FormSpec longer = from;
+    longer.sections[0].barCount = 3;
+    EditOutcome outcome = SongEditCommand::reshape(longer, from).apply(song);
+    EXPECT_EQ(outcome.summary, "Section A is 3 bars");
+    EXPECT_EQ(leadSlots(outcome.song), (Slots{96, 98, 0, 100, 102}));
+}
+
+} // namespace
+} // namespace ondrel::sketch
