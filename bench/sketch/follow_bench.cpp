@@ -1,0 +1,71 @@
+#include "sketch/edit/follow_engine.hpp"
+#include "sketch/edit/song_edit_command.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace ondrel::sketch;
+
+constexpr std::int64_t barCount = 400;
+
+Event chordEvent(std::int64_t root) {
+    ChordSymbol s;
+    s.root = root;
+    return Event(EventKind::chordSymbol(s), Duration::half());
+}
+
+// 400 bars in four sections of c major: a chords track moving through four
+// chords and seven notes tracks of four quarter notes a bar, bound to the
+// scale, the chord and the bass in turn.
+Song bigSong() {
+    Song song;
+    std::vector<Section> sections;
+    std::vector<SkeletonItem> skeleton;
+    for (std::int64_t s = 0; s < 4; ++s) {
+        std::int64_t first = s * 100 + 1;
+        sections.push_back(Section{std::nullopt, Meter(4, 4), Tempo::standard(),
+                                   s == 0 ? std::optional<Key>(Key(0, "major")) : std::nullopt,
+                                   BarRange{first, first + 99}});
+        skeleton.push_back(SkeletonItem::bars(first, first + 99));
+    }
+    song.form = Form(sections, skeleton);
+    const std::int64_t roots[] = {0, 10, 14, 18};
+    std::vector<Bar> chordBars;
+    for (std::int64_t b = 1; b <= barCount; ++b)
+        chordBars.emplace_back(b, std::vector<Event>{chordEvent(roots[b % 4]), chordEvent(roots[(b + 1) % 4])});
+    song.tracks.push_back(Track("harmony", TrackKind::chords, false, {}, chordBars));
+    const Track::Follows bindings[] = {Track::Follows::scale, Track::Follows::chord, Track::Follows::bass};
+    for (int t = 0; t < 7; ++t) {
+        std::vector<Bar> bars;
+        for (std::int64_t b = 1; b <= barCount; ++b) {
+            std::vector<Event> events;
+            for (std::int64_t i = 0; i < 4; ++i)
+                events.push_back(Event::note(Pitch(std::int64_t{96 + 4 * ((b + i + t) % 5)}), Duration::quarter()));
+            bars.emplace_back(b, std::move(events));
+        }
+        TrackMetadata metadata;
+        metadata.follows = bindings[t % 3];
+        song.tracks.push_back(Track("part" + std::string(1, static_cast<char>('A' + t)), TrackKind::notes, false,
+                                    metadata, std::move(bars)));
+    }
+    song.validate();
+    return song;
+}
+
+void BM_FollowKeyChange(benchmark::State& state) {
+    const Song song = bigSong();
+    const SongEditCommand command = SongEditCommand::moveNotesToKey(Key(14, "major"), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(command.apply(song));
+}
+BENCHMARK(BM_FollowKeyChange)->Unit(benchmark::kMillisecond);
+
+void BM_FollowEveryChordChanged(benchmark::State& state) {
+    const Song song = bigSong();
+    Song edited = song;
+    for (Bar& bar : edited.tracks[0].bars) bar.events = {chordEvent(4), chordEvent(8)};
+    for (auto _ : state) benchmark::DoNotOptimize(follow(edited, song, FollowTrigger::chords()));
+}
+BENCHMARK(BM_FollowEveryChordChanged)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "sketch/edit/apply_command.hpp"
+
+#include "sketch/edit/song_edit_command.hpp"
+#include "sketch/grid/grid_error.hpp"
+#include "sketch/edit/derive.hpp"
+#include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/section_settings.hpp"
+#include "sketch/rebar/rebar.hpp"
+#include "sketch/grid/song_bars.hpp"
+#include "sketch/grid/track_edits.hpp"
+
+#include <limits>
+#include <type_traits>
+
+namespace ondrel::sketch {
+
+namespace {
+
+std::string oneBased(std::int64_t index) {
+    if (index == std::numeric_limits<std::int64_t>::max()) return std::to_string(static_cast<std::uint64_t>(index) + 1);
+    return std::to_string(index + 1);
+}
+
+std::string direction(std::int64_t by) { return by < 0 ? "up" : "down"; }
+
+// What one case yields before the common tail.
+struct CaseResult {
+    Song song;
+    std::string summary;
+    std::optional<FollowReport> followReport;
+    std::optional<TransformReport> transformReport;
+    std::optional<DeriveReport> deriveReport;
+    std::optional<RebarReport> rebarReport;
+};
+
+[[noreturn]] void notAvailable() {
+    throw GridError::transformRefused("That edit is not available in this version.");
+}
+
+struct Dispatch {
+    const Song& song;
+    bool keepNotes;
+
+    using C = SongEditCommand;
+
+    CaseResult operator()(const C::RemoveTrack& c) const {
+        return {removingTrack(song, trackIndex(song, c.track)), "Removed " + c.track, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveTrack& c) const {
+        return {movingTrack(song, trackIndex(song, c.track), c.by), "Moved " + c.track + " " + direction(c.by), {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::SetTrackMetadata& c) const {
+        return {settingTrackMetadata(song, c.metadata, trackIndex(song, c.track)),
+                "Changed the settings of " + c.track, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::GroupTracks& c) const {
+        std::vector<std::int64_t> indices;
+        std::string names;
+        for (const std::string& name : c.tracks) {
+            indices.push_back(trackIndex(song, name));
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return {groupingTracks(song, indices, c.kind, c.name), "Grouped " + names, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Ungroup& c) const {
+        return {ungrouping(song, c.group), "Ungrouped group " + oneBased(c.group), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RenameGroup& c) const {
+        Song renamed = renamingGroup(song, c.group, c.to);
+        std::string summary = c.to ? groupRenameSummary(c.group, *c.to) : "Cleared the name of group " + oneBased(c.group);
+        return {std::move(renamed), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveGroup& c) const {
+        return {movingGroup(song, c.group, c.by), "Moved group " + oneBased(c.group) + " " + direction(c.by), {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::AddTrack& c) const {
+        std::optional<TrackPreset> preset = TrackPreset::preset(c.presetID);
+        if (!preset) throw GridError::unknownPreset(c.presetID);
+        std::optional<std::int64_t> anchor;
+        if (c.after) anchor = trackIndex(song, *c.after);
+        return {addingTrack(song, *preset, anchor), "Added " + preset->title, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Derive& c) const {
+        auto [derived, report] = derive(song, c.derived);
+        return {std::move(derived), c.derived.summary(report.bars, report.restBars), {}, {}, report, {}};
+    }
+    CaseResult operator()(const C::SetSongTempo& c) const {
+        return {settingSongTempo(song, c.tempo), "Set the tempo to " + std::to_string(c.tempo.bpm), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSectionTempo& c) const {
+        std::string summary = c.tempo ? "Set the tempo of section " + oneBased(c.section) + " to " + std::to_string(c.tempo->bpm)
+                                      : "Section " + oneBased(c.section) + " takes the song tempo";
+        return {settingSectionTempo(song, c.tempo, c.section), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSectionKey& c) const {
+        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode
+                                    : "Section " + oneBased(c.section) + " takes the key before it";
+        return {settingSectionKey(song, c.key, c.section), summary, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveNotesToKey& c) const {
+        Song edited = settingSectionKey(song, c.key, c.section);
+        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode +
+                                          " and moved the notes to it"
+                                    : "Section " + oneBased(c.section) + " takes the key before it and the notes move to it";
+        auto [song2, report] = following(edited, FollowTrigger::section(c.section));
+        return {std::move(song2), summary, std::move(report), {}, {}, {}};
+    }
+    // The harmonic following inside a case: the followed song and the report
+    // the outcome keeps (none when empty or when the notes are kept).
+    std::pair<Song, std::optional<FollowReport>> following(const Song& edited, const FollowTrigger& trigger) const {
+        if (edited == song) return {edited, std::nullopt};
+        auto [followed, report, read] = follow(edited, song, trigger, false);
+        (void)read;
+        if (keepNotes) return {edited, std::nullopt};
+        if (report.isEmpty()) return {std::move(followed), std::nullopt};
+        return {std::move(followed), std::move(report)};
+    }
+    // The editable specification of the song's form; formNotEditable without one.
+    FormSpec specification() const {
+        std::optional<FormSpec> spec = FormSpec::fromForm(song.form);
+        if (!spec) throw GridError::formNotEditable();
+        return *spec;
+    }
+    // Re-bars to the changed specification; a report with section changes
+    // gives the summary.
+    CaseResult rebarred(const FormSpec& changed, const FormSpec& from, std::string summary) const {
+        auto [rebarredSong, report] = rebar(song, changed, from);
+        std::optional<RebarReport> kept;
+        if (!report.isEmpty()) {
+            if (!report.sections.empty()) summary = report.lines().front();
+            kept = std::move(report);
+        }
+        return {std::move(rebarredSong), std::move(summary), {}, {}, {}, std::move(kept)};
+    }
+    CaseResult operator()(const C::Reshape& c) const {
+        return rebarred(c.spec, c.from, c.spec.changeSummary(c.from).value_or("Changed the form"));
+    }
+    std::int64_t sectionCount() const { return static_cast<std::int64_t>(song.form.sections.size()); }
+    CaseResult operator()(const C::AddSection& c) const {
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.addSection(c.after);
+        return rebarred(changed, spec, "Added a section");
+    }
+    CaseResult operator()(const C::InsertSection& c) const {
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.insertSection(c.at);
+        return rebarred(changed, spec, "Inserted a section at " + oneBased(c.at));
+    }
+    CaseResult operator()(const C::DuplicateSection& c) const {
+        if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.duplicateSection(c.section);
+        return rebarred(changed, spec, "Duplicated section " + oneBased(c.section));
+    }
+    CaseResult operator()(const C::DeleteSection& c) const {
+        if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        changed.removeSections({c.section});
+        return rebarred(changed, spec, "Deleted section " + oneBased(c.section));
+    }
+    CaseResult operator()(const C::MoveSection& c) const {
+        std::int64_t target = 0;
+        // A target that cannot be written as an index is refused like any other.
+        if (__builtin_add_overflow(c.section, c.by, &target)) throw GridError::noSuchSection(c.by < 0 ? -1 : sectionCount());
+        if (c.section < 0 || c.section >= sectionCount() || target < 0 || target >= sectionCount())
+            throw GridError::noSuchSection(target);
+        FormSpec spec = specification();
+        FormSpec changed = spec;
+        SectionSpec moved = changed.sections[static_cast<std::size_t>(c.section)];
+        changed.sections.erase(changed.sections.begin() + c.section);
+        changed.sections.insert(changed.sections.begin() + target, std::move(moved));
+        return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::SetHeader& c) const {
+        return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
+    }
+
+    // The remaining cases need the step, section, phrase, transform and
+    // re-barring bodies, which are not part of this build yet.
+    template <typename Case>
+    CaseResult operator()(const Case&) const {
+        notAvailable();
+    }
+};
+
+} // namespace
+
+std::int64_t trackIndex(const Song& song, const std::string& name) {
+    for (std::size_t i = 0; i < song.tracks.size(); ++i)
+        if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
+    throw GridError::unknownTrack(name);
+}
+
+std::string barRangeText(std::int64_t first, std::int64_t last) {
+    if (first == last) return "bar " + std::to_string(first);
+    return "bars " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
+std::string groupRenameSummary(std::int64_t group, const std::string& name) {
+    return "Renamed group " + oneBased(group) + " to " + name;
+}
+
+EditOutcome SongEditCommand::apply(const Song& song, bool keepNotes) const {
+    CaseResult result = std::visit(Dispatch{song, keepNotes}, value);
+    auto [tied, dropped] = droppingPartialTies(result.song, song);
+    std::optional<PhraseChange> change = phraseChange(tied, song);
+    EditOutcome outcome(std::move(tied), std::move(result.summary), std::move(result.followReport), std::move(change),
+                        std::move(result.transformReport), std::move(result.deriveReport),
+                        std::move(result.rebarReport));
+    if (std::optional<std::string> sentence = DroppedPartialTie::report(dropped)) {
+        outcome.summary += "; " + *sentence;
+        outcome.droppedPartialTies = std::move(dropped);
+    }
+    return outcome;
+}
+
+} // namespace ondrel::sketch

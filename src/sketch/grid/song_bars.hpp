@@ -1,0 +1,23 @@
+#pragma once
+
+// Adding tracks from presets, and the empty bars they start with.
+
+#include "sketch/model/song.hpp"
+#include "sketch/model/track_presets.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace ondrel::sketch {
+
+// A bar filled by one whole-bar rest (or spacer) of the bar's length; a bare
+// bar with only its number when the form gives the bar no section or length.
+Bar emptyBar(const Form& form, std::int64_t number, bool spacer);
+
+// The song with one new track per preset part, after the anchor track (after
+// its group's last member when it belongs to one), or at the end; throws
+// GridError trackLimit, noSuchTrack, invalidTrackName and the converted errors
+// of the song's check.
+Song addingTrack(const Song& song, const TrackPreset& preset, std::optional<std::int64_t> after);
+
+} // namespace ondrel::sketch
