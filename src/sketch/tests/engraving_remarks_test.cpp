@@ -1,6 +1,7 @@
 #include "sketch/writer/engraving_remarks.hpp"
 
 #include "sketch/model/song.hpp"
+#include "sketch/quantise/remark_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,30 @@ TEST(EngravingRemarks, StripFootnotesStaysLinearOnHostileText) {
         text += "\\footnote #'( \"";
     }
     EXPECT_EQ(stripFootnotes(text), text);
+}
+
+TEST(EngravingRemarks, CommentsPage) {
+    EXPECT_TRUE(commentsPageLines({}).empty());
+    RemarkEntry slur;
+    slur.trackName = "Violin";
+    slur.bar = 12;
+    slur.remark = Remark{"Slur added", "0 . 3"};
+    RemarkEntry lines = slur;
+    lines.trackName = "Viola \"da\" gamba";
+    lines.remark.text = "one\n\nthree";
+    const std::vector<std::string> expected{
+        "",
+        "\\pageBreak",
+        "\\markuplist {",
+        "  \\column-lines {",
+        "    \\bold \\larger \"Comments\"",
+        "    \\vspace #0.5",
+        "    \\wordwrap-string \"12 \u00B7 Violin \u00B7 Slur added\"",
+        "    \\wordwrap-string \"12 \u00B7 Viola \\\"da\\\" gamba \u00B7 one  three\"",
+        "  }",
+        "}",
+    };
+    EXPECT_EQ(commentsPageLines({slur, lines}), expected);
 }
 
 } // namespace ondrel::sketch

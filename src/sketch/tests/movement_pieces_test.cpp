@@ -1,6 +1,7 @@
 #include "sketch/writer/movement_pieces.hpp"
 
 #include "sketch/model/movement_numbering.hpp"
+#include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,37 @@ TEST(MovementPieces, HeaderAndScoreLines) {
                                             "}"};
     EXPECT_EQ(piece.scoreLines(score), expected);
     EXPECT_EQ(piece.scoreLines({"no closing"}), (std::vector<std::string>{"no closing"}));
+}
+
+TEST(MovementPieces, EngravingTextHasOneScorePerMovement) {
+    Song song = twoMovements();
+    song.form.commands.insert(song.form.commands.begin(), FormCommand{3, "\\pageBreak"});
+    song.tracks[0].bars[0].events[0].remark = Remark{"Check", "0 . 3"};
+    const auto hidden = writeEngravingSketch(song, false, 20, EngravingSettings::Remarks::hidden, false);
+    EXPECT_NE(hidden.find("formMovementOne = {"), std::string::npos);
+    EXPECT_NE(hidden.find("formMovementTwo = {"), std::string::npos);
+    EXPECT_EQ(hidden.find("\\footnote"), std::string::npos);
+    EXPECT_EQ(hidden.find("% sketch:"), std::string::npos);
+    EXPECT_EQ(hidden.find("Comments"), std::string::npos);
+    // Only the second score follows a page break.
+    const auto firstScore = hidden.find("\\score {");
+    const auto breakAt = hidden.find("}\n\n\\pageBreak\n\n\\score {");
+    EXPECT_NE(breakAt, std::string::npos);
+    EXPECT_LT(firstScore, breakAt);
+    EXPECT_EQ(hidden.find("\\pageBreak"), hidden.rfind("\\pageBreak"));
+    const auto foot = writeEngravingSketch(song, false, 20, EngravingSettings::Remarks::foot, false);
+    EXPECT_NE(foot.find("\\footnote"), std::string::npos);
+    const auto page = writeEngravingSketch(song, false, 20, EngravingSettings::Remarks::commentsPage, false);
+    EXPECT_NE(page.find("\\wordwrap-string \"1 \u00B7 Melody \u00B7 Check\""), std::string::npos);
+    // The web form is one piece.
+    const auto web = writeEngravingSketch(song, true, 20, EngravingSettings::Remarks::foot, false);
+    EXPECT_EQ(web.find("Movement"), std::string::npos);
+
+    const auto movementText = MovementSplit::movementText(song, false);
+    ASSERT_TRUE(movementText);
+    EXPECT_TRUE(movementText->starts_with("formMovementOne = {"));
+    EXPECT_FALSE(movementText->ends_with("\n"));
+    EXPECT_NE(movementText->find("}\n\\pageBreak\n\n\\score {"), std::string::npos);
 }
 
 } // namespace ondrel::sketch

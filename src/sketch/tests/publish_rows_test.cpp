@@ -1,6 +1,7 @@
 #include "sketch/writer/publish_rows.hpp"
 
 #include "sketch/model/model_error.hpp"
+#include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,34 @@ TEST(PublishRows, ARemovalThatBreaksTheSongGivesNoRows) {
     const Song song = songOf({notes("lh"), notes("lhTwo", true), chords("harmony")});
     EXPECT_THROW(removingTracks(song, {"lh"}), ModelError);
     EXPECT_TRUE(PublishRow::rows(song, {"lh"}).empty());
+}
+
+TEST(PublishRows, WebPartsAndThePublishingSource) {
+    const Song song = songOf({notes("violin"), notes("cello"), chords("harmony")});
+    ParseResult read("text");
+    read.song = song;
+    const auto parts = WebPart::parts(read, {});
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].row, (PublishRow{"Cello", {"cello"}, false}));
+    const auto text = parts[1].text(16);
+    EXPECT_NE(text.find("#(set-global-staff-size 16)"), std::string::npos);
+    EXPECT_NE(text.find("\\new Staff = \"cello\""), std::string::npos);
+    EXPECT_EQ(text.find("\\new Staff = \"violin\""), std::string::npos);
+    EXPECT_EQ((WebPart{song, PublishRow{"Figures", {"figures"}, false}}.text(20)), "");
+
+    EXPECT_EQ(publishingSource(read, false, {"cello"}, 20, EngravingSettings::Remarks::foot, false),
+              writeEngravingSketch(removingTracks(song, {"cello"}), false, 20, EngravingSettings::Remarks::foot,
+                                   false));
+    EXPECT_EQ(publishingSource(read, true, {}, 20, EngravingSettings::Remarks::foot, false),
+              writeEngravingSketch(song, true, 20, EngravingSettings::Remarks::foot, false));
+    EXPECT_EQ(publishingSource(read, false, {"nobody", "violin", "cello"}, 20, EngravingSettings::Remarks::foot, false),
+              writeEngravingSketch(removingTracks(song, {"violin", "cello"}), false, 20,
+                                   EngravingSettings::Remarks::foot, false));
+
+    read.findings.emplace_back(1, std::nullopt, "kept", Severity::warning, FindingCode::willBeDropped);
+    EXPECT_TRUE(WebPart::parts(read, {}).empty());
+    EXPECT_EQ(publishingSource(ParseResult("x"), false, {}, 20, EngravingSettings::Remarks::foot, false),
+              std::nullopt);
 }
 
 } // namespace ondrel::sketch

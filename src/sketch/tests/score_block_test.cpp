@@ -1,5 +1,7 @@
 #include "sketch/writer/score_block.hpp"
 
+#include "sketch/writer/tablature.hpp"
+
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
@@ -64,6 +66,33 @@ TEST(ScoreBlock, VoicedStaffNumbersItsVoices) {
         "\\new Lyrics \\lyricsto \"three\" \\words",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST(ScoreBlock, GroupsVoicesAndLyricsInTrackOrder) {
+    Song song;
+    song.tracks = {track("melody", Track::Kind::notes), track("right", Track::Kind::notes),
+                   track("left", Track::Kind::notes), track("leftTwo", Track::Kind::notes, true)};
+    song.groups = {TrackGroup{TrackGroup::Kind::pianoStaff, "Piano", {"right", "left", "leftTwo"}}};
+    song.lyrics = {Lyrics{"verse", " la ", "melody"}};
+    const std::vector<std::string> expected{
+        "\\score {",
+        "  <<",
+        "    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } \\new Voice = \"melody\" << \\form "
+        "\\melody >>",
+        "    \\new Lyrics \\lyricsto \"melody\" \\verse",
+        "    \\new PianoStaff \\with { instrumentName = \"Piano\" } <<",
+        "      \\new Staff = \"right\" \\with { instrumentName = \"Right\" } << \\form \\right >>",
+        "      \\new Staff = \"left\" \\with { instrumentName = \"Left\" } <<",
+        "        \\form",
+        "        \\new Voice = \"left\" { \\voiceOne \\left }",
+        "        \\new Voice = \"leftTwo\" { \\voiceTwo \\leftTwo }",
+        "      >>",
+        "    >>",
+        "  >>",
+        "  \\layout { \\context { \\Score skipBars = ##t } }",
+        "}",
+    };
+    EXPECT_EQ(scoreBlock(song, false, 0, false, TabPlan::none()), expected);
 }
 
 } // namespace ondrel::sketch

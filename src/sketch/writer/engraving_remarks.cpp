@@ -1,6 +1,7 @@
 #include "sketch/writer/engraving_remarks.hpp"
 
 #include "sketch/model/song.hpp"
+#include "sketch/quantise/remark_entries.hpp"
 #include "sketch/syntax/mark_text.hpp"
 #include "sketch/writer/vd_text.hpp"
 
@@ -230,6 +231,30 @@ std::string stripFootnotes(std::string_view text) {
     }
     out.append(text.substr(copied));
     return out;
+}
+
+std::vector<std::string> commentsPageLines(const std::vector<RemarkEntry>& entries) {
+    if (entries.empty()) {
+        return {};
+    }
+    std::vector<std::string> lines{"",
+                                   "\\pageBreak",
+                                   "\\markuplist {",
+                                   "  \\column-lines {",
+                                   "    \\bold \\larger \"Comments\"",
+                                   "    \\vspace #0.5"};
+    for (const auto& entry : entries) {
+        std::string text;
+        const auto pieces = splitLines(entry.remark.text);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            text += (i ? " " : "") + pieces[i];
+        }
+        const std::string item = std::to_string(entry.bar) + " \u00B7 " + entry.trackName + " \u00B7 " + text;
+        lines.push_back("    \\wordwrap-string \"" + escapeVdString(item) + "\"");
+    }
+    lines.emplace_back("  }");
+    lines.emplace_back("}");
+    return lines;
 }
 
 } // namespace ondrel::sketch

@@ -12,6 +12,7 @@
 namespace ondrel::sketch {
 
 struct Song;
+struct RemarkEntry;
 
 // The engraving writers' settings and constants.
 struct EngravingSettings {
@@ -47,6 +48,9 @@ EditorialAdditions editorialAdditions(const Song& song, const std::optional<std:
 std::optional<std::string> editionNote(const Song& song, const std::optional<std::set<std::string>>& forTracks);
 // The header line that carries an edition note; no line without a note.
 std::vector<std::string> editionNoteHeaderLines(const std::optional<std::string>& note);
+
+// The comments page listing the remarks after the music; no lines without remarks.
+std::vector<std::string> commentsPageLines(const std::vector<RemarkEntry>& entries);
 
 // The text without the footnotes the bar writer writes (a one-string text or a
 // \markup \column of strings), each with the white space after it.

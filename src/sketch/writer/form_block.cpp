@@ -2,10 +2,12 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/writer/key_writer.hpp"
+#include "sketch/writer/skeleton_layout.hpp"
 #include "sketch/writer/vd_text.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace ondrel::sketch {
@@ -143,6 +145,67 @@ std::vector<std::string> formBarLines(std::int64_t first, std::int64_t last, con
         }
     }
     return strings;
+}
+
+std::vector<std::string> formBlockLines(const Song& song, const std::optional<WebRows>& rows) {
+    const Form& form = song.form;
+    std::vector<std::string> lines{"form = {"};
+    if (!form.sections.empty()) {
+        const auto& first = form.sections.front();
+        std::string opening = "  ";
+        std::vector<std::string> items;
+        if (first.key) {
+            items.push_back(keyCommand(*first.key));
+        }
+        items.push_back("\\time " + first.meter.description());
+        items.push_back(tempoCommand(first.tempo, std::nullopt));
+        if (form.pickup) {
+            items.push_back("\\partial " + form.pickup->text());
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            opening += (i ? " " : "") + items[i];
+        }
+        lines.push_back(opening);
+    }
+    std::map<std::int64_t, std::vector<std::string>> commands;
+    for (const auto& command : form.commands) {
+        if (rows && layoutBreakCommands().contains(command.text)) {
+            continue;
+        }
+        commands[command.beforeBar].push_back(command.text);
+    }
+    for (const auto& mark : form.tempoMarks) {
+        commands[mark.beforeBar].push_back(mark.commandText());
+    }
+    const std::set<std::int64_t> breakBars = rows ? rows->breakBars() : std::set<std::int64_t>{};
+    std::set<std::int64_t> ownLine;
+    for (const auto& [bar, length] : form.cadenzas) {
+        ownLine.insert(bar);
+    }
+    std::set<std::int64_t> sectionStarts;
+    for (const auto& section : form.sections) {
+        sectionStarts.insert(section.bars.lowerBound);
+    }
+    SkeletonLayout layout;
+    layout.skeleton = form.skeleton;
+    layout.renderBars = [&form, &breakBars](const BarRange& range) {
+        return formBarLines(range.lowerBound, range.upperBound, form.sections, form, breakBars);
+    };
+    layout.renderRun = [](const BarRange&) { return std::string(); };
+    layout.ownLine = ownLine;
+    layout.commands = commands;
+    layout.sectionStarts = sectionStarts;
+    for (auto& line : layout.render(1)) {
+        lines.push_back(std::move(line));
+    }
+    const auto written = static_cast<std::int64_t>(skeletonBarNumbers(form.skeleton).size());
+    for (const auto& command : form.commands) {
+        if (command.beforeBar > written && !(rows && layoutBreakCommands().contains(command.text))) {
+            lines.push_back("  " + command.text);
+        }
+    }
+    lines.emplace_back("}");
+    return lines;
 }
 
 } // namespace ondrel::sketch

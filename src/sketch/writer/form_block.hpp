@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/writer/web_rows.hpp"
 #include "sketch/model/form.hpp"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 namespace ondrel::sketch {
 
 struct Song;
-struct WebRows;
 
 // The form variable: "form = {", the opening key, time, tempo and pickup, the spacer bars
 // laid out along the skeleton with the form's commands, and "}".

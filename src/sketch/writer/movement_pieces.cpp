@@ -5,8 +5,14 @@
 #include "sketch/model/movement_split.hpp"
 #include "sketch/model/names.hpp"
 #include "sketch/text/unicode_text.hpp"
+#include "sketch/writer/form_block.hpp"
 #include "sketch/writer/header_lines.hpp"
+#include "sketch/writer/score_block.hpp"
+#include "sketch/writer/tablature.hpp"
+#include "sketch/writer/track_music.hpp"
 #include "sketch/writer/vd_text.hpp"
+#include "sketch/writer/voice_directions.hpp"
+#include "sketch/writer/web_rows.hpp"
 
 #include <algorithm>
 
@@ -131,6 +137,14 @@ std::optional<Song> suffixingVariableNames(const Song& song, const std::string& 
     return validated(std::move(renamed));
 }
 
+std::vector<std::string> MovementSplit::Piece::formLines(const std::optional<WebRows>& rows) const {
+    auto lines = formBlockLines(song, rows);
+    if (!lines.empty()) {
+        lines.front() = "form" + suffix + " = {";
+    }
+    return lines;
+}
+
 std::vector<std::string> MovementSplit::Piece::headerLines() const {
     std::vector<std::string> fields;
     if (movement.label) {
@@ -204,6 +218,45 @@ MovementSplit::pieces(const Song& whole, const std::optional<std::set<std::strin
         return std::nullopt;
     }
     return result;
+}
+
+std::optional<std::string> MovementSplit::movementText(const Song& song, bool chordExceptions) {
+    const auto split = pieces(song, std::nullopt);
+    if (!split) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    for (const auto& piece : *split) {
+        for (auto& line : piece.formLines(std::nullopt)) {
+            lines.push_back(std::move(line));
+        }
+        lines.emplace_back();
+        const auto directions = VoiceDirections::inferred(piece.song);
+        for (const auto& track : piece.song.tracks) {
+            for (auto& line : trackMusicLines(track, piece.song, false, true, std::nullopt, true, true, true,
+                                              &directions)) {
+                lines.push_back(std::move(line));
+            }
+            lines.emplace_back();
+            for (const auto& lyrics : piece.song.lyricsForTrack(track.variableName)) {
+                for (auto& line : lyricsLines(lyrics.variableName, lyrics.body)) {
+                    lines.push_back(std::move(line));
+                }
+                lines.emplace_back();
+            }
+        }
+    }
+    for (std::size_t index = 0; index < split->size(); ++index) {
+        const auto& piece = (*split)[index];
+        if (index > 0 && piece.movement.pageBreakBefore) {
+            lines.emplace_back("\\pageBreak");
+            lines.emplace_back();
+        }
+        for (auto& line : piece.scoreLines(scoreBlock(piece.song, chordExceptions, 0, false, TabPlan::none()))) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return joinLines(lines);
 }
 
 } // namespace ondrel::sketch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/writer/web_rows.hpp"
 #include "sketch/model/movements.hpp"
 #include "sketch/model/song.hpp"
 
@@ -10,7 +11,6 @@
 
 namespace ondrel::sketch {
 
-struct WebRows;
 
 // A lyrics variable: "verse = \lyricmode {" + body + "}", split at its line feeds.
 std::vector<std::string> lyricsLines(const std::string& variable, const std::string& body);

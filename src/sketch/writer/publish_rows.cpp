@@ -2,6 +2,9 @@
 
 #include "sketch/model/hashing.hpp"
 #include "sketch/model/model_error.hpp"
+#include "sketch/writer/engraving_input.hpp"
+#include "sketch/writer/part_text.hpp"
+#include "sketch/writer/sketch_writer.hpp"
 
 #include <algorithm>
 
@@ -137,6 +140,41 @@ std::vector<PublishRow> PublishRow::rows(const Song& song, const std::set<std::s
         return {};
     }
     return result;
+}
+
+std::vector<WebPart> WebPart::parts(const ParseResult& result, const std::set<std::string>& leavingOut) {
+    if (!result.song || needsTextKept(result)) {
+        return {};
+    }
+    const auto remaining = reduced(*result.song, leavingOut);
+    if (!remaining) {
+        return {};
+    }
+    std::vector<WebPart> parts;
+    for (auto& row : PublishRow::rows(*result.song, leavingOut)) {
+        parts.push_back(WebPart{*remaining, std::move(row)});
+    }
+    return parts;
+}
+
+std::string WebPart::text(int staffSize) const {
+    return webPartText(song, row.tracks, row.isGroup, staffSize, EngravingSettings::Remarks::foot).value_or("");
+}
+
+std::optional<std::string> publishingSource(const ParseResult& result, bool web,
+                                            const std::set<std::string>& leavingOut, int staffSize,
+                                            EngravingSettings::Remarks remarks, bool editionNote) {
+    if (!result.song) {
+        return std::nullopt;
+    }
+    if (!needsTextKept(result) && !leavingOut.empty()) {
+        const auto remaining = reduced(*result.song, leavingOut);
+        if (!remaining) {
+            return std::nullopt;
+        }
+        return writeEngravingSketch(*remaining, web, staffSize, remarks, editionNote);
+    }
+    return engravingText(result, web, staffSize, remarks, editionNote);
 }
 
 } // namespace ondrel::sketch

@@ -1,6 +1,8 @@
 #include "sketch/writer/score_block.hpp"
 
+#include "sketch/writer/layout_block.hpp"
 #include "sketch/writer/staff_names.hpp"
+#include "sketch/writer/tablature.hpp"
 #include "sketch/writer/vd_text.hpp"
 
 namespace ondrel::sketch {
@@ -19,6 +21,8 @@ std::string voiceNumberCommand(std::size_t member) {
     default: return "\\voiceFour";
     }
 }
+
+std::string spaces(std::size_t count) { return std::string(count, ' '); }
 
 } // namespace
 
@@ -99,6 +103,35 @@ std::string staffLine(const Track& track, bool chordExceptions, int nameMode, bo
     return "\\new " + staffContext(track.kind) + " = \"" + name + "\"" + with + voice + " << \\form \\" + name + " >>";
 }
 
+std::vector<std::string> staffBlockLines(const Track& track, const Song& song, bool chordExceptions, int nameMode,
+                                         const TabPlan& tabPlan, const std::string& indent) {
+    const auto lyrics = song.lyricsForTrack(track.variableName);
+    const bool namedVoice = !lyrics.empty() && track.kind == Track::Kind::notes;
+    const auto tabLine = tabPlan.staffLine(track);
+    std::vector<std::string> body{staffLine(track, chordExceptions, nameMode, namedVoice, !tabLine.has_value())};
+    for (const auto& entry : lyrics) {
+        body.push_back(lyricsLine(track.variableName, entry.variableName));
+    }
+    std::vector<std::string> lines;
+    if (tabLine) {
+        std::vector<std::string> settings;
+        if (auto setting = instrumentNameSetting(track, nameMode)) {
+            settings.push_back(std::move(*setting));
+        }
+        lines.push_back(indent + "\\new StaffGroup" + withClause(settings) + " <<");
+        body.push_back(*tabLine);
+        for (const auto& line : body) {
+            lines.push_back(indent + "  " + line);
+        }
+        lines.push_back(indent + ">>");
+        return lines;
+    }
+    for (const auto& line : body) {
+        lines.push_back(indent + line);
+    }
+    return lines;
+}
+
 std::vector<std::string> voicedStaffLines(const std::vector<std::int64_t>& members, const Song& song, int nameMode) {
     std::vector<std::string> lines;
     if (members.empty()) {
@@ -121,6 +154,44 @@ std::vector<std::string> voicedStaffLines(const std::vector<std::int64_t>& membe
             lines.push_back(lyricsLine(name, entry.variableName));
         }
     }
+    return lines;
+}
+
+std::vector<std::string> scoreBlock(const Song& song, bool chordExceptions, int nameMode, bool web,
+                                    const TabPlan& tabPlan) {
+    std::vector<std::string> lines{"\\score {", "  <<"};
+    for (std::size_t t = 0; t < song.tracks.size(); ++t) {
+        const auto& track = song.tracks[t];
+        const auto groups = song.trackGroups(track.variableName);
+        for (std::size_t j = 0; j < groups.size(); ++j) {
+            if (!groups[j].members.empty() && groups[j].members.front() == track.variableName) {
+                lines.push_back(spaces(2 * (j + 2)) + groupOpening(groups[j].kind, groups[j].name, nameMode));
+            }
+        }
+        if (!track.isVoice) {
+            const auto indent = spaces(2 * (groups.size() + 2));
+            if (t + 1 < song.tracks.size() && song.tracks[t + 1].isVoice) {
+                for (const auto& line : voicedStaffLines(song.staffMembers(static_cast<std::int64_t>(t)), song,
+                                                         nameMode)) {
+                    lines.push_back(indent + line);
+                }
+            } else {
+                for (auto& line : staffBlockLines(track, song, chordExceptions, nameMode, tabPlan, indent)) {
+                    lines.push_back(std::move(line));
+                }
+            }
+        }
+        for (std::size_t j = groups.size(); j-- > 0;) {
+            if (!groups[j].members.empty() && groups[j].members.back() == track.variableName) {
+                lines.push_back(spaces(2 * (j + 2)) + ">>");
+            }
+        }
+    }
+    lines.emplace_back("  >>");
+    for (auto& line : layoutBlock(song, 1, web ? proportionalNotationLines() : std::vector<std::string>{}, web)) {
+        lines.push_back(std::move(line));
+    }
+    lines.emplace_back("}");
     return lines;
 }
 

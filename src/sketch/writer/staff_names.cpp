@@ -3,6 +3,7 @@
 #include "sketch/model/track_group.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/engraving_remarks.hpp"
+#include "sketch/writer/layout_block.hpp"
 #include "sketch/writer/vd_text.hpp"
 
 #include <algorithm>
@@ -12,18 +13,6 @@
 namespace ondrel::sketch {
 
 namespace {
-
-// The context that switches a score to proportional spacing.
-const std::vector<std::string>& proportionalLines() {
-    static const std::vector<std::string> lines{
-        "\\context {",
-        "  \\Score",
-        "  proportionalNotationDuration = #(if (>= (cadr (vd:version)) 25) 1/8 (vd:make-moment 1/8))",
-        "  \\override SpacingSpanner.uniform-stretching = ##t",
-        "}",
-    };
-    return lines;
-}
 
 double indentFor(std::vector<std::size_t> lengths, const std::vector<TrackGroup>& groups) {
     for (const auto& group : groups) {
@@ -111,7 +100,7 @@ std::vector<std::string> staffSizeLines(const Song& song, int nameMode, bool web
 
 std::string addingProportionalNotation(std::string_view text) {
     std::string block;
-    for (const auto& line : proportionalLines()) {
+    for (const auto& line : proportionalNotationLines()) {
         block += "    " + line + "\n";
     }
     std::vector<std::size_t> open;

@@ -1,0 +1,75 @@
+#include "sketch/reader/parse_result.hpp"
+#include "sketch/writer/sketch_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace ondrel::sketch {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::filesystem::path> sketchFixtures() {
+    std::vector<std::filesystem::path> paths;
+    const std::filesystem::path folder = std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches";
+    if (!std::filesystem::exists(folder)) {
+        return paths;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::map<FindingCode, int> codeCounts(const ParseResult& result) {
+    std::map<FindingCode, int> counts;
+    for (const auto& finding : result.findings) {
+        ++counts[finding.code];
+    }
+    return counts;
+}
+
+} // namespace
+
+// Every fixture that reads into a song writes back into text that reads into the same song,
+// adds no finding, and writes again into the same text.
+TEST(SketchRoundTrip, FixturesReadBackIntoTheSameSong) {
+    int checked = 0;
+    for (const auto& path : sketchFixtures()) {
+        SCOPED_TRACE(path.filename().string());
+        const auto first = parseSketch(readFile(path));
+        if (!first.song) {
+            continue;
+        }
+        const auto written = writeSketch(*first.song);
+        const auto second = parseSketch(written);
+        ASSERT_TRUE(second.song) << written;
+        EXPECT_EQ(*second.song, *first.song) << written;
+        const auto before = codeCounts(first);
+        for (const auto& [code, count] : codeCounts(second)) {
+            const auto found = before.find(code);
+            EXPECT_TRUE(found != before.end() && found->second >= count)
+                << "new finding of code " << static_cast<int>(code) << "\n" << written;
+        }
+        EXPECT_EQ(writeSketch(*second.song), written);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    RecordProperty("checked", checked);
+}
+
+} // namespace ondrel::sketch
