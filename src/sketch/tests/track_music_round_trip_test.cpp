@@ -2,6 +2,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/plan/walker.hpp"
+#include "sketch/reader/parse_result.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,47 @@ TEST(TrackMusicRoundTrip, WrittenBarsReadBackAsTheSameBars) {
         EXPECT_EQ(bars[i].events, song.tracks.front().bars[i].events) << text << "bar " << i + 1;
         EXPECT_EQ(bars[i].runs, song.tracks.front().bars[i].runs) << text << "bar " << i + 1;
     }
+}
+
+} // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+TEST(TrackMusicRoundTrip, ASketchWithRestRunsAndClefsReadsBackIntoTheSameTrack) {
+    Song song;
+    song.form = Form({Section{std::nullopt, Meter(3, 4), Tempo::standard(), std::nullopt, BarRange{1, 6}}},
+                     {SkeletonItem::bars(1, 6)});
+    Event chord = Event::chord({Pitch("c'"), Pitch("e'")}, Duration::make(2, 1).value());
+    chord.pitchDisplay = {PitchDisplay{}, PitchDisplay{false, PitchDisplay::Accidental::forced}};
+    song.tracks = {Track("melody", TrackKind::notes, false, {},
+                         {Bar(1, {Event::clef("bass"), Event::note(Pitch("c"), Duration::make(2, 1).value())}),
+                          Bar(2, {Event::rest(Duration::filling(3, 4))}),
+                          Bar(3, {Event::rest(Duration::filling(3, 4))}),
+                          Bar(4, {Event::rest(Duration::filling(3, 4))}),
+                          Bar(5, {Event::clef("treble"), chord}),
+                          Bar(6, {Event::note(Pitch("g'"), Duration::quarter(), false, {"-."}),
+                                  Event::note(Pitch("f'"), Duration::half(), false, {"\\fermata"})})})};
+
+    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\n\nform = {\n  \\time 3/4 \\tempo 4 = 120\n"
+                       "  s4*3*6 |\n}\n\n";
+    for (const auto& line : trackMusicLines(song.tracks.front(), song, true, false, std::nullopt, true, true, true)) {
+        text += line + "\n";
+    }
+    text += "\n\\score {\n  <<\n    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } "
+            "<< \\form \\melody >>\n  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
+    EXPECT_NE(text.find("  R4*3*3 |\n"), std::string::npos) << text;
+
+    const ParseResult result = parseSketch(text);
+    for (const auto& finding : result.findings) {
+        if (finding.severity == Severity::error) {
+            ADD_FAILURE() << finding.line << ": " << finding.message << "\n" << text;
+        }
+    }
+    ASSERT_TRUE(result.song.has_value()) << text;
+    ASSERT_EQ(result.song->tracks.size(), 1U);
+    // The reader spells a bar rest as the duration that fills the bar, as the
+    // rest runs write it.
+    EXPECT_EQ(result.song->tracks.front().bars, song.tracks.front().bars) << text;
 }
 
 } // namespace ondrel::sketch

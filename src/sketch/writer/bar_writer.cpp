@@ -1,12 +1,11 @@
 #include "sketch/writer/bar_writer.hpp"
 
-#include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/engraving_remarks.hpp"
+#include "sketch/writer/header_lines.hpp"
 #include "sketch/writer/style_commands.hpp"
 #include "sketch/writer/track_settings_line.hpp"
 
-#include <array>
 #include <variant>
 
 namespace ondrel::sketch {
@@ -23,14 +22,6 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 constexpr std::string_view parenthesizePrefix = "\\parenthesize ";
 
 std::int64_t scalarLength(std::string_view text) { return static_cast<std::int64_t>(text::scalarCount(text)); }
-
-// The English name of a chord bass given only as a pitch class slot.
-std::string bassClassName(std::int64_t slot) {
-    static constexpr std::array<std::string_view, 24> names{
-        "c", "cqs", "cs", "dqf", "d", "dqs", "ds", "eqf", "e", "fqf", "f", "fqs",
-        "fs", "gqf", "g", "gqs", "gs", "aqf", "a", "aqs", "bf", "bqf", "b", "cqf"};
-    return std::string(names[static_cast<std::size_t>(floorMod(slot, 24))]);
-}
 
 std::optional<PitchDisplay> displayAt(const Event& event, std::size_t index) {
     if (index < event.pitchDisplay.size()) {
@@ -129,7 +120,7 @@ std::string bodyText(const Event& event, bool writeDuration) {
                     text += ":" + *symbol.quality;
                 }
                 if (symbol.bass) {
-                    text += "/" + (symbol.bassName ? *symbol.bassName : bassClassName(*symbol.bass));
+                    text += "/" + (symbol.bassName ? *symbol.bassName : pitchClassName(*symbol.bass));
                 }
                 return text + marks + tieText(event);
             },

@@ -2,6 +2,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/writer/bar_lookup.hpp"
+#include "sketch/writer/header_lines.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,11 +25,6 @@ std::string alterationName(std::int64_t alteration) {
     case 4: return "DOUBLE-SHARP";
     default: return "NATURAL";
     }
-}
-
-bool hasQuarterToneTonic(const Song& song) {
-    return std::any_of(song.form.sections.begin(), song.form.sections.end(),
-                       [](const Section& section) { return section.key && section.key->tonic % 2 != 0; });
 }
 
 class RestRunScan {
@@ -132,7 +128,7 @@ std::string keyAlterationOrder() {
 std::vector<std::string> layoutBlock(const Song& song, std::int64_t level, const std::vector<std::string>& extraLines,
                                      bool web) {
     const std::string indent(static_cast<std::size_t>(std::max<std::int64_t>(level, 0)) * 2, ' ');
-    const bool quarterTones = hasQuarterToneTonic(song);
+    const bool quarterTones = hasQuarterToneKeyTonic(song);
     if (!quarterTones && extraLines.empty() && !web) {
         return {indent + "\\layout { \\context { \\Score skipBars = ##t } }"};
     }
