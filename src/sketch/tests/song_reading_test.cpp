@@ -86,6 +86,22 @@ TEST(SongReading, FindingsOfTheReadAndTheirPlaces) {
     }
 }
 
+TEST(SongReading, UnknownItemsAfterAnOrderRefusalAreReportedOnTheirOwn) {
+    ParseResult r = parseSketch("\\version \"2.24.0\"\n\\language \"italiano\"\nform = { s1 }\nmelody = { c'1 }\n"
+                                "foo = { c4 }\n" +
+                                melodyScore);
+    ASSERT_EQ(r.findings.size(), 2u) << describe(r.findings);
+    EXPECT_EQ(r.findings[0].message, "Line 2: \\language must be \"english\", not \"italiano\".");
+    EXPECT_EQ(r.findings[0].code, FindingCode::layout);
+    EXPECT_EQ(r.findings[1].message,
+              "Line 5: foo is not played by the \\score: a track is a variable the \\score places in a Staff, "
+              "ChordNames, DrumStaff or FiguredBass context. Add its staff or remove the variable.");
+    EXPECT_EQ(r.findings[1].code, FindingCode::unknownVariable);
+    EXPECT_EQ(rangeText(r, r.findings[1]), "foo = { c4 }");
+    EXPECT_FALSE(r.song);
+    EXPECT_TRUE(r.form) << "the form is read all the same";
+}
+
 TEST(SongReading, WithoutAHeaderTheHeaderIsEmptyAndAFailedHeaderIsNone) {
     ParseResult plain = parseSketch(head + "form = { s1 }\nmelody = { c'1 }\n" + melodyScore);
     ASSERT_TRUE(plain.header);
