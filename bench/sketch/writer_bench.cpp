@@ -1,5 +1,6 @@
 #include "sketch/model/song.hpp"
 #include "sketch/writer/direction_overrides.hpp"
+#include "sketch/writer/track_music.hpp"
 #include "sketch/writer/voice_directions.hpp"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,20 @@ void BM_VoiceDirectionsAndRestatements(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VoiceDirectionsAndRestatements)->Unit(benchmark::kMillisecond);
+
+// Every track variable of the song written with its voice directions.
+void BM_TrackMusicLines(benchmark::State& state) {
+    const Song song = bigSong();
+    for (auto _ : state) {
+        const auto inferred = VoiceDirections::inferred(song);
+        std::size_t lines = 0;
+        for (const auto& track : song.tracks) {
+            lines += trackMusicLines(track, song, true, false, std::nullopt, true, true, true, &inferred).size();
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_TrackMusicLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ondrel::sketch

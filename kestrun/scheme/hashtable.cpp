@@ -271,7 +271,7 @@ Value prim_hashv_create_handle(const Value* a, std::size_t) { return create_hand
 Value prim_hash_create_handle(const Value* a, std::size_t) { return create_handle<2>(a, "hash-create-handle!"); }
 
 Value prim_hash_count(const Value* a, std::size_t) {
-    HashTable* t = table_arg("hash-count", a[1], 2);
+    HashTable* t = table_arg("hash-count", a[1], 1);
     if (t == nullptr) return kThrown;
     std::int64_t count = 0;
     for (auto& [k, v] : t->entries()) {
@@ -284,7 +284,7 @@ Value prim_hash_count(const Value* a, std::size_t) {
 }
 
 Value prim_hash_fold(const Value* a, std::size_t) {
-    HashTable* t = table_arg("hash-fold", a[2], 3);
+    HashTable* t = table_arg("hash-fold", a[2], 1);
     if (t == nullptr) return kThrown;
     Value acc = a[1];
     for (auto& [k, v] : t->entries()) {
@@ -296,7 +296,7 @@ Value prim_hash_fold(const Value* a, std::size_t) {
 }
 
 Value prim_hash_for_each(const Value* a, std::size_t) {
-    HashTable* t = table_arg("hash-for-each", a[1], 2);
+    HashTable* t = table_arg("hash-for-each", a[1], 1);
     if (t == nullptr) return kThrown;
     for (auto& [k, v] : t->entries()) {
         Value args[2] = {k, v};
@@ -306,7 +306,7 @@ Value prim_hash_for_each(const Value* a, std::size_t) {
 }
 
 Value prim_hash_for_each_handle(const Value* a, std::size_t) {
-    HashTable* t = table_arg("hash-for-each-handle", a[1], 2);
+    HashTable* t = table_arg("hash-for-each-handle", a[1], 1);
     if (t == nullptr) return kThrown;
     for (auto& [k, v] : t->entries()) {
         Value h = cons(k, v);
@@ -316,7 +316,7 @@ Value prim_hash_for_each_handle(const Value* a, std::size_t) {
 }
 
 Value prim_hash_map_to_list(const Value* a, std::size_t) {
-    HashTable* t = table_arg("hash-map->list", a[1], 2);
+    HashTable* t = table_arg("hash-map->list", a[1], 1);
     if (t == nullptr) return kThrown;
     Value out = kNil;
     for (auto& [k, v] : t->entries()) {

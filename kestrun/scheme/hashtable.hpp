@@ -14,6 +14,7 @@ using value::Value;
 
 // 0 identity (eq?), 1 eqv?, 2 equal?
 using Kind = std::uint8_t;
+enum KeyKind : Kind { Eq = 0, Eqv = 1, Equal = 2 };
 
 struct Key {
     Value value;

@@ -16,6 +16,9 @@
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/prims/array.hpp"
+#include "scheme/prims/charset.hpp"
+#include "scheme/prims/regex.hpp"
+#include "scheme/prims/syntax_object.hpp"
 #include "scheme/prims/numeric.hpp"
 #include "scheme/prims/sort.hpp"
 #include "scheme/port.hpp"
@@ -81,9 +84,12 @@ void init() {
     prims::sort::register_primitives();
     prims::numeric::register_primitives();
     prims::string::register_primitives();
+    prims::charset::register_primitives();
+    prims::regex::register_primitives();
     prims::array::register_primitives();
     module::register_primitives();
     syntax::register_primitives();
+    prims::syntax_object::register_primitives();
     hashtable::register_primitives();
     port::register_primitives();
     reader::register_primitives();

@@ -441,7 +441,7 @@ std::optional<Options> parse_options(std::string_view subr, const Value* a, std:
     }
     if (o.port == kFalse || o.port == kUndefined) o.port = port::current_output_port();
     port::Port* p = port::as_port(o.port);
-    if (p == nullptr || !p->output) {
+    if (p == nullptr || !p->has_output()) {
         error::wrong_type_expecting(subr, 2, "output port", o.port);
         return std::nullopt;
     }

@@ -1,8 +1,10 @@
 #include "sketch/plan/walker.hpp"
 
 #include "sketch/model/model_error.hpp"
+#include "sketch/pitch/component_version.hpp"
 
 #include <exception>
+#include <optional>
 
 namespace ondrel::sketch {
 
@@ -10,18 +12,22 @@ namespace {
 
 using K = VdMusic::Kind;
 
-std::string describe(const std::exception& error) {
-    if (const auto* dialect = dynamic_cast<const DialectError*>(&error)) return dialect->errorDescription();
-    return error.what();
-}
-
 } // namespace
 
 SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
     const VdMusic& music, const std::string& name, const std::vector<DialectComment>& comments,
     const std::optional<std::map<std::int64_t, Fraction>>& lengths) {
-    const Meter fourFour(4, 4);
-    Walker walker(comments, Walker::MeterFunction([fourFour](std::int64_t) { return fourFour; }));
+    std::optional<Walker> made;
+    try {
+        const Meter fourFour(4, 4);
+        made.emplace(comments, Walker::MeterFunction([fourFour](std::int64_t) { return fourFour; }));
+    } catch (const std::exception&) {
+        // Nothing was read: no bars, no marks and no failure position to point at.
+        PhraseReading empty;
+        empty.error = DialectError::layout(music.position.line, "The phrase could not be read.");
+        return empty;
+    }
+    Walker& walker = *made;
     walker.track = name;
     walker.phraseMode = true;
     if (lengths) {
@@ -46,7 +52,7 @@ SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
     } catch (const DialectError& e) {
         error = e;
     } catch (const std::exception& e) {
-        error = DialectError::layout(music.position.line, describe(e));
+        error = DialectError::layout(music.position.line, describeError(e));
     }
     PhraseReading reading;
     reading.result.skeleton = mergeBarRanges(skeleton);

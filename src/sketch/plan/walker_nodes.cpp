@@ -252,7 +252,7 @@ void Walker::step(const VdMusic& node, std::vector<SkeletonItem>& skeleton) {
     } else if (const auto* scheme = std::get_if<K::Scheme>(&v)) {
         // The first two characters, counted as bytes of ASCII Scheme openers ("#(", "#'").
         std::string head = scheme->text.substr(0, std::min<std::size_t>(2, scheme->text.size()));
-        throw DialectError::disallowed(head, at.line, nextBar);
+        failDisallowed(head, at);
     } else if (std::holds_alternative<K::BarCheck>(v)) {
         if (voiceDepth >= 1) {
             fail(voiceOrigin, "Voices must close within their bar: write one << { … } \\\\ { … } >> per bar.");

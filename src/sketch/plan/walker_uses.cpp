@@ -186,8 +186,8 @@ void Walker::readTransposedUse(const std::vector<Argument>& arguments, VdPositio
     const VdMusic* reference = arguments.size() == 3 ? arguments[2].musicValue() : nullptr;
     const auto* variable = reference ? reference->kind.get<K::Variable>() : nullptr;
     if (!from || !to || !variable) {
-        throw DialectError::layout(at.line, "\\transpose takes only a phrase use, \\transpose <from> <to> \\name (bar " +
-                                                std::to_string(nextBar) + ").");
+        fail(at, "\\transpose takes only a phrase use, \\transpose <from> <to> \\name (bar " + std::to_string(nextBar) +
+                     ").");
     }
     const std::string& name = variable->name;
     if (phraseMode || !track) {
@@ -200,8 +200,8 @@ void Walker::readTransposedUse(const std::vector<Argument>& arguments, VdPositio
     try {
         transposition = PhraseTransposition::make(from->text, to->text);
     } catch (const ModelError&) {
-        throw DialectError::layout(at.line, "\\transpose " + from->text + " " + to->text +
-                                                ": both operands must be English note names such as f or c'.");
+        fail(at, "\\transpose " + from->text + " " + to->text +
+                     ": both operands must be English note names such as f or c'.");
     }
     startAtBarLine(name, reference->position, skeleton);
     const std::int64_t last = lastLine(*reference);

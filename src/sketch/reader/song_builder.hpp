@@ -125,6 +125,39 @@ public:
                                                               std::int64_t line, const SpanIndex& spans,
                                                               bool earlierFormat);
 
+    // One generated key mode accepted from the earlier sketch format.
+    struct KeyModeEntry {
+        std::string name;
+        std::int64_t line = 1;
+        std::optional<IntRange> range;  // the assignment's span, when the parser recorded one
+        bool operator==(const KeyModeEntry&) const = default;
+    };
+    // The key-mode assignments among the top-level items (by their roles): refused one by one
+    // in an ordinary read; with the earlier format each well-formed, not yet accepted
+    // definition is accepted. Every refusal is one finding; the accepted entries come back in
+    // item order.
+    static std::vector<KeyModeEntry> readKeyModes(const std::vector<VdTopLevelItem>& items,
+                                                  const std::vector<SketchLayout::Role>& roles,
+                                                  bool earlierFormat, BuildContext& context);
+
+    // What reading one phrase variable gives: the phrase, none when it was refused, and what
+    // walking its music read, whenever the music was walked (also when a later check refused
+    // it).
+    struct PhraseRead {
+        std::optional<Phrase> phrase;
+        std::optional<SkeletonExtractor::Result> extraction;
+    };
+    // Reads one phrase variable. `otherNames` are the names the phrase may not take (the
+    // track and lyrics variables, and the phrases read before it). A refused phrase leaves
+    // exactly one error finding; a read one its notes.
+    static PhraseRead readPhrase(const SketchLayout::Source& source, const std::set<std::string>& otherNames,
+                                 BuildContext& context);
+    // Where a phrase's music first holds what a phrase may not (a multi-bar event, a clef, a
+    // pickup, a cadenza, \transpose, \repeat, a variable use), with the message; none
+    // when it holds nothing of the kind.
+    static std::optional<std::pair<VdPosition, std::string>> phraseBodyProblem(const VdMusic& music,
+                                                                               const std::string& name);
+
     // A decimal integer with an optional sign and digits only.
     static std::optional<std::int64_t> decimalInteger(std::string_view text);
 

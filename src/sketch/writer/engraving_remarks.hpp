@@ -2,6 +2,7 @@
 
 #include "sketch/model/enum_text.hpp"
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,13 @@ struct Song;
 struct EngravingSettings {
     // Where editorial remarks go when engraving.
     enum class Remarks { foot, commentsPage, hidden };
+
+    // The US letter page and its margin, in millimetres.
+    static constexpr double letterWidth = 215.9;
+    static constexpr double letterHeight = 279.4;
+    static constexpr double letterMargin = 15.0;
+    // The staff sizes a web engraving steps down through when a page is over-full, largest first.
+    static constexpr std::array<int, 5> staffSizes{20, 18, 16, 14, 13};
 };
 
 std::string rawValue(EngravingSettings::Remarks remarks);

@@ -20,4 +20,8 @@ std::string KeyWriter::tonicName(std::int64_t slot, std::string_view mode) {
     return name;
 }
 
+std::string KeyWriter::keyCommand(std::int64_t tonic, std::string_view mode) {
+    return "\\key " + tonicName(tonic, mode) + " \\" + std::string(mode);
+}
+
 } // namespace ondrel::sketch

@@ -5,6 +5,9 @@
 
 namespace ondrel::sketch {
 
+class Track;
+struct Pitch;
+
 // The open strings of a fretted instrument when its track is written as tablature.
 struct TabTuning {
     std::string virudazaName; // the string-tuning name a tablature staff's stringTunings setting names
@@ -14,6 +17,14 @@ struct TabTuning {
 
     static const TabTuning& guitar();
     static const TabTuning& bass();
+
+    // Whether pitches sounding together can each take a string of their own
+    // within a stretch of four frets; strings are tried from the highest open
+    // pitch down, without backtracking.
+    bool canFinger(const std::vector<Pitch>& pitches) const;
+    // Whether every note, chord and grace note of the track can be fingered; a
+    // bar kept as written makes a track unplayable.
+    bool canPlay(const Track& track) const;
 };
 
 } // namespace ondrel::sketch

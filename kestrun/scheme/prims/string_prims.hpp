@@ -1,0 +1,130 @@
+#pragma once
+// The bodies of the string-family primitives, registered together by
+// prims::string::register_primitives.
+
+#include <cstddef>
+
+#include "scheme/value.hpp"
+
+namespace kestrun_scheme::prims::string {
+
+value::Value p_chain_ci_eq(const value::Value* a, std::size_t n);
+value::Value p_chain_ci_ge(const value::Value* a, std::size_t n);
+value::Value p_chain_ci_gt(const value::Value* a, std::size_t n);
+value::Value p_chain_ci_le(const value::Value* a, std::size_t n);
+value::Value p_chain_ci_lt(const value::Value* a, std::size_t n);
+value::Value p_chain_eq(const value::Value* a, std::size_t n);
+value::Value p_chain_ge(const value::Value* a, std::size_t n);
+value::Value p_chain_gt(const value::Value* a, std::size_t n);
+value::Value p_chain_le(const value::Value* a, std::size_t n);
+value::Value p_chain_lt(const value::Value* a, std::size_t n);
+value::Value p_char_alphabetic(const value::Value* a, std::size_t n);
+value::Value p_char_ci_eq(const value::Value* a, std::size_t n);
+value::Value p_char_ci_ge(const value::Value* a, std::size_t n);
+value::Value p_char_ci_gt(const value::Value* a, std::size_t n);
+value::Value p_char_ci_le(const value::Value* a, std::size_t n);
+value::Value p_char_ci_lt(const value::Value* a, std::size_t n);
+value::Value p_char_downcase(const value::Value* a, std::size_t n);
+value::Value p_char_eq(const value::Value* a, std::size_t n);
+value::Value p_char_ge(const value::Value* a, std::size_t n);
+value::Value p_char_gt(const value::Value* a, std::size_t n);
+value::Value p_char_is_both(const value::Value* a, std::size_t n);
+value::Value p_char_le(const value::Value* a, std::size_t n);
+value::Value p_char_lower_case(const value::Value* a, std::size_t n);
+value::Value p_char_lt(const value::Value* a, std::size_t n);
+value::Value p_char_numeric(const value::Value* a, std::size_t n);
+value::Value p_char_titlecase(const value::Value* a, std::size_t n);
+value::Value p_char_to_formal_name(const value::Value* a, std::size_t n);
+value::Value p_char_to_integer(const value::Value* a, std::size_t n);
+value::Value p_char_upcase(const value::Value* a, std::size_t n);
+value::Value p_char_upper_case(const value::Value* a, std::size_t n);
+value::Value p_char_whitespace(const value::Value* a, std::size_t n);
+value::Value p_charp(const value::Value* a, std::size_t n);
+value::Value p_formal_name_to_char(const value::Value* a, std::size_t n);
+value::Value p_gensym(const value::Value* a, std::size_t n);
+value::Value p_integer_to_char(const value::Value* a, std::size_t n);
+value::Value p_keyword_to_symbol(const value::Value* a, std::size_t n);
+value::Value p_keywordp(const value::Value* a, std::size_t n);
+value::Value p_list_to_symbol(const value::Value* a, std::size_t n);
+value::Value p_make_symbol(const value::Value* a, std::size_t n);
+value::Value p_normalize_nfc(const value::Value* a, std::size_t n);
+value::Value p_normalize_nfd(const value::Value* a, std::size_t n);
+value::Value p_normalize_nfkc(const value::Value* a, std::size_t n);
+value::Value p_normalize_nfkd(const value::Value* a, std::size_t n);
+value::Value p_range_ci_eq(const value::Value* a, std::size_t n);
+value::Value p_range_ci_ge(const value::Value* a, std::size_t n);
+value::Value p_range_ci_gt(const value::Value* a, std::size_t n);
+value::Value p_range_ci_le(const value::Value* a, std::size_t n);
+value::Value p_range_ci_lt(const value::Value* a, std::size_t n);
+value::Value p_range_ci_ne(const value::Value* a, std::size_t n);
+value::Value p_range_eq(const value::Value* a, std::size_t n);
+value::Value p_range_ge(const value::Value* a, std::size_t n);
+value::Value p_range_gt(const value::Value* a, std::size_t n);
+value::Value p_range_le(const value::Value* a, std::size_t n);
+value::Value p_range_lt(const value::Value* a, std::size_t n);
+value::Value p_range_ne(const value::Value* a, std::size_t n);
+value::Value p_string_any(const value::Value* a, std::size_t n);
+value::Value p_string_append(const value::Value* a, std::size_t n);
+value::Value p_string_capitalize(const value::Value* a, std::size_t n);
+value::Value p_string_capitalize_x(const value::Value* a, std::size_t n);
+value::Value p_string_compare(const value::Value* a, std::size_t n);
+value::Value p_string_compare_ci(const value::Value* a, std::size_t n);
+value::Value p_string_concatenate(const value::Value* a, std::size_t n);
+value::Value p_string_concatenate_reverse(const value::Value* a, std::size_t n);
+value::Value p_string_concatenate_reverse_shared(const value::Value* a, std::size_t n);
+value::Value p_string_concatenate_shared(const value::Value* a, std::size_t n);
+value::Value p_string_contains(const value::Value* a, std::size_t n);
+value::Value p_string_contains_ci(const value::Value* a, std::size_t n);
+value::Value p_string_count(const value::Value* a, std::size_t n);
+value::Value p_string_delete(const value::Value* a, std::size_t n);
+value::Value p_string_downcase(const value::Value* a, std::size_t n);
+value::Value p_string_downcase_x(const value::Value* a, std::size_t n);
+value::Value p_string_every(const value::Value* a, std::size_t n);
+value::Value p_string_filter(const value::Value* a, std::size_t n);
+value::Value p_string_fold(const value::Value* a, std::size_t n);
+value::Value p_string_fold_right(const value::Value* a, std::size_t n);
+value::Value p_string_for_each(const value::Value* a, std::size_t n);
+value::Value p_string_for_each_index(const value::Value* a, std::size_t n);
+value::Value p_string_hash(const value::Value* a, std::size_t n);
+value::Value p_string_hash_ci(const value::Value* a, std::size_t n);
+value::Value p_string_index(const value::Value* a, std::size_t n);
+value::Value p_string_index_right(const value::Value* a, std::size_t n);
+value::Value p_string_join(const value::Value* a, std::size_t n);
+value::Value p_string_map(const value::Value* a, std::size_t n);
+value::Value p_string_map_x(const value::Value* a, std::size_t n);
+value::Value p_string_pad(const value::Value* a, std::size_t n);
+value::Value p_string_pad_right(const value::Value* a, std::size_t n);
+value::Value p_string_prefix(const value::Value* a, std::size_t n);
+value::Value p_string_prefix_ci(const value::Value* a, std::size_t n);
+value::Value p_string_prefix_length(const value::Value* a, std::size_t n);
+value::Value p_string_prefix_length_ci(const value::Value* a, std::size_t n);
+value::Value p_string_replace(const value::Value* a, std::size_t n);
+value::Value p_string_rindex(const value::Value* a, std::size_t n);
+value::Value p_string_skip(const value::Value* a, std::size_t n);
+value::Value p_string_skip_right(const value::Value* a, std::size_t n);
+value::Value p_string_split(const value::Value* a, std::size_t n);
+value::Value p_string_suffix(const value::Value* a, std::size_t n);
+value::Value p_string_suffix_ci(const value::Value* a, std::size_t n);
+value::Value p_string_suffix_length(const value::Value* a, std::size_t n);
+value::Value p_string_suffix_length_ci(const value::Value* a, std::size_t n);
+value::Value p_string_tabulate(const value::Value* a, std::size_t n);
+value::Value p_string_titlecase(const value::Value* a, std::size_t n);
+value::Value p_string_titlecase_x(const value::Value* a, std::size_t n);
+value::Value p_string_to_symbol(const value::Value* a, std::size_t n);
+value::Value p_string_tokenize(const value::Value* a, std::size_t n);
+value::Value p_string_trim(const value::Value* a, std::size_t n);
+value::Value p_string_trim_both(const value::Value* a, std::size_t n);
+value::Value p_string_trim_right(const value::Value* a, std::size_t n);
+value::Value p_string_unfold(const value::Value* a, std::size_t n);
+value::Value p_string_unfold_right(const value::Value* a, std::size_t n);
+value::Value p_string_upcase(const value::Value* a, std::size_t n);
+value::Value p_string_upcase_x(const value::Value* a, std::size_t n);
+value::Value p_symbol_append(const value::Value* a, std::size_t n);
+value::Value p_symbol_interned(const value::Value* a, std::size_t n);
+value::Value p_symbol_prefix_proc(const value::Value* a, std::size_t n);
+value::Value p_symbol_to_keyword(const value::Value* a, std::size_t n);
+value::Value p_symbol_to_string(const value::Value* a, std::size_t n);
+value::Value p_symbolp(const value::Value* a, std::size_t n);
+value::Value p_xsubstring(const value::Value* a, std::size_t n);
+
+} // namespace kestrun_scheme::prims::string

@@ -1,0 +1,57 @@
+#include "sketch/quantise/remark_entries.hpp"
+
+#include "sketch/model/song.hpp"
+
+#include <algorithm>
+
+namespace ondrel::sketch {
+
+namespace {
+
+// Lists the remarks of timed events from an onset; untimed events take no time
+// and are never listed.
+void collect(const std::vector<Event>& events, Fraction onset, std::int64_t voice, const RemarkEntry& base,
+             std::vector<RemarkEntry>& into) {
+    for (const auto& event : events) {
+        if (!event.duration) {
+            continue;
+        }
+        if (event.remark) {
+            RemarkEntry entry = base;
+            entry.onset = onset;
+            entry.voice = voice;
+            entry.remark = *event.remark;
+            into.push_back(std::move(entry));
+        }
+        onset = onset + event.length();
+    }
+}
+
+} // namespace
+
+std::vector<RemarkEntry> remarkEntries(const Song& song) {
+    std::vector<RemarkEntry> entries;
+    for (const auto& track : song.tracks) {
+        std::vector<const Bar*> bars;
+        for (const auto& bar : track.bars) {
+            bars.push_back(&bar);
+        }
+        std::stable_sort(bars.begin(), bars.end(), [](const Bar* a, const Bar* b) { return a->number < b->number; });
+        const std::string trackName = track.displayName();
+        for (const Bar* bar : bars) {
+            RemarkEntry base{track.variableName, trackName, bar->number, Fraction(), 0, Remark{}};
+            std::vector<RemarkEntry> inBar;
+            collect(bar->events, Fraction(), 0, base, inBar);
+            for (std::size_t v = 0; v < bar->voices.size(); ++v) {
+                collect(bar->voices[v].events, bar->voices[v].onset, static_cast<std::int64_t>(v) + 1, base, inBar);
+            }
+            std::stable_sort(inBar.begin(), inBar.end(), [](const RemarkEntry& a, const RemarkEntry& b) {
+                return a.onset != b.onset ? a.onset < b.onset : a.voice < b.voice;
+            });
+            entries.insert(entries.end(), inBar.begin(), inBar.end());
+        }
+    }
+    return entries;
+}
+
+} // namespace ondrel::sketch

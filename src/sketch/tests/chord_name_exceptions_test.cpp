@@ -1,0 +1,53 @@
+#include "sketch/writer/chord_name_exceptions.hpp"
+
+#include "sketch/model/song.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ondrel::sketch {
+
+namespace {
+
+Event chord(std::vector<std::string_view> names) {
+    std::vector<Pitch> pitches;
+    for (const auto name : names) {
+        pitches.emplace_back(name);
+    }
+    return Event::chord(std::move(pitches), Duration::whole());
+}
+
+Song songWith(Track::Kind kind, std::vector<Event> events, std::vector<BarVoice> voices = {}) {
+    Song song;
+    Bar bar(1, std::move(events));
+    bar.voices = std::move(voices);
+    song.tracks = {Track("harmony", kind, false, {}, {bar})};
+    return song;
+}
+
+} // namespace
+
+TEST(ChordNameExceptions, UsedShapesAndTheirBlock) {
+    const auto song = songWith(Track::Kind::chords, {chord({"d'", "f'", "a''"}), chord({"e", "gqs", "b"}),
+                                                     chord({"c'", "eqf'", "g'", "bf'"}), chord({"c", "eqf", "g"})});
+    EXPECT_EQ(chordNameExceptionShapes(song), (std::vector<std::vector<std::int64_t>>{{0, 7, 14}, {0, 7, 14, 20}}));
+    const std::vector<std::string> expected{
+        "sketchChordNames = {",
+        "  <c eqf g>1-\\markup { \"neu\" }",
+        "  <c eqf g bf>1-\\markup { \"neu\" \\super \"7\" }",
+        "}",
+        "sketchExceptions = #(append (sequential-music-to-chord-exceptions sketchChordNames #t) ignatzekExceptions)",
+    };
+    EXPECT_EQ(chordNameExceptionLines(song), expected);
+}
+
+TEST(ChordNameExceptions, OnlyQuarterToneChordsOfChordsTracksInTheTable) {
+    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::notes, {chord({"c", "eqf", "g"})})), std::nullopt);
+    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {chord({"c", "e", "g"})})), std::nullopt);
+    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {chord({"c", "eqs", "g"})})), std::nullopt);
+    const BarVoice voice(Fraction(0), {chord({"c", "eqf", "g"})});
+    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {Event::rest(Duration::whole())}, {voice})),
+              std::nullopt);
+    EXPECT_EQ(chordNameExceptionLines(Song{}), std::nullopt);
+}
+
+} // namespace ondrel::sketch
