@@ -99,14 +99,7 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     }
 
     // 3. Generated key modes.
-    // Waiting for: SongBuilder::generatedKeyModes (generated key modes). Until it lands no
-    // key mode is accepted.
-    struct KeyModeEntry {
-        std::string name;
-        std::int64_t line = 1;
-        std::optional<IntRange> range;
-    };
-    std::vector<KeyModeEntry> keyModeEntries;
+    std::vector<KeyModeEntry> keyModeEntries = readKeyModes(file.items, layout.roles, earlierFormat, context);
     std::set<std::string> keyModeNames;
     for (const KeyModeEntry& entry : keyModeEntries) keyModeNames.insert(entry.name);
 
@@ -144,8 +137,15 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     for (const SketchLayout::Source& track : layout.tracks) names.insert(track.assignment.name);
     for (const auto& [name, source] : layout.lyricsSources) names.insert(name);
     std::map<std::string, PhraseInfo> phrases;
-    // Waiting for: SongBuilder::readPhrase (phrase variables). Until it lands no phrase is read.
-    for (const SketchLayout::Source& source : layout.phrases) names.insert(source.assignment.name);
+    for (const SketchLayout::Source& source : layout.phrases) {
+        PhraseRead read = readPhrase(source, names, context);
+        if (read.extraction) output.extractions.insert_or_assign(source.index, std::move(*read.extraction));
+        names.insert(source.assignment.name);
+        if (!read.phrase) continue;
+        phrases.insert_or_assign(read.phrase->name, PhraseInfo{read.phrase->name, read.phrase->kind, read.phrase->bars});
+        output.phraseModels.push_back(std::move(*read.phrase));
+        output.built.insert(source.index);
+    }
 
     // 6. Meter source for the tracks.
     std::optional<std::function<Meter(std::int64_t)>> meterAt;
