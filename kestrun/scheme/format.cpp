@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "scheme/error.hpp"
 #include "scheme/module.hpp"
@@ -12,6 +10,8 @@
 #include "scheme/number/text.hpp"
 #include "scheme/port.hpp"
 #include "scheme/prims/charset.hpp"
+#include "scheme/prims/pretty.hpp"
+#include "scheme/prims/string.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/utf8.hpp"
 
@@ -34,72 +34,33 @@ std::int64_t char_count(std::string_view s) {
     return n;
 }
 
-char32_t char_upcase(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
-char32_t char_downcase(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
-bool is_letter(char32_t c) {
-    return (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) || (c >= 0x80 && prims::charset::is_letter(c));
-}
+using prims::string::char_upcase;
 bool is_digit_char(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x80 && prims::charset::is_digit(c)); }
 bool is_space_char(char32_t c) {
     return (c >= 9 && c <= 13) || c == ' ' || (c >= 0x80 && u_isUWhiteSpace(static_cast<UChar32>(c)));
 }
 
-std::string full_case(std::string_view text, bool upper) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (upper) u.toUpper(icu::Locale::getRoot());
-    else u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-std::string one_char_case(char32_t c, bool upper) {
-    std::string s;
-    printer::append_utf8(s, c);
-    return full_case(s, upper);
-}
-
 } // namespace
 
 std::string convert_case(CaseMode mode, std::string_view text) {
+    std::string out;
     switch (mode) {
     case CaseMode::None:
     case CaseMode::Copy: return std::string(text);
-    case CaseMode::Downcase: return full_case(text, false);
-    case CaseMode::Upcase: return full_case(text, true);
+    case CaseMode::Downcase: prims::string::downcase_into(text, out); break;
+    case CaseMode::Upcase: prims::string::upcase_into(text, out); break;
     case CaseMode::CapitalizeWords: {
-        std::string out;
-        bool in_word = false;
-        for (char32_t c : utf8::decode(text)) {
-            if (is_letter(c)) {
-                if (in_word) {
-                    out += one_char_case(c, false);
-                } else {
-                    printer::append_utf8(out, static_cast<char32_t>(u_totitle(static_cast<UChar32>(c))));
-                    in_word = true;
-                }
-            } else {
-                in_word = false;
-                printer::append_utf8(out, c);
-            }
-        }
-        return out;
+        bool inside_word = false;
+        prims::string::titlecase_into(text, out, inside_word);
+        break;
     }
     case CaseMode::CapitalizeFirst: {
-        std::string out;
-        bool seen = false;
-        for (char32_t c : utf8::decode(text)) {
-            if (is_letter(c)) {
-                printer::append_utf8(out, seen ? char_downcase(c) : char_upcase(c));
-                seen = true;
-            } else {
-                printer::append_utf8(out, c);
-            }
-        }
-        return out;
+        bool first_done = false;
+        prims::string::capitalize_first_into(text, out, first_done);
+        break;
     }
     }
-    return std::string(text);
+    return out;
 }
 
 // ---- output ----
@@ -592,6 +553,21 @@ const char BANNER[] =
     "Report problems to the maintainer.\n";
 static_assert(sizeof(BANNER) - 1 == 135);
 
+// The column at which text ends: characters after its last line break, with
+// tabs to the next multiple of eight and backspaces going back.
+std::int64_t text_end_column(std::string_view text) {
+    std::size_t brk = text.find_last_of("\n\r");
+    std::string_view tail = brk == std::string_view::npos ? text : text.substr(brk + 1);
+    std::int64_t col = 0;
+    for (char32_t c : utf8::decode(tail)) {
+        if (c == 7) continue;
+        if (c == 8) col = std::max<std::int64_t>(col - 1, 0);
+        else if (c == 9) col = (col / 8 + 1) * 8;
+        else ++col;
+    }
+    return col;
+}
+
 Step pretty_directive(FormatState& s, Work& w) {
     std::int64_t width = 79;
     if (!w.params.empty()) {
@@ -604,10 +580,9 @@ Step pretty_directive(FormatState& s, Work& w) {
     if (w.modifier == Modifier::Colon) return format_error(s, "unsupported modifier for ~~y", {}), Step::Error;
     auto a = next_arg(s, w);
     if (!a) return Step::Error;
-    std::string text = printer::write_string(*a);
     if (w.modifier == Modifier::None) {
-        text += '\n';
-        if (!emit(s, text)) return Step::Error;
+        std::int64_t start = s.port != nullptr ? std::max<std::int64_t>(s.column, 0) : text_end_column(s.text);
+        if (!emit(s, prims::pretty::pretty_print_string(*a, start, width))) return Step::Error;
         s.column = 0;
         return Step::Continue;
     }
@@ -615,10 +590,9 @@ Step pretty_directive(FormatState& s, Work& w) {
         width -= s.column;
         if (width < 2) width = 1;
     }
-    std::u32string chars = utf8::decode(text);
-    if (static_cast<std::int64_t>(chars.size()) > width)
-        chars = chars.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(width, 0)));
-    return out_chars(s, chars) ? Step::Continue : Step::Error;
+    auto text = prims::pretty::truncated_print_string(*a, width);
+    if (!text) return Step::Error;
+    return out_str(s, *text) ? Step::Continue : Step::Error;
 }
 
 // ---- control directives ----

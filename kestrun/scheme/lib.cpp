@@ -15,62 +15,17 @@
 #include "scheme/matcher.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
-#include "scheme/prims/array.hpp"
-#include "scheme/prims/charset.hpp"
-#include "scheme/prims/regex.hpp"
-#include "scheme/prims/syntax_object.hpp"
-#include "scheme/prims/numeric.hpp"
-#include "scheme/prims/sort.hpp"
 #include "scheme/port.hpp"
-#include "scheme/prims/control.hpp"
-#include "scheme/prims/list.hpp"
-#include "scheme/prims/string.hpp"
-#include "scheme/prims/popen.hpp"
-#include "scheme/prims/pretty.hpp"
-#include "scheme/prims/system.hpp"
+#include "scheme/prims/mod.hpp"
+#include "scheme/prims/syntax_object.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
-#include "scheme/record.hpp"
+#include "scheme/kos.hpp"
 #include "scheme/syntax.hpp"
 
 namespace kestrun_scheme {
 
 using namespace value;
-
-namespace {
-
-// Scheme definitions that the interpreter carries with it.
-const char PRELUDE[] = R"scm(
-(define (read-options . args)
-  (if (null? args)
-      (read-options-interface)
-      (let ((arg (car args)))
-        (if (list? arg)
-            (begin (read-options-interface arg) (read-options-interface))
-            (%print-read-options (read-options-interface #t))))))
-(define (%print-read-options rows)
-  (if (pair? rows)
-      (let* ((row (car rows))
-             (name (symbol->string (car row)))
-             (n (string-length name)))
-        (display name)
-        (display (if (< n 8) "\t\t\t" (if (< n 16) "\t\t" "\t")))
-        (write (cadr row))
-        (display "\t")
-        (display (caddr row))
-        (newline)
-        (%print-read-options (cdr rows)))))
-(define (read-enable . flags)
-  (read-options-interface (append flags (read-options-interface))))
-(define (read-disable . flags)
-  (define (drop l)
-    (if (null? l) '() (if (memq (car l) flags) (drop (cdr l)) (cons (car l) (drop (cdr l))))))
-  (read-options-interface (drop (read-options-interface))))
-(define (add-to-load-path dir)
-  (set! %load-path (cons dir %load-path)))
-)scm";
-
-} // namespace
 
 void init() {
     thread_local bool done = false;
@@ -79,35 +34,20 @@ void init() {
     module::core_module();
     eval::init_load_path();
     compile::register_core_forms();
-    prims::control::register_primitives();
-    prims::list::register_primitives();
-    prims::sort::register_primitives();
-    prims::numeric::register_primitives();
-    prims::string::register_primitives();
-    prims::charset::register_primitives();
-    prims::regex::register_primitives();
-    prims::array::register_primitives();
-    module::register_primitives();
     syntax::register_primitives();
     prims::syntax_object::register_primitives();
+    prims::install_core_bindings();
+    module::register_primitives();
     hashtable::register_primitives();
     port::register_primitives();
     reader::register_primitives();
     port::register_format_primitives();
-    prims::system::install_system_bindings();
-    prims::popen::install_pipe_bindings();
-    prims::pretty::register_primitives();
-    kos::register_record_primitives();
     bytevector::register_primitives();
     derived::install();
     matcher::install();
-    Value old = module::set_current_module(module::core_module());
-    Value r = eval::eval_str(PRELUDE);
-    module::set_current_module(old);
-    if (r.failed()) {
-        std::fprintf(stderr, "error in Scheme prelude: %s\n", report_error().c_str());
-        std::abort();
-    }
+    kos::install_kos_bindings();
+    prims::load_prelude();
+    module::relocate_library_bindings();
 }
 
 namespace {

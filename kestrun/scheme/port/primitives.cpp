@@ -8,6 +8,7 @@
 #include "scheme/eval.hpp"
 #include "scheme/module.hpp"
 #include "scheme/port.hpp"
+#include "scheme/prims/system.hpp"
 #include "scheme/prims.hpp"
 #include "scheme/printer.hpp"
 #include "scheme/reader.hpp"
@@ -235,7 +236,8 @@ Value prim_open(const Value* a, std::size_t n) {
         if (!m) return error::wrong_type_expecting("open", 3, "exact integer", a[2]);
         mode = *m;
     }
-    return open_with_flags(string_view_of(a[0]), *flags, mode);
+    // The flag words Scheme code sees are the interpreter's own values, not this system's.
+    return open_with_flags(string_view_of(a[0]), prims::system::system_open_flags(*flags), mode);
 }
 Value prim_call_with_input_file(const Value* a, std::size_t n) {
     if (!is_string(a[0])) return error::wrong_type_expecting("call-with-input-file", 1, "string", a[0]);

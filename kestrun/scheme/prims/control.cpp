@@ -9,6 +9,7 @@
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/heap.hpp"
+#include "scheme/kos.hpp"
 #include "scheme/module.hpp"
 #include "scheme/port.hpp"
 #include "scheme/prims.hpp"
@@ -248,6 +249,7 @@ Value prim_procedure(const Value* a, std::size_t) {
 }
 Value prim_setter(const Value* a, std::size_t) {
     if (auto* p = as_foreign<ProcedureWithSetter>(a[0])) return p->setter;
+    if (auto* g = kos::as_generic(a[0]); g != nullptr && g->setter != kFalse) return g->setter;
     if (a[0].type_code() == PRIMITIVE) {
         static const std::pair<const char*, const char*> TABLE[] = {
             {"car", "set-car!"}, {"cdr", "set-cdr!"}, {"hash-ref", "hash-set!"}, {"hashq-ref", "hashq-set!"},
@@ -297,14 +299,9 @@ Value prim_make_object_property(const Value*, std::size_t) {
 // ---- module forms ----
 
 void export_names(Value m, Value names) {
-    module::Module* mod = module::as_module(m);
     for (Value l = names; l.is_pair(); l = cdr(l)) {
         Value e = car(l);
-        Value local = e.is_pair() ? car(e) : e;
-        Value exported = e.is_pair() ? cdr(e) : e;
-        Value var = module::module_ensure_local_variable(m, local);
-        if (mod->public_interface != kFalse && mod->public_interface != m)
-            module::module_add(mod->public_interface, exported, var);
+        module::module_export(m, e.is_pair() ? car(e) : e, e.is_pair() ? cdr(e) : e);
     }
 }
 
@@ -350,10 +347,10 @@ Value prim_define_module(const Value* a, std::size_t) {
             if (!re_export_names(m, value)) return kThrown;
             i += 2;
         } else if (name == "use-module") {
-            if (!module::use_module_spec(m, value)) return kThrown;
+            if (module::use_module_spec(m, value).failed()) return kThrown;
             i += 2;
         } else if (name == "autoload") {
-            if (!module::use_module_spec(m, value)) return kThrown;
+            if (module::use_module_spec(m, value).failed()) return kThrown;
             i += 3;
         } else {
             i += 2;
@@ -365,7 +362,7 @@ Value prim_define_module(const Value* a, std::size_t) {
 Value prim_use_modules(const Value* a, std::size_t) {
     Value m = module::current_module();
     for (Value l = a[1]; l.is_pair(); l = cdr(l))
-        if (!module::use_module_spec(m, car(l))) return kThrown;
+        if (module::use_module_spec(m, car(l)).failed()) return kThrown;
     return kUnspecified;
 }
 
@@ -419,6 +416,14 @@ Value prim_values_to_list(const Value* a, std::size_t) {
 template <int Kind> Value equivalence(const Value* a, std::size_t n) {
     for (std::size_t i = 0; i + 1 < n; ++i) {
         bool same = Kind == 0 ? a[i] == a[i + 1] : Kind == 1 ? eqv(a[i], a[i + 1]) : equal(a[i], a[i + 1]);
+        if (!same && Kind == 2) {
+            // Programs extend equal? with methods on their own classes.
+            auto [handled, r] = kos::dispatch_primitive("equal?", a + i, 2);
+            if (handled) {
+                if (r.failed()) return r;
+                same = r != kFalse;
+            }
+        }
         if (!same) return kFalse;
     }
     return kTrue;

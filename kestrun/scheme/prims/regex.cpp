@@ -1025,9 +1025,11 @@ Value p_regexp_quote(const Value* a, std::size_t) {
 struct Sink {
     port::Port* port = nullptr;
     std::string text;
-    void write(std::string_view s) {
-        if (port != nullptr) port->write(s);
-        else text += s;
+    // False with the port's error pending.
+    [[nodiscard]] bool write(std::string_view s) {
+        if (port != nullptr) return port->write_str(s);
+        text += s;
+        return true;
     }
 };
 
@@ -1049,14 +1051,10 @@ Value bad_item(Value item) {
 bool write_group(Sink& sink, Value match, Value k) {
     Span s = group_span(match, &k, 1, 0);
     if (s.error) return false;
-    if (!s.took_part) {
-        sink.write("#f");
-        return true;
-    }
+    if (!s.took_part) return sink.write("#f");
     auto t = match_text(match, s.start, s.end);
     if (!t) return false;
-    sink.write(*t);
-    return true;
+    return sink.write(*t);
 }
 
 Value p_regexp_substitute(const Value* a, std::size_t n) {
@@ -1065,13 +1063,12 @@ Value p_regexp_substitute(const Value* a, std::size_t n) {
     for (std::size_t i = 2; i < n; ++i) {
         Value item = a[i];
         if (is_string(item)) {
-            sink.write(string_view_of(item));
+            if (!sink.write(string_view_of(item))) return error::Thrown{};
         } else if (item.is_fixnum()) {
             if (!write_group(sink, a[1], item)) return error::Thrown{};
         } else if (item == KESTRUN_SYM("pre") || item == KESTRUN_SYM("post")) {
             auto t = prefix_suffix(a[1], item == KESTRUN_SYM("pre"));
-            if (!t) return error::Thrown{};
-            sink.write(*t);
+            if (!t || !sink.write(*t)) return error::Thrown{};
         } else {
             return bad_item(item);
         }
@@ -1090,25 +1087,22 @@ struct Substitution {
     // Writes the substitution from match mi on, the text before it starting at prev.
     bool run(std::size_t mi, std::size_t prev) {
         while (true) {
-            if (mi == matches.size()) {
-                sink.write(text.substr(prev));
-                return true;
-            }
+            if (mi == matches.size()) return sink.write(text.substr(prev));
             const GroupSpan& g0 = matches[mi][0];
             Value match = make_match_vector(matches[mi], string);
             bool continued = false;
             for (std::size_t k = 0; k < count; ++k) {
                 Value item = items[k];
                 if (is_string(item)) {
-                    sink.write(string_view_of(item));
+                    if (!sink.write(string_view_of(item))) return false;
                 } else if (item.is_fixnum()) {
                     if (!write_group(sink, match, item)) return false;
                 } else if (Value::is_procedure(item)) {
                     Value r = eval::apply(item, &match, 1);
                     if (r.failed()) return false;
-                    sink.write(printer::display_string(r));
+                    if (!sink.write(printer::display_string(r))) return false;
                 } else if (item == KESTRUN_SYM("pre")) {
-                    sink.write(text.substr(prev, g0.start_byte - std::min(prev, g0.start_byte)));
+                    if (!sink.write(text.substr(prev, g0.start_byte - std::min(prev, g0.start_byte)))) return false;
                 } else if (item == KESTRUN_SYM("post")) {
                     if (k + 1 == count) {
                         continued = true;

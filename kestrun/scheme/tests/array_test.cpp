@@ -33,7 +33,7 @@ TEST(Arrays, RankTwoWithSharedArraysAndMapping) {
          "(1 a #\\\u00e9 #f s16)"},
         {"(array-copy! a (make-array 0 3))", "ERROR misc-error: In procedure array-copy!: array shape mismatch: #2((1 2 3) (x 5 6))"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme arrays)", cases);
 }
 
 TEST(Arrays, Errors) {

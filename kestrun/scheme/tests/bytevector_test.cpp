@@ -42,7 +42,7 @@ TEST(Bytevectors, Primitives) {
         {"(list (bytevector? (bytevector)) (bytevector? \"s\"))", "(#t #f)"},
         {"(list #u8(1 2) #vu8() (equal? #u8(1 2) (bytevector 1 2)))", "(#u8(1 2) #vu8() #t)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(rnrs bytevectors) (scheme base)", cases);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST(Chars, FormalNames) {
         {"(char->formal-name 5)", "ERROR wrong-type-arg: In procedure char->formal-name: Wrong type argument in position 1: 5"},
         {"(formal-name->char 'a)", "ERROR wrong-type-arg: In procedure formal-name->char: Wrong type argument in position 1 (expecting string): a"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme unicode)", cases);
 }
 
 TEST(Symbols, ConversionInterningAndWriting) {

@@ -38,7 +38,7 @@ TEST(Derived, ConditionalsAndLoops) {
         {"(and-let* ((x #f) (y (car x))) y)", "#f"},
         {"(and-let* ((p '(1 2)) ((pair? p)) (h (car p))) (* h 10))", "10"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-2)", cases);
 }
 
 TEST(Derived, BindingForms) {
@@ -63,7 +63,7 @@ TEST(Derived, BindingForms) {
         {"(debug-set! stack 0)", "#<unspecified>"},
         {"(define-syntax ws (lambda (f) (with-syntax ((a #'1) ((b ...) #'(2 3))) #'(list a b ...)))) (ws)", "(1 2 3)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-26) (srfi srfi-11) (kscheme optargs) (kscheme control) (kscheme receive)", cases);
 }
 
 TEST(Derived, UserRebindingsDoNotLeakIn) {
@@ -72,7 +72,7 @@ TEST(Derived, UserRebindingsDoNotLeakIn) {
         {"(let ((if (lambda xs 'mine))) (cond (#f 1) (else 2)))", "2"},
         {"(define (memv . xs) #t) (case 5 ((1) 'one) (else 'other))", "other"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-26)", cases);
 }
 
 TEST(Derived, SyntaxErrors) {
@@ -103,7 +103,7 @@ TEST(Derived, SyntaxErrors) {
         {"(include-from-path \"no/such/file.scm\")",
          "ERROR syntax-error: Syntax error:\nunknown file:1:19: include-from-path: file not found in path in subform \"no/such/file.scm\" of (include-from-path \"no/such/file.scm\")"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-2) (srfi srfi-26) (srfi srfi-11) (kscheme control) (kscheme receive)", cases);
 }
 
 TEST(Derived, IncludeResolvesAgainstTheIncludingFile) {

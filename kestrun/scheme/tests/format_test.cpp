@@ -50,6 +50,8 @@ TEST(Format, PlainDirectives) {
         {"(format #f \"~:Q\")", "\"3.0\""},
         {"(format #f \"~#A ~A\" 'a 'b)", "\"a  b\""},
         {"(format #f \"~v,vA|\" 4 2 'x)", "\"x    |\""},
+        {"(list (format #f \"~y\" '(a b)) (format #f \"~4@y|\" '(a b c)) (format #f \"ab~5:@y|\" '(a b c)))",
+         "(\"(a b)\\n\" \"(\u2026)|\" \"ab(\u2026)|\")"},
     };
     EXPECT_CASES(cases);
 }

@@ -51,7 +51,7 @@ TEST(HashTable, Primitives) {
          "(set-cdr! xh 2) (hashx-ref (lambda (k n) 0) assq x 'k)", "2"},
         {"(hashx-create-handle! (lambda (k n) 0) assq x 'j 5)", "(j . 5)"},
         {"(hashx-ref (lambda (k n) 0) assq x 'missing 'none)", "none"},
-        {"(hashq-ref (alist->hashq-table '((a . 1) (a . 2))) 'a)", "1"},
+        {"(use-modules (kscheme hash-table)) (hashq-ref (alist->hashq-table '((a . 1) (a . 2))) 'a)", "1"},
         {"(alist->hash-table '(1))", "ERROR wrong-type-arg: In procedure alist->hash-table: Wrong type argument in position 1: (1)"},
         {"(list (hashq 'key 1) (hashq 'key 0) (hashq 'key 'x) (< (hash \"abc\" 10) 10) (= (hash \"abc\" 100) (hash (string #\\a #\\b #\\c) 100)))",
          "(0 0 0 #t #t)"},

@@ -56,7 +56,7 @@ TEST(Lists, CorePrimitivesAndShapes) {
         {"(for-each 5 '())", "ERROR wrong-type-arg: In procedure for-each: Wrong type argument in position 1 (expecting procedure): 5"},
         {"(let ((acc '())) (for-each (lambda (x y) (set! acc (cons (+ x y) acc))) '(1 2 3) '(10 20 30)) acc)", "(33 22 11)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-1)", cases);
 }
 
 TEST(Lists, LibrarySelectingAndSearching) {
@@ -82,7 +82,7 @@ TEST(Lists, LibrarySelectingAndSearching) {
          "(4 (4 5) #t #t #t 6)"},
         {"(list (list-index even? '(1 3 4)) (count even? '(1 2 4)) (count < '(1 5 2) '(2 3 4)) (any odd? '()))", "(2 2 2 #f)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-1)", cases);
 }
 
 TEST(Lists, FoldingMappingAndZipping) {
@@ -103,7 +103,7 @@ TEST(Lists, FoldingMappingAndZipping) {
         {"(list (zip '(1 2 3) '(a b c)) (zip '(1 2) '(a)) (unzip1 '((1) (2))) (vals (lambda () (unzip2 '((1 a) (2 b))))))",
          "(((1 a) (2 b) (3 c)) ((1 a)) (1 2) ((1 2) (a b)))"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-1)", cases);
 }
 
 TEST(Lists, AssociationListsAndSets) {
@@ -125,7 +125,7 @@ TEST(Lists, AssociationListsAndSets) {
         {"(list (lset-xor eq? '(a b) '(b c)) (lset<= eq? '(a) '(a b)) (lset= eq? '(a b) '(b a)) (vals (lambda () (lset-diff+intersection eq? '(a b c) '(b)))))",
          "((a c) #t #t ((a c) (b)))"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-1) (kscheme list)", cases);
 }
 
 TEST(Lists, VectorsWithRanges) {
@@ -145,7 +145,7 @@ TEST(Lists, VectorsWithRanges) {
         {"(vector-map + #(1) #(1 2))", "ERROR misc-error: In procedure vector-map: Vectors of uneven length: (#(1) #(1 2))"},
         {"(list->vector '(1 . 2))", "ERROR wrong-type-arg: In procedure list->vector: Wrong type argument in position 1 (expecting list): (1 . 2)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-43)", cases);
 }
 
 TEST(Lists, SortingIsStableOnListsAndVectors) {

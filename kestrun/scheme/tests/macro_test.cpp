@@ -106,7 +106,7 @@ TEST(Macros, DefmacroFamily) {
          "(4 4)"},
         {"(define-macro notpair 1)", "ERROR syntax-error: Syntax error:\nunknown file:1:0: bad macro definition in form (define-macro notpair 1)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme optargs)", cases);
 }
 
 } // namespace

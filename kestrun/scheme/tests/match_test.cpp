@@ -36,7 +36,7 @@ TEST(Match, Patterns) {
         {"(define c (list 1 2)) (set-cdr! (cdr c) c) (match c ((x ...) 'list) (_ 'circular))", "circular"},
         {"(list (%improper-length '(1 2 3)) (%improper-length '(1 2 3 . 4)) (%improper-length 5))", "(3 3 0)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme match) (srfi srfi-9)", cases);
 }
 
 TEST(Match, Forms) {
@@ -48,7 +48,7 @@ TEST(Match, Forms) {
         {"(match-let () 'empty)", "empty"},
         {"(define k 0) (match (begin (set! k (+ k 1)) 'v) (1 1) (2 2) (_ k))", "1"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme match)", cases);
 }
 
 TEST(Match, Errors) {
@@ -65,7 +65,7 @@ TEST(Match, Errors) {
         {"(match 1 ((?) 1))", "ERROR syntax-error: Syntax error:\nunknown file:1:10: bad ? pattern in form (?)"},
         {"(match 1 ((quote) 1))", "ERROR wrong-type-arg: In procedure car: Wrong type argument in position 1: ()"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme match)", cases);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(NumberExactness, RationalsAndCorrectRounding) {
         {"(exact 'a)", "ERROR wrong-type-arg: In procedure inexact->exact: Wrong type argument in position 1: a"},
         {"(inexact 'a)", "ERROR wrong-type-arg: In procedure exact->inexact: Wrong type argument in position 1: a"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(scheme base)", cases);
 }
 
 TEST(NumberExactness, NativeConversions) {

@@ -35,12 +35,12 @@ TEST(PipePrims, InputAndOutputPipes) {
         {"(open-pipe* \"w\" \"/no/such/program\")",
          "ERROR system-error: In procedure open-pipe*: No such file or directory"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme popen)", cases);
 }
 
 TEST(PipePrims, OutputPipeFeedsTheCommand) {
     std::string file = testing::TempDir() + "scheme-pipe-out.txt";
-    std::string text = "(define o (open-output-pipe \"cat > " + file + "; exit 3\"))"
+    std::string text = "(use-modules (kscheme popen)) (define o (open-output-pipe \"cat > " + file + "; exit 3\"))"
                        "(display \"fed\" o) (close-pipe o)";
     auto r = run([&] { return scheme_test::outcome(text); });
     EXPECT_EQ(r, "768");

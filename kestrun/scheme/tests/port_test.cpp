@@ -179,7 +179,7 @@ TEST(Port, ReadingPrimitives) {
         {"(let ((p (open-output-string))) (display \"h\u00e9\" p) (list (seek p 0 SEEK_SET) (ftell p)))", "(3 3)"},
         {"(seek (open-input-string \"x\") 'a SEEK_SET)", "ERROR wrong-type-arg: In procedure seek: Wrong type argument in position 1: #<input: string>"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim) (kscheme textual-ports) (kscheme binary-ports) ((scheme base) #:select (write-string))", cases);
 }
 
 TEST(Port, WritingAndStringPorts) {
@@ -231,7 +231,7 @@ TEST(Port, WritingAndStringPorts) {
         {"(let ((v (%make-void-port \"w\"))) (display \"gone\" v) (list v (output-port? v)))", "(#<output: string> #t)"},
         {"(list (open-input-string \"x\") (current-output-port))", "(#<input: string> #<output: standard output>)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim) (kscheme textual-ports) (kscheme binary-ports) ((scheme base) #:select (write-string))", cases);
 }
 
 TEST(Port, FilePorts) {
@@ -252,11 +252,11 @@ TEST(Port, FilePorts) {
          "\"kept\""},
         {"(define p (with-input-from-file (string-append dir \"/b.txt\") (lambda () (current-input-port)))) (list (port-closed? p) (read-char p))",
          "(#f #\\k)"},
-        {"(open (string-append dir \"/c.txt\") 64)",
+        {"(open (string-append dir \"/c.txt\") O_CREAT)",
          "ERROR system-error: In procedure open-fdes: creating or truncating a file requires write or append access"},
-        {"(let ((p (open (string-append dir \"/c.txt\") (+ 64 2)))) (list (input-port? p) (output-port? p)))", "(#f #t)"},
-        {"(open (string-append dir \"/c.txt\") (+ 64 128 1))", "ERROR system-error: In procedure open-fdes: File exists (os error 17)"},
-        {"(open (string-append dir \"/c.txt\") (+ 1024 512 1))",
+        {"(let ((p (open (string-append dir \"/c.txt\") (+ O_CREAT O_RDWR)))) (list (input-port? p) (output-port? p)))", "(#f #t)"},
+        {"(open (string-append dir \"/c.txt\") (+ O_CREAT O_EXCL O_WRONLY))", "ERROR system-error: In procedure open-fdes: File exists (os error 17)"},
+        {"(open (string-append dir \"/c.txt\") (+ O_APPEND O_TRUNC O_WRONLY))",
          "ERROR system-error: In procedure open-fdes: append and truncate cannot both be enabled"},
         {"(open (string-append dir \"/c.txt\") 'x)", "ERROR wrong-type-arg: In procedure open: Wrong type argument in position 2 (expecting exact integer): x"},
         {"(catch 'system-error (lambda () (open-input-file dir)) (lambda (k s m a rest) (list s rest (string=? (car a) \"No such file or directory\"))))",
@@ -266,7 +266,7 @@ TEST(Port, FilePorts) {
     cases[0] = {define.c_str(), "#<unspecified>"};
     std::string missing = "ERROR system-error: In procedure open-file: No such file or directory: \"" + dir + "/missing\"";
     cases[1].expected = missing.c_str();
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme rdelim)", cases);
 }
 
 TEST(Port, CaptureOutputRestoresTheCurrentPort) {

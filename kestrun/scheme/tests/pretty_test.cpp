@@ -40,7 +40,7 @@ TEST(PrettyPrint, LineBreakingAtAWidth) {
         {"(let ((p (open-output-string))) (pretty-print '(a) p #:max-expr-width 3) (get-output-string p))",
          "\"(a)\\n\""},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme pretty-print)", cases);
 }
 
 TEST(PrettyPrint, TruncatedPrint) {
@@ -62,7 +62,7 @@ TEST(PrettyPrint, TruncatedPrint) {
          "ERROR wrong-type-arg: In procedure truncated-print: Wrong type argument in position 2 (expecting exact "
          "integer): 1.5"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme pretty-print)", cases);
 }
 
 TEST(PrettyPrint, StringEntryPoints) {

@@ -31,7 +31,7 @@ TEST(Printer, WrittenAndDisplayedForms) {
     std::vector<Case> cases = {
         {"42", "42 | 42"},
         {"-4611686018427387904", "-4611686018427387904 | -4611686018427387904"},
-        {"(list #t #f '() (if #f #f) (eof-object))", "(#t #f () #<unspecified> #<eof>) | (#t #f () #<unspecified> #<eof>)"},
+        {"(list #t #f '() (if #f #f) ((@ (rnrs io ports) eof-object)))", "(#t #f () #<unspecified> #<eof>) | (#t #f () #<unspecified> #<eof>)"},
         {"(list 1 \"a\" #\\b)", "(1 \"a\" #\\b) | (1 a b)"},
         {"(list 1.0 -1.5 0.1 (+ 0.1 0.2) 100.0 1e7 12345678.0 123450000.0 0.001 0.0001 1.5e-5)",
          "(1.0 -1.5 0.1 0.30000000000000004 100.0 1.0e7 12345678.0 1.2345e8 0.001 1.0e-4 1.5e-5) | "

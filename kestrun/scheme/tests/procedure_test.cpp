@@ -69,7 +69,7 @@ TEST(Procedures, EscapesCatchAndApply) {
         {"(apply + 1 2)", "ERROR wrong-type-arg: In procedure apply: Wrong type argument in position 3: 2"},
         {"(apply list)", "()"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme control)", cases);
 }
 
 } // namespace

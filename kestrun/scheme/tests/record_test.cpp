@@ -56,7 +56,7 @@ TEST(Records, DefineRecordType) {
         {"(define-record-type <short> #f)",
          "ERROR syntax-error: Syntax error:\nunknown file:1:0: bad define-record-type in form (define-record-type <short> #f)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(srfi srfi-9)", cases);
 }
 
 } // namespace

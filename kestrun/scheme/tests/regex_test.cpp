@@ -107,12 +107,15 @@ TEST(Regex, CompilationAndMatching) {
          "(match:end (string-match \"f\\\\w*\\\\b\" nfd)) (string-match \"\\\\Bn\" \"a n\") (match:start (string-match \"\\\\<n\" \"un noir\")) "
          "(match:start (string-match \"\\\\W\" \"ab_c d\")))",
          "(\"cafe\xcc\x81\" 8 #f 3 4)"},
+        {"(map (lambda (p) (match:substring (string-match p \"a\\tB1 é,\\x01f\"))) '(\"[[:alpha:]]+\" \"[[:digit:]]\" \"[[:alnum:]]+\" \"[[:upper:]]\" "
+         "\"[[:lower:]]\" \"[[:space:]]\" \"[[:blank:]]+\" \"[[:punct:]]\" \"[[:cntrl:]]\" \"[[:graph:]]+\" \"[[:print:]]+\" \"[[:xdigit:]]+\" \"[^[:alpha:][:space:]]+\"))",
+         "(\"a\" \"1\" \"a\" \"B\" \"a\" \"\\t\" \"\\t\" \",\" \"\\t\" \"a\" \"a\" \"a\" \"1\")"},
         {"(string-match \"(a|aa)*(b|c)*\\\\<\\\\>z\" (make-string 5000 #\\a))", "#f"},
         {"(string-match \"(x+x+)+y\" (string-append (make-string 40 #\\x) \"y\"))",
          "#(\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxy\" (0 . 41) (0 . 40))"},
         {"(regexp-exec (rx \"(a*)*[bc]$\") (make-string 30 #\\a))", "ERROR misc-error: In procedure regexp-exec: regular expression match limit exceeded"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme regex)", cases);
 }
 
 TEST(Regex, MatchStructuresAndIteration) {
@@ -144,7 +147,7 @@ TEST(Regex, MatchStructuresAndIteration) {
          "(2999 2999 #f #f)"},
         {"(with-output-to-string (lambda () (regexp-substitute/global (current-output-port) \"b\" \"abc\" 'pre \"B\" 'post)))", "\"aBc\""},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(kscheme regex)", cases);
 }
 
 } // namespace

@@ -32,9 +32,11 @@ struct Case {
 
 // Evaluates the cases in order on one interpreter thread (definitions carry
 // over from case to case) and returns the outcomes.
-inline std::vector<std::string> outcomes(const std::vector<Case>& cases) {
+// With module specifications, they are used first (their outcome comes first).
+inline std::vector<std::string> outcomes(const std::vector<Case>& cases, std::string_view uses = {}) {
     return run([&] {
         std::vector<std::string> out;
+        if (!uses.empty()) out.push_back(outcome("(use-modules " + std::string(uses) + ")"));
         for (const Case& c : cases) out.push_back(outcome(c.text));
         return out;
     });
@@ -47,6 +49,15 @@ inline std::vector<std::string> outcomes(const std::vector<Case>& cases) {
         auto results_ = ::kestrun_scheme::scheme_test::outcomes(cases);                                \
         for (std::size_t i_ = 0; i_ < (cases).size(); ++i_)                                        \
             EXPECT_EQ(results_[i_], (cases)[i_].expected) << "for: " << (cases)[i_].text;           \
+    } while (0)
+
+// The same after (use-modules SPECS...) in the user module; specs is one text.
+#define EXPECT_CASES_USING(specs, cases)                                                           \
+    do {                                                                                           \
+        auto results_ = ::kestrun_scheme::scheme_test::outcomes(cases, specs);                     \
+        EXPECT_EQ(results_[0].rfind("ERROR", 0), std::string::npos) << results_[0];                \
+        for (std::size_t i_ = 0; i_ < (cases).size(); ++i_)                                        \
+            EXPECT_EQ(results_[i_ + 1], (cases)[i_].expected) << "for: " << (cases)[i_].text;       \
     } while (0)
 
 #include "scheme/port.hpp"

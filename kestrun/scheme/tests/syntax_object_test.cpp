@@ -35,7 +35,7 @@ TEST(SyntaxObjects, Primitives) {
         {"(define-syntax m1 (syntax-rules () ((_ x) (m2 x x)))) (define-syntax m2 (syntax-rules () ((_ a b) (list a b)))) (macroexpand '(m1 5))",
          "(list 5 5)"},
     };
-    EXPECT_CASES(cases);
+    EXPECT_CASES_USING("(system syntax)", cases);
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST(SystemPrims, FilesAndDirectoriesInATemporaryFolder) {
          "ERROR wrong-type-arg: In procedure delete-file: Wrong type argument in position 1 (expecting string): 5"},
     };
     Substituted sub(cases, {{"DIR", dir.path}, {"CANON", std::filesystem::canonical(dir.path).string()}});
-    EXPECT_CASES(sub.cases);
+    EXPECT_CASES_USING("(kscheme ftw)", sub.cases);
 }
 
 TEST(SystemPrims, LstatSeesTheLinkItself) {

@@ -158,6 +158,17 @@ public:
     static std::optional<std::pair<VdPosition, std::string>> phraseBodyProblem(const VdMusic& music,
                                                                                const std::string& name);
 
+    // The brackets of the score plan whose member staves all play built tracks, in the
+    // plan's order; the others are left out without a finding.
+    static std::vector<TrackGroup> trackGroups(const SketchLayout& layout, const std::set<std::string>& built);
+    // The lyrics the score attaches, each variable once (to its first target), with an info
+    // finding for each.
+    static std::vector<Lyrics> lyrics(const SketchLayout& layout, BuildContext& context);
+    // The \paper and \layout blocks as written, anchored after the header when they stand
+    // before the form, else before the score; an info finding for each.
+    static std::vector<KeptBlock> keptBlocks(const std::vector<VdTopLevelItem>& items, const SketchLayout& layout,
+                                             BuildContext& context);
+
     // A decimal integer with an optional sign and digits only.
     static std::optional<std::int64_t> decimalInteger(std::string_view text);
 
