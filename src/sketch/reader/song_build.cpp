@@ -214,14 +214,13 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     tracks = settleDirectionOverrides(std::move(tracks), output.form);
 
     // 10. Groups.
-    std::vector<TrackGroup> groups;
-    // Waiting for: SongBuilder::trackGroups (track groups).
-    groups = groupsWithLiftedVoices(groups, output.liftedVoices);
+    std::set<std::string> trackNames;
+    for (const Track& track : tracks) trackNames.insert(track.variableName);
+    std::vector<TrackGroup> groups = groupsWithLiftedVoices(trackGroups(layout, trackNames), output.liftedVoices);
 
     // 11. Lyrics and kept blocks.
-    std::vector<Lyrics> lyrics;
-    std::vector<KeptBlock> keptBlocks;
-    // Waiting for: SongBuilder::lyrics and SongBuilder::keptBlocks (lyrics and kept blocks).
+    std::vector<Lyrics> lyrics = SongBuilder::lyrics(layout, context);
+    std::vector<KeptBlock> keptBlocks = SongBuilder::keptBlocks(file.items, layout, context);
 
     // 12. The song.
     if (context.hasError()) return output;
