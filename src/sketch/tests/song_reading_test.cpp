@@ -216,6 +216,12 @@ TEST(SketchFixtures, LeadSheet) {
     EXPECT_EQ(trackNamed(song, "harmony").kind, TrackKind::chords);
     EXPECT_EQ(trackNamed(song, "kit").kind, TrackKind::drums);
     EXPECT_EQ(r.writtenKeys, (std::map<std::int64_t, Key>{{0, Key(14, "major")}}));
+    ASSERT_EQ(song.lyrics.size(), 1u);
+    EXPECT_EQ(song.lyrics[0].variableName, "verse");
+    EXPECT_EQ(song.lyrics[0].track, "melody");
+    ASSERT_EQ(song.keptBlocks.size(), 1u);
+    EXPECT_EQ(song.keptBlocks[0].blockName(), "paper");
+    EXPECT_EQ(song.keptBlocks[0].anchor, KeptBlock::Anchor::afterHeader);
 }
 
 TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
@@ -231,6 +237,10 @@ TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
     ASSERT_EQ(song.form.tempoMarks.size(), 1u);
     EXPECT_EQ(song.form.tempoMarks[0].beforeBar, 8);
     EXPECT_EQ(variables(song), (std::vector<std::string>{"right", "left", "leftTwo*"}));
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::pianoStaff);
+    EXPECT_EQ(song.groups[0].name, "Piano");
+    EXPECT_EQ(song.groups[0].members, (std::vector<std::string>{"right", "left", "leftTwo"}));
     EXPECT_EQ(trackNamed(song, "left").metadata.sound, "acoustic grand");
     EXPECT_EQ(trackNamed(song, "leftTwo").metadata.sound, "acoustic grand") << "a voice track takes its staff's settings";
     EXPECT_EQ(song.header.extras.size(), 1u);
@@ -257,6 +267,11 @@ TEST(SketchFixtures, BandWithPhrasesUsesUnfoldsAndChordExceptions) {
     EXPECT_NE(guitar.bars[2].events[0], guitar.bars[0].events[0]);
     EXPECT_EQ(trackNamed(song, "beat").bars.size(), 8u);
     EXPECT_EQ(trackNamed(song, "beat").usedPhraseNames(), (std::vector<std::string>{"groove"}));
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::staffGroup);
+    EXPECT_EQ(song.groups[0].members, (std::vector<std::string>{"guitar", "bass"}));
+    ASSERT_EQ(song.keptBlocks.size(), 1u);
+    EXPECT_EQ(song.keptBlocks[0].anchor, KeptBlock::Anchor::beforeScore);
 }
 
 TEST(SketchFixtures, ChoirWithLyricsAndFiguredBass) {
@@ -269,6 +284,11 @@ TEST(SketchFixtures, ChoirWithLyricsAndFiguredBass) {
     EXPECT_EQ(song.form.sections[1].bars, (BarRange{5, 6}));
     EXPECT_FALSE(song.form.sections[1].label);
     EXPECT_EQ(trackNamed(song, "continuo").kind, TrackKind::figures);
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::choirStaff);
+    EXPECT_EQ(song.groups[0].members.size(), 4u);
+    ASSERT_EQ(song.lyrics.size(), 1u);
+    EXPECT_EQ(song.lyrics[0].track, "soprano");
     EXPECT_EQ(trackNamed(song, "soprano").metadata.sound, "choir aahs");
 }
 
