@@ -66,9 +66,6 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
     result.trackMetadata = std::move(output.trackMetadata);
     result.writtenKeys = std::move(output.writtenKeys);
     result.conversion = std::move(output.conversion);
-    MapInput mapInput{context.spans, std::move(parsed), std::move(output.layout), std::move(output.extractions),
-                      std::move(output.built)};
-    result.sourceMap = mapInput.build();
     if (syntaxError) {
         result.song.reset();
         result.findings = {syntaxFinding(*syntaxError, context.spans)};
@@ -76,6 +73,10 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
         result.findings = std::move(context.findings);
         orderFindingsByLine(result.findings);
     }
+    // The span index is not needed after this: hand it to the map instead of copying it.
+    MapInput mapInput{std::move(context.spans), std::move(parsed), std::move(output.layout),
+                      std::move(output.extractions), std::move(output.built)};
+    result.sourceMap = mapInput.build();
     return result;
 }
 

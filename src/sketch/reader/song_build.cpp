@@ -99,14 +99,7 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     }
 
     // 3. Generated key modes.
-    // Waiting for: SongBuilder::generatedKeyModes (generated key modes). Until it lands no
-    // key mode is accepted.
-    struct KeyModeEntry {
-        std::string name;
-        std::int64_t line = 1;
-        std::optional<IntRange> range;
-    };
-    std::vector<KeyModeEntry> keyModeEntries;
+    std::vector<KeyModeEntry> keyModeEntries = readKeyModes(file.items, layout.roles, earlierFormat, context);
     std::set<std::string> keyModeNames;
     for (const KeyModeEntry& entry : keyModeEntries) keyModeNames.insert(entry.name);
 
@@ -144,8 +137,15 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     for (const SketchLayout::Source& track : layout.tracks) names.insert(track.assignment.name);
     for (const auto& [name, source] : layout.lyricsSources) names.insert(name);
     std::map<std::string, PhraseInfo> phrases;
-    // Waiting for: SongBuilder::readPhrase (phrase variables). Until it lands no phrase is read.
-    for (const SketchLayout::Source& source : layout.phrases) names.insert(source.assignment.name);
+    for (const SketchLayout::Source& source : layout.phrases) {
+        PhraseRead read = readPhrase(source, names, context);
+        if (read.extraction) output.extractions.insert_or_assign(source.index, std::move(*read.extraction));
+        names.insert(source.assignment.name);
+        if (!read.phrase) continue;
+        phrases.insert_or_assign(read.phrase->name, PhraseInfo{read.phrase->name, read.phrase->kind, read.phrase->bars});
+        output.phraseModels.push_back(std::move(*read.phrase));
+        output.built.insert(source.index);
+    }
 
     // 6. Meter source for the tracks.
     std::optional<std::function<Meter(std::int64_t)>> meterAt;
@@ -214,14 +214,13 @@ BuildOutput SongBuilder::build(const VdFile& file, ReadOptions options, BuildCon
     tracks = settleDirectionOverrides(std::move(tracks), output.form);
 
     // 10. Groups.
-    std::vector<TrackGroup> groups;
-    // Waiting for: SongBuilder::trackGroups (track groups).
-    groups = groupsWithLiftedVoices(groups, output.liftedVoices);
+    std::set<std::string> trackNames;
+    for (const Track& track : tracks) trackNames.insert(track.variableName);
+    std::vector<TrackGroup> groups = groupsWithLiftedVoices(trackGroups(layout, trackNames), output.liftedVoices);
 
     // 11. Lyrics and kept blocks.
-    std::vector<Lyrics> lyrics;
-    std::vector<KeptBlock> keptBlocks;
-    // Waiting for: SongBuilder::lyrics and SongBuilder::keptBlocks (lyrics and kept blocks).
+    std::vector<Lyrics> lyrics = SongBuilder::lyrics(layout, context);
+    std::vector<KeptBlock> keptBlocks = SongBuilder::keptBlocks(file.items, layout, context);
 
     // 12. The song.
     if (context.hasError()) return output;

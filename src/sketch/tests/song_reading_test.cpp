@@ -86,6 +86,22 @@ TEST(SongReading, FindingsOfTheReadAndTheirPlaces) {
     }
 }
 
+TEST(SongReading, UnknownItemsAfterAnOrderRefusalAreReportedOnTheirOwn) {
+    ParseResult r = parseSketch("\\version \"2.24.0\"\n\\language \"italiano\"\nform = { s1 }\nmelody = { c'1 }\n"
+                                "foo = { c4 }\n" +
+                                melodyScore);
+    ASSERT_EQ(r.findings.size(), 2u) << describe(r.findings);
+    EXPECT_EQ(r.findings[0].message, "Line 2: \\language must be \"english\", not \"italiano\".");
+    EXPECT_EQ(r.findings[0].code, FindingCode::layout);
+    EXPECT_EQ(r.findings[1].message,
+              "Line 5: foo is not played by the \\score: a track is a variable the \\score places in a Staff, "
+              "ChordNames, DrumStaff or FiguredBass context. Add its staff or remove the variable.");
+    EXPECT_EQ(r.findings[1].code, FindingCode::unknownVariable);
+    EXPECT_EQ(rangeText(r, r.findings[1]), "foo = { c4 }");
+    EXPECT_FALSE(r.song);
+    EXPECT_TRUE(r.form) << "the form is read all the same";
+}
+
 TEST(SongReading, WithoutAHeaderTheHeaderIsEmptyAndAFailedHeaderIsNone) {
     ParseResult plain = parseSketch(head + "form = { s1 }\nmelody = { c'1 }\n" + melodyScore);
     ASSERT_TRUE(plain.header);
@@ -171,6 +187,43 @@ const Track& trackNamed(const Song& song, const std::string& name) {
     return song.tracks.front();
 }
 
+TEST(SketchFixtures, LeadSheet) {
+    ParseResult r = readFixture("lead_sheet.vd");
+    ASSERT_TRUE(r.song);
+    const Song& song = *r.song;
+    EXPECT_EQ(song.header.title, "Harbour Lights");
+    EXPECT_EQ(song.header.extras.front(), (HeaderExtra{"composer", "\"M. Okafor\""}));  // kept as written
+    ASSERT_EQ(song.form.sections.size(), 2u);
+    EXPECT_EQ(song.form.sections[0].label, "Verse");
+    EXPECT_EQ(song.form.sections[0].bars, (BarRange{1, 5}));
+    EXPECT_EQ(song.form.sections[0].key, Key(14, "major"));
+    EXPECT_EQ(song.form.sections[0].tempo.bpm, 100);
+    EXPECT_EQ(song.form.sections[1].label, "Chorus");
+    EXPECT_EQ(song.form.sections[1].bars, (BarRange{6, 9}));
+    EXPECT_EQ(song.form.barCount(), 9);
+    // The verse is played twice with two endings: 3 + 1 + 3 + 1 + 4 bars.
+    EXPECT_EQ(song.form.playback().bars.size(), 12u);
+    EXPECT_EQ(variables(song), (std::vector<std::string>{"harmony", "melody", "kit"}));
+    const Track& melody = trackNamed(song, "melody");
+    EXPECT_EQ(melody.kind, TrackKind::notes);
+    EXPECT_EQ(melody.bars.size(), 9u);
+    EXPECT_EQ(melody.bars[0].events.size(), 4u);
+    EXPECT_EQ(melody.metadata.sound, "flute");
+    ASSERT_TRUE(melody.metadata.range);
+    EXPECT_EQ(melody.metadata.range->lowerBound, Pitch(1, 0, 4));  // d'
+    EXPECT_EQ(melody.metadata.range->upperBound, Pitch(2, 0, 5));  // e
+    EXPECT_EQ(r.trackMetadata.at("melody"), melody.metadata);
+    EXPECT_EQ(trackNamed(song, "harmony").kind, TrackKind::chords);
+    EXPECT_EQ(trackNamed(song, "kit").kind, TrackKind::drums);
+    EXPECT_EQ(r.writtenKeys, (std::map<std::int64_t, Key>{{0, Key(14, "major")}}));
+    ASSERT_EQ(song.lyrics.size(), 1u);
+    EXPECT_EQ(song.lyrics[0].variableName, "verse");
+    EXPECT_EQ(song.lyrics[0].track, "melody");
+    ASSERT_EQ(song.keptBlocks.size(), 1u);
+    EXPECT_EQ(song.keptBlocks[0].blockName(), "paper");
+    EXPECT_EQ(song.keptBlocks[0].anchor, KeptBlock::Anchor::afterHeader);
+}
+
 TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
     ParseResult r = readFixture("piano_piece.vd");
     ASSERT_TRUE(r.song);
@@ -184,9 +237,59 @@ TEST(SketchFixtures, PianoPieceWithAVoicedStaff) {
     ASSERT_EQ(song.form.tempoMarks.size(), 1u);
     EXPECT_EQ(song.form.tempoMarks[0].beforeBar, 8);
     EXPECT_EQ(variables(song), (std::vector<std::string>{"right", "left", "leftTwo*"}));
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::pianoStaff);
+    EXPECT_EQ(song.groups[0].name, "Piano");
+    EXPECT_EQ(song.groups[0].members, (std::vector<std::string>{"right", "left", "leftTwo"}));
     EXPECT_EQ(trackNamed(song, "left").metadata.sound, "acoustic grand");
     EXPECT_EQ(trackNamed(song, "leftTwo").metadata.sound, "acoustic grand") << "a voice track takes its staff's settings";
     EXPECT_EQ(song.header.extras.size(), 1u);
+}
+
+TEST(SketchFixtures, BandWithPhrasesUsesUnfoldsAndChordExceptions) {
+    ParseResult r = readFixture("band_with_phrases.vd");
+    ASSERT_TRUE(r.song);
+    const Song& song = *r.song;
+    ASSERT_EQ(song.phrases.size(), 2u);
+    EXPECT_EQ(song.phrases[0].name, "riff");
+    EXPECT_EQ(song.phrases[0].bars.size(), 2u);
+    EXPECT_EQ(song.phrases[1].name, "groove");
+    EXPECT_EQ(song.phrases[1].kind, TrackKind::drums);
+    EXPECT_EQ(variables(song), (std::vector<std::string>{"harmony", "guitar", "bass", "beat"}));
+    const Track& guitar = trackNamed(song, "guitar");
+    EXPECT_EQ(guitar.bars.size(), 8u);
+    EXPECT_EQ(guitar.usedPhraseNames(), (std::vector<std::string>{"riff"}));
+    EXPECT_EQ(guitar.placedUses().size(), 3u);
+    ASSERT_TRUE(guitar.metadata.transposition);
+    EXPECT_EQ(*guitar.metadata.transposition, Pitch(0, 0, 2));  // c,
+    EXPECT_EQ(guitar.metadata.follows, TrackFollows::chord);
+    // The transposed use sounds a whole tone higher than the phrase.
+    EXPECT_NE(guitar.bars[2].events[0], guitar.bars[0].events[0]);
+    EXPECT_EQ(trackNamed(song, "beat").bars.size(), 8u);
+    EXPECT_EQ(trackNamed(song, "beat").usedPhraseNames(), (std::vector<std::string>{"groove"}));
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::staffGroup);
+    EXPECT_EQ(song.groups[0].members, (std::vector<std::string>{"guitar", "bass"}));
+    ASSERT_EQ(song.keptBlocks.size(), 1u);
+    EXPECT_EQ(song.keptBlocks[0].anchor, KeptBlock::Anchor::beforeScore);
+}
+
+TEST(SketchFixtures, ChoirWithLyricsAndFiguredBass) {
+    ParseResult r = readFixture("choir.vd");
+    ASSERT_TRUE(r.song);
+    const Song& song = *r.song;
+    EXPECT_EQ(variables(song), (std::vector<std::string>{"soprano", "alto", "tenor", "bass", "continuo"}));
+    ASSERT_EQ(song.form.sections.size(), 2u);
+    EXPECT_EQ(song.form.sections[1].meter, Meter(2, 4));
+    EXPECT_EQ(song.form.sections[1].bars, (BarRange{5, 6}));
+    EXPECT_FALSE(song.form.sections[1].label);
+    EXPECT_EQ(trackNamed(song, "continuo").kind, TrackKind::figures);
+    ASSERT_EQ(song.groups.size(), 1u);
+    EXPECT_EQ(song.groups[0].kind, TrackGroup::Kind::choirStaff);
+    EXPECT_EQ(song.groups[0].members.size(), 4u);
+    ASSERT_EQ(song.lyrics.size(), 1u);
+    EXPECT_EQ(song.lyrics[0].track, "soprano");
+    EXPECT_EQ(trackNamed(song, "soprano").metadata.sound, "choir aahs");
 }
 
 TEST(SketchFixtures, VoicesInBarsAreLiftedUnlessAskedNotTo) {
@@ -231,6 +334,10 @@ TEST(SongReading, AssemblyFindings) {
     const std::string earlierHeader =
         "\\header {\n  sketchFormat = \"2\"\n  sketchScale = \"major\"\n  sketchRoot = \"0\"\n}\n";
     const std::vector<Case> cases{
+        {"unused generated key mode",
+         head + earlierHeader + "modeA = #`((0 . 0))\nform = { \\key c \\major s1 }\nmelody = { c'1 }\n" + melodyScore,
+         ReadOptions::earlierFormat(), "Line 8: Unused generated key mode modeA: no \\key uses it.",
+         FindingCode::layout, 8, "modeA = #`((0 . 0))"},
         {"duplicate track", head + "form = { s1 }\nmelody = { c'1 }\nmelody = { d'1 }\n" + melodyScore, ReadOptions(),
          "Track melody appears more than once.", FindingCode::duplicateTrack, 5, "melody = { d'1 }"},
     };
