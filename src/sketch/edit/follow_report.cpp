@@ -1,5 +1,7 @@
 #include "sketch/edit/follow_report.hpp"
 
+#include "sketch/text/joined.hpp"
+
 #include <algorithm>
 
 namespace ondrel::sketch {
@@ -8,15 +10,6 @@ namespace {
 
 std::string counted(std::int64_t count, const std::string& singular, const std::string& plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
 }
 
 std::string bindingWords(Track::Follows follows) {
@@ -35,7 +28,7 @@ std::string englishList(const std::vector<std::string>& names) {
     if (names.empty()) return "";
     if (names.size() == 1) return names.front();
     std::vector<std::string> head(names.begin(), names.end() - 1);
-    return joined(head, ", ") + " and " + names.back();
+    return text::joined(head, ", ") + " and " + names.back();
 }
 
 std::string title(Track::Follows follows) {
@@ -71,10 +64,10 @@ std::string FollowReport::summary() const {
         std::vector<std::string> bars;
         for (const LeftBar& left : leftAsWritten)
             if (left.track == track) bars.push_back(std::to_string(left.bar));
-        parts.push_back(std::string(bars.size() == 1 ? "bar" : "bars") + " " + joined(bars, ", ") + " of " + track +
+        parts.push_back(std::string(bars.size() == 1 ? "bar" : "bars") + " " + text::joined(bars, ", ") + " of " + track +
                         " kept as written");
     }
-    return heading + ": " + joined(parts, ", ");
+    return heading + ": " + text::joined(parts, ", ");
 }
 
 std::optional<std::string> FollowReport::phraseSentence() const {
@@ -97,7 +90,7 @@ std::string FollowReport::text() const {
     std::string s = summary();
     if (!s.empty()) parts.push_back(s);
     if (auto p = phraseSentence(); p && !p->empty()) parts.push_back(*p);
-    return joined(parts, " \u00b7 ");
+    return text::joined(parts, " \u00b7 ");
 }
 
 std::string FollowReport::bindingSentence(const std::vector<std::string>& variableNames) const {
@@ -118,7 +111,7 @@ std::string FollowReport::bindingSentence(const std::vector<std::string>& variab
     for (std::size_t i = 0; i < order.size(); ++i)
         clauses.push_back(englishList(groups[i]) + " " + (groups[i].size() == 1 ? "follows" : "follow") + " " +
                           bindingWords(order[i]));
-    return joined(clauses, ", ") + " (Tracks tab \u203a Follows)";
+    return text::joined(clauses, ", ") + " (Tracks tab \u203a Follows)";
 }
 
 std::string FollowIntroductions::notice(const FollowReport& report, const std::vector<std::string>& adding) {
@@ -132,7 +125,7 @@ std::string FollowIntroductions::notice(const FollowReport& report, const std::v
     std::vector<std::string> kept;
     for (std::string& line : lines)
         if (!line.empty()) kept.push_back(std::move(line));
-    return joined(kept, " \u00b7 ");
+    return text::joined(kept, " \u00b7 ");
 }
 
 } // namespace ondrel::sketch

@@ -1,5 +1,7 @@
 #include "sketch/model/mark_words.hpp"
 
+#include "sketch/text/joined.hpp"
+
 #include "sketch/model/event.hpp"
 #include "sketch/syntax/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
@@ -10,17 +12,6 @@
 namespace ondrel::sketch {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            text += separator;
-        }
-        text += parts[i];
-    }
-    return text;
-}
 
 bool onlyNumeric(std::string_view body) {
     if (body.empty()) {
@@ -186,14 +177,14 @@ std::string MarkWords::words(const std::vector<std::string>& marks) {
     for (const std::string& mark : marks) {
         parts.push_back(words(std::string_view(mark)));
     }
-    return joined(parts, ", ");
+    return text::joined(parts, ", ");
 }
 
 std::string MarkWords::withPhrase(const std::vector<std::string>& texts) {
     if (texts.empty()) {
         return {};
     }
-    return "with " + joined(texts, ", ");
+    return "with " + text::joined(texts, ", ");
 }
 
 std::string MarkWords::words(const std::vector<std::string>& marks, const std::vector<std::string>& with) {
@@ -203,7 +194,7 @@ std::string MarkWords::words(const std::vector<std::string>& marks, const std::v
             parts.push_back(std::move(part));
         }
     }
-    return joined(parts, ", ");
+    return text::joined(parts, ", ");
 }
 
 std::string MarkWords::spelledOut(std::string_view name) {

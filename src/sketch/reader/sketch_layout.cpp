@@ -44,17 +44,7 @@ bool firstArgumentIsString(const Item::Command& command) {
 
 bool isExceptionName(std::string_view name) { return name == "sketchChordNames" || name == "sketchExceptions"; }
 
-// The staff a track kind is played by, and the writing mode that staff takes.
-std::string staffName(TrackKind kind) {
-    switch (kind) {
-    case TrackKind::notes: return "Staff";
-    case TrackKind::chords: return "ChordNames";
-    case TrackKind::drums: return "DrumStaff";
-    case TrackKind::figures: return "FiguredBass";
-    }
-    return "Staff";
-}
-
+// The writing mode a track kind's staff takes.
 std::string modeName(TrackKind kind) {
     switch (kind) {
     case TrackKind::notes: return "plain notes";
@@ -63,25 +53,6 @@ std::string modeName(TrackKind kind) {
     case TrackKind::figures: return "\\figuremode";
     }
     return "plain notes";
-}
-
-std::string kindWord(TrackKind kind) {
-    switch (kind) {
-    case TrackKind::notes: return "notes";
-    case TrackKind::chords: return "chords";
-    case TrackKind::drums: return "drums";
-    case TrackKind::figures: return "figures";
-    }
-    return "notes";
-}
-
-std::string bracketName(TrackGroup::Kind kind) {
-    switch (kind) {
-    case TrackGroup::Kind::pianoStaff: return "PianoStaff";
-    case TrackGroup::Kind::choirStaff: return "ChoirStaff";
-    case TrackGroup::Kind::staffGroup: return "StaffGroup";
-    }
-    return "StaffGroup";
 }
 
 // One error finding of the score checks: "Line <L>: <text>" placed on the node at the
@@ -337,7 +308,7 @@ void SketchLayout::checkScore(BuildContext& context) const {
         if (!track.kind || !isMusic(assignment.value) || isCommandValue(assignment.value, "relative")) continue;
         TrackKind written = kindOfWritingMode(assignment.value);
         if (written == *track.kind) continue;
-        std::string staff = staffName(*track.kind);
+        std::string staff = contextName(*track.kind);
         reportAtPosition(context,
                          name + " is played by a " + staff + " but written as " + modeName(written) + "; a " +
                              staff + " takes " + modeName(*track.kind) + ".",
@@ -367,7 +338,7 @@ void SketchLayout::checkScore(BuildContext& context) const {
         }
         if (target->kind != TrackKind::notes) {
             reportAtPosition(context,
-                             "Lyrics attach to a notes track; " + use.target + " is a " + kindWord(target->kind) +
+                             "Lyrics attach to a notes track; " + use.target + " is a " + rawValue(target->kind) +
                                  " track.",
                              use.position, FindingCode::lyricsTarget);
             continue;
@@ -400,7 +371,7 @@ void SketchLayout::checkScore(BuildContext& context) const {
     for (std::size_t t = 0; t < tracks.size(); ++t) firstTrackAt.emplace(tracks[t].assignment.name, t);
     for (std::size_t g = 0; g < plan.groups.size(); ++g) {
         const ScorePlan::Group& group = plan.groups[g];
-        std::string bracket = bracketName(group.kind);
+        std::string bracket = contextName(group.kind);
         auto contextAt = [&](std::int64_t member) -> const ScorePlan::Context* {
             if (member < 0 || static_cast<std::size_t>(member) >= plan.contexts.size()) return nullptr;
             return &plan.contexts[static_cast<std::size_t>(member)];

@@ -1,5 +1,7 @@
 #include "sketch/writer/skeleton_layout.hpp"
 
+#include "sketch/text/joined.hpp"
+
 #include "sketch/writer/vd_text.hpp"
 
 #include <algorithm>
@@ -20,17 +22,6 @@ constexpr std::string_view sectionCommand = "\\section";
 constexpr std::string_view sectionLabelCommand = "\\sectionLabel";
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            result += ' ';
-        }
-        result += pieces[i];
-    }
-    return result;
-}
 
 std::string sectionLabelText(const std::string& label) {
     return std::string(sectionLabelCommand) + " \"" + escapeVdString(label) + "\"";
@@ -74,7 +65,7 @@ void SkeletonLayout::flush(std::int64_t indent) {
     if (pending.empty()) {
         return;
     }
-    out.line(indent, joined(pending));
+    out.line(indent, text::joined(pending, " "));
     pending.clear();
     pendingBars.clear();
 }
@@ -88,14 +79,14 @@ std::string SkeletonLayout::endingText(const Ending& ending, bool inlineForm) co
     if (tokens.empty() && !inlineForm) {
         return text + "{ }";
     }
-    return text + "{ " + joined(tokens) + " }";
+    return text + "{ " + text::joined(tokens, " ") + " }";
 }
 
 std::string SkeletonLayout::voltaText(const SkeletonItem::Volta& volta) const {
     if (isOnlyFine(volta.body)) {
         return "\\volta " + voltaSpecText(volta.spec) + " \\fine";
     }
-    return "\\volta " + voltaSpecText(volta.spec) + " { " + joined(inlineTokens(volta.body)) + " }";
+    return "\\volta " + voltaSpecText(volta.spec) + " { " + text::joined(inlineTokens(volta.body), " ") + " }";
 }
 
 void SkeletonLayout::writeItems(const std::vector<SkeletonItem>& items, std::int64_t indent) {
@@ -140,7 +131,7 @@ void SkeletonLayout::writeItems(const std::vector<SkeletonItem>& items, std::int
                            for (const auto& ending : alternative.endings) {
                                endings.push_back(endingText(ending, false));
                            }
-                           out.line(indent, "\\alternative { " + joined(endings) + " }");
+                           out.line(indent, "\\alternative { " + text::joined(endings, " ") + " }");
                        },
                        [&](const SkeletonItem::Volta& volta) {
                            flush(indent);
@@ -308,14 +299,14 @@ std::vector<std::string> SkeletonLayout::inlineTokens(const std::vector<Skeleton
                        [&](const SkeletonItem::Section&) { tokens.emplace_back(sectionCommand); },
                        [&](const SkeletonItem::Fine&) { tokens.emplace_back("\\fine"); },
                        [&](const SkeletonItem::Repeat& repeat) {
-                           tokens.push_back(repeatOpening(repeat) + " { " + joined(inlineTokens(repeat.body)) + " }");
+                           tokens.push_back(repeatOpening(repeat) + " { " + text::joined(inlineTokens(repeat.body), " ") + " }");
                        },
                        [&](const SkeletonItem::Alternative& alternative) {
                            std::vector<std::string> endings;
                            for (const auto& ending : alternative.endings) {
                                endings.push_back(endingText(ending, true));
                            }
-                           tokens.push_back("\\alternative { " + joined(endings) + " }");
+                           tokens.push_back("\\alternative { " + text::joined(endings, " ") + " }");
                        },
                        [&](const SkeletonItem::Volta& volta) { tokens.push_back(voltaText(volta)); },
                        [&](const SkeletonItem::Bars& bars) {

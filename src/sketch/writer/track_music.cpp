@@ -1,5 +1,7 @@
 #include "sketch/writer/track_music.hpp"
 
+#include "sketch/text/joined.hpp"
+
 #include "sketch/model/song.hpp"
 #include "sketch/writer/bar_lookup.hpp"
 #include "sketch/writer/bar_writer.hpp"
@@ -32,17 +34,6 @@ std::string opener(TrackKind kind) {
     case TrackKind::figures: return "\\figuremode {";
     }
     return "{";
-}
-
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            result += ' ';
-        }
-        result += pieces[i];
-    }
-    return result;
 }
 
 std::string reference(const PhraseUse& use) {
@@ -138,7 +129,7 @@ private:
                 clefs.push_back(clefCommand(clef->name));
             }
         }
-        return joined(clefs);
+        return text::joined(clefs, " ");
     }
 
     void buildRunTable() {
@@ -176,7 +167,7 @@ private:
             }
             counter += bars;
         }
-        return "\\repeat unfold " + std::to_string(unfold.count) + " { " + joined(added) + " }";
+        return "\\repeat unfold " + std::to_string(unfold.count) + " { " + text::joined(added, " ") + " }";
     }
 
     std::vector<std::string> trackBarStrings(const BarRange& range) const {

@@ -1,0 +1,14 @@
+#include "sketch/text/joined.hpp"
+
+namespace ondrel::sketch::text {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+} // namespace ondrel::sketch::text
