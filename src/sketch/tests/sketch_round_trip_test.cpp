@@ -45,16 +45,14 @@ std::map<FindingCode, int> codeCounts(const ParseResult& result) {
 
 } // namespace
 
-// Every fixture that reads into a song writes back into text that reads into the same song,
+// Every fixture reads into a song that writes back into text that reads into the same song,
 // adds no finding, and writes again into the same text.
 TEST(SketchRoundTrip, FixturesReadBackIntoTheSameSong) {
     int checked = 0;
     for (const auto& path : sketchFixtures()) {
         SCOPED_TRACE(path.filename().string());
         const auto first = parseSketch(readFile(path));
-        if (!first.song) {
-            continue;
-        }
+        ASSERT_TRUE(first.song);
         const auto written = writeSketch(*first.song);
         const auto second = parseSketch(written);
         ASSERT_TRUE(second.song) << written;
@@ -68,7 +66,7 @@ TEST(SketchRoundTrip, FixturesReadBackIntoTheSameSong) {
         EXPECT_EQ(writeSketch(*second.song), written);
         ++checked;
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_EQ(checked, static_cast<int>(sketchFixtures().size()));
     RecordProperty("checked", checked);
 }
 
