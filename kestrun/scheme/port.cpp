@@ -11,6 +11,7 @@
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/printer.hpp"
+#include "scheme/prims/string.hpp"
 
 namespace kestrun_scheme::port {
 
@@ -134,20 +135,6 @@ std::string latin1_to_utf8(std::string_view b) {
     out.reserve(b.size());
     for (char ch : b) printer::append_utf8(out, static_cast<unsigned char>(ch));
     return out;
-}
-
-bool has_high_byte(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & 0x8080808080808080ULL) != 0) return true;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-    return false;
 }
 
 void remove_file_port(Value self) {
@@ -341,7 +328,7 @@ std::optional<std::string> read_line(Port& p) {
 }
 
 bool Port::write_str(std::string_view text) {
-    if (encoding == Encoding::Latin1 && has_high_byte(text)) {
+    if (encoding == Encoding::Latin1 && !prims::string::bytes_ascii(text)) {
         std::string bytes;
         bytes.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
