@@ -262,15 +262,18 @@ Value p_list_set(A a, N) {
     return a[2];
 }
 
-Value p_list_tail(A a, N) {
-    if (!count_arg("list-tail", a[1])) return kThrown;
-    Value l = a[0];
+// The pair `count` places into the list (a[0], a[1]), or the thrown or failed word.
+Value list_tail(const char* who, A a) {
+    if (!count_arg(who, a[1])) return kThrown;
+    Value lead = a[0];
     for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
-        if (!l.is_pair()) return error::wrong_type("list-tail", 1, a[0]);
-        l = cdr(l);
+        if (!lead.is_pair()) return error::wrong_type(who, 1, a[0]);
+        lead = cdr(lead);
     }
-    return l;
+    return lead;
 }
+
+Value p_list_tail(A a, N) { return list_tail("list-tail", a); }
 
 Value p_list_head(A a, N) {
     if (!count_arg("list-head", a[1])) return kThrown;
@@ -621,19 +624,8 @@ Value p_list_eq(A a, N n) {
 
 // ---- taking and dropping ----
 
-// The pair `count` places into the list (a[0], a[1]), or the thrown or failed word.
-Value right_lead(const char* who, A a) {
-    if (!count_arg(who, a[1])) return kThrown;
-    Value lead = a[0];
-    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
-        if (!lead.is_pair()) return error::wrong_type(who, 1, a[0]);
-        lead = cdr(lead);
-    }
-    return lead;
-}
-
 Value p_take_right(A a, N) {
-    Value lead = right_lead("take-right", a);
+    Value lead = list_tail("take-right", a);
     if (lead.failed()) return lead;
     Value lag = a[0];
     while (lead.is_pair()) {
@@ -644,7 +636,7 @@ Value p_take_right(A a, N) {
 }
 
 Value p_drop_right(A a, N) {
-    Value lead = right_lead("drop-right", a);
+    Value lead = list_tail("drop-right", a);
     if (lead.failed()) return lead;
     Builder b;
     Value lag = a[0];
@@ -671,12 +663,8 @@ Value p_take_x(A a, N) {
 }
 
 Value p_drop_right_x(A a, N) {
-    if (!count_arg("drop-right!", a[1])) return kThrown;
-    Value lead = a[0];
-    for (std::int64_t k = a[1].fixnum_value(); k > 0; --k) {
-        if (!lead.is_pair()) return error::wrong_type("drop-right!", 1, a[0]);
-        lead = cdr(lead);
-    }
+    Value lead = list_tail("drop-right!", a);
+    if (lead.failed()) return lead;
     if (lead == kNil) return kNil;
     if (!lead.is_pair()) return error::wrong_type("drop-right!", 1, lead);
     Value probe = cdr(lead);

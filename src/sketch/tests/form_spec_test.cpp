@@ -1,4 +1,5 @@
 #include "sketch/edit/form_spec.hpp"
+#include "form_spec_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,7 @@
 namespace ondrel::sketch {
 namespace {
 
-SectionSpec section(std::optional<std::string> label, std::int64_t bars, std::int64_t repeats = 1,
-                    std::vector<std::int64_t> endings = {}) {
-    SectionSpec s;
-    s.id = UUID::make();
-    s.label = std::move(label);
-    s.barCount = bars;
-    s.repeatCount = repeats;
-    s.endings = std::move(endings);
-    return s;
-}
+using test::section;
 
 std::string errorText(const FormSpec& spec) {
     try {
