@@ -65,6 +65,10 @@ TEST(PhraseWriteBack, AnEditInATransposedUseUndoesItsInterval) {
     EXPECT_EQ(after.phrase("riff")->bars[1], barOf(2, {whole("e'")}));
     EXPECT_EQ(after.tracks[0].bars[1], barOf(2, {whole("e'")}));
     EXPECT_EQ(after.tracks[0].bars[5], barOf(6, {whole("fs'")}));
+
+    bars[5] = barOf(6, {whole("c,,,")}); // the lowest pitch: a step below it is out of range
+    EXPECT_EQ(refusal([&] { putBar(song, bars, 0, 6); }),
+              "That would put a note of riff outside the range of pitches in the use at bar 5 of track 1.");
 }
 
 TEST(PhraseWriteBack, TiesAcrossTheEdgeOfAUseAreRefused) {
