@@ -334,3 +334,60 @@ std::optional<StepContent> StepBar::lastContent() const {
 }
 
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+std::optional<StepBar> StepBar::keptDrawing(const Bar& bar, const Fraction& barLength, TrackKind kind) {
+    if (bar.verbatim && (std::holds_alternative<VerbatimReason::Voices>(bar.verbatim->reason.value) ||
+                         std::holds_alternative<VerbatimReason::Cadenza>(bar.verbatim->reason.value)))
+        return std::nullopt;
+    if (!bar.voices.empty()) return std::nullopt;
+    std::vector<Event> leading;
+    std::vector<Fraction> lengths;
+    std::vector<StepContent> steps;
+    std::vector<std::vector<std::string>> marks;
+    std::vector<std::optional<GraceGroup>> graces;
+    std::vector<EventEditorial> editorial;
+    std::optional<StepContent> previous;
+    bool previousTied = false;
+    for (const Event& event : bar.events) {
+        if (!event.duration) {
+            if (steps.empty()) leading.push_back(event);
+            continue;
+        }
+        std::optional<StepContent> content = StepContent::fromEvent(event, kind);
+        if (!content) return std::nullopt;
+        lengths.push_back(event.duration->length() * event.scale);
+        bool continues = previousTied && previous && *previous == *content &&
+                         !std::holds_alternative<StepContent::Rest>(content->value) &&
+                         !std::holds_alternative<StepContent::NoChord>(content->value);
+        if (continues) {
+            steps.push_back(StepContent::hold());
+            marks.emplace_back();
+            graces.emplace_back();
+            editorial.emplace_back();
+        } else {
+            const auto& k = event.kind().value;
+            bool own = std::holds_alternative<EventKind::Note>(k) || std::holds_alternative<EventKind::NoteChord>(k) ||
+                       std::holds_alternative<EventKind::Rest>(k);
+            steps.push_back(*content);
+            marks.push_back(event.marks);
+            graces.push_back(event.grace);
+            editorial.push_back(own ? event.editorial() : EventEditorial());
+        }
+        previous = content;
+        previousTied = event.wholeTie;
+    }
+    Fraction total;
+    for (const Fraction& l : lengths) total = total + l;
+    if (steps.empty() || total != barLength) return std::nullopt;
+    StepGridOption grid(std::move(lengths), std::nullopt, "kept", Duration::whole());
+    try {
+        return make(std::move(grid), std::move(steps), std::move(leading), std::move(marks), std::move(graces),
+                    std::move(editorial));
+    } catch (const StepBarError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace ondrel::sketch
