@@ -101,6 +101,14 @@ TEST(SongSteps, ReadingBarsOfASongAsSteps) {
     EXPECT_EQ(refusal([&] { editableStepBar(free, 0, 3); }),
               "Bar 3 does not fit a grid; quantise it, or edit the bar as text.");
 
+    // A voice track's spacers read as rests of the same length.
+    Song voice = song;
+    voice.tracks[0].bars[3].events = {Event::spacer(Duration::half()), Event::note(Pitch("c'"), Duration::half())};
+    EXPECT_FALSE(stepBar(voice, 0, 4));
+    voice.tracks[0].isVoice = true;
+    ASSERT_TRUE(stepBar(voice, 0, 4));
+    EXPECT_EQ(stepBar(voice, 0, 4)->steps.front(), StepContent::rest());
+
     // A triplet over the second half: only mixed grids carrying it are offered.
     Song triplet = songOf("\\time 4/4 \\tempo 4 = 120 s1 |", "c'2 \\tuplet 3/2 { d'4 e' f' } |");
     std::vector<StepGridOption> mixed = gridOptions(triplet, 0, 1);

@@ -249,6 +249,20 @@ TEST(StepBar, ReadingABarIntoSteps) {
     EXPECT_EQ(mixedView->bar(1, TrackKind::notes, std::nullopt, false), mixed);
 }
 
+TEST(StepBar, TheDrawingViewOfAKeptBar) {
+    Bar tied(1, {Event::note(c4, Duration::half(), true), Event::note(c4, Duration::quarter()),
+                 Event::rest(Duration::quarter())});
+    tied.verbatim = Verbatim{"c'2~ c'4 r4", VerbatimReason::tremolo(), {}, {}, {}, {}};
+    std::optional<StepBar> drawn = StepBar::keptDrawing(tied, Fraction(1), TrackKind::notes);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->grid.label, "kept");
+    EXPECT_EQ(drawn->grid.steps, (std::vector<Fraction>{Fraction(1, 2), Fraction(1, 4), Fraction(1, 4)}));
+    EXPECT_EQ(drawn->steps, (std::vector<StepContent>{note(c4), hold, rest}));
+    EXPECT_FALSE(StepBar::keptDrawing(tied, Fraction(5, 4), TrackKind::notes));
+    tied.verbatim->reason = VerbatimReason::voices();
+    EXPECT_FALSE(StepBar::keptDrawing(tied, Fraction(1), TrackKind::notes));
+}
+
 TEST(StepBar, ReLayingOnAnotherGrid) {
     // Sixteenths: a note on 0, a note on the odd sixteenth 3 followed by one
     // on 4, a note on 5 held into 6, a rest on 7 held to the end.
