@@ -12,6 +12,9 @@
 #include "sketch/edit/step_grids.hpp"
 #include "sketch/grid/grid_edits.hpp"
 #include "sketch/grid/song_steps.hpp"
+#include "sketch/edit/track_moves.hpp"
+#include "sketch/grid/song_transposition.hpp"
+#include "sketch/transforms/track_move.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
 
@@ -221,6 +224,25 @@ struct Dispatch {
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::TransposeTrack& c) const {
+        const std::int64_t index = trackIndex(song, c.track);
+        TrackMove move = transposeTrack(song, index, c.by);
+        std::string summary =
+            trackMoveSummary(song.tracks[static_cast<std::size_t>(index)], c.by.letters, c.by.slots, move, false);
+        return {std::move(move.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveTrackToSoundingPitch& c) const {
+        const std::int64_t index = trackIndex(song, c.track);
+        const Track& track = song.tracks[static_cast<std::size_t>(index)];
+        const Interval interval = soundingIntervalOrRefusal(track);
+        TrackMove move = transposeTrack(song, index, interval);
+        std::string summary = trackMoveSummary(track, interval.letters, interval.slots, move, true);
+        return {std::move(move.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::TransposeSong& c) const {
+        SongTransposition moved = transposedCounting(song, c.semitones);
+        return {std::move(moved.song), songTranspositionSummary(c.semitones, moved.renamed), {}, {}, {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
