@@ -4,6 +4,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/pickup_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
@@ -176,6 +177,16 @@ struct Dispatch {
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::SetPickup& c) const {
+        auto [changed, report] = settingPickupReporting(song, c.pickup);
+        std::string summary = c.pickup ? "Set the pickup" : "Removed the pickup";
+        std::optional<RebarReport> kept;
+        if (!report.isEmpty()) {
+            if (!report.sections.empty()) summary = report.lines().front();
+            kept = std::move(report);
+        }
+        return {std::move(changed), std::move(summary), {}, {}, {}, std::move(kept)};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};

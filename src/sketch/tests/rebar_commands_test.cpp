@@ -1,0 +1,93 @@
+#include "sketch/edit/form_spec.hpp"
+#include "sketch/edit/song_edit_command.hpp"
+#include "sketch/grid/grid_error.hpp"
+#include "sketch/reader/parse_result.hpp"
+#include "sketch/writer/sketch_writer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ondrel::sketch {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Song sketch(const std::string& form, const std::string& melody, const std::string& chords = "") {
+    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\nform = {\n  \\key c \\major " + form +
+                       "\n}\n\nmelody = {\n  " + melody + "\n}\n\n";
+    if (!chords.empty()) text += "harmony = \\chordmode {\n  " + chords + "\n}\n\n";
+    text += "\\score {\n  <<\n";
+    if (!chords.empty()) text += "    \\new ChordNames = \"harmony\" << \\form \\harmony >>\n";
+    text += "    \\new Staff = \"melody\" << \\form \\melody >>\n  >>\n}\n";
+    ParseResult read = parseSketch(text);
+    if (!read.song) throw std::runtime_error("does not read:\n" + text);
+    return *read.song;
+}
+
+std::string trackText(const Song& song, const std::string& variable) {
+    std::string text = writeSketch(song);
+    auto start = text.find(variable + " = ");
+    return text.substr(start, text.find('}', start) - start + 1);
+}
+
+void expectReadsBack(const Song& song) {
+    const std::string text = writeSketch(song);
+    const ParseResult read = parseSketch(text);
+    ASSERT_TRUE(read.song) << text;
+    EXPECT_EQ(*read.song, song) << text;
+}
+
+std::string refusal(const SongEditCommand& command, const Song& song) {
+    try {
+        command.apply(song);
+    } catch (const GridError& error) {
+        return error.errorDescription();
+    }
+    return "applied";
+}
+
+TEST(RebarCommands, SetPickup) {
+    const Song plain = sketch("\\time 4/4\n  s1*2 |", "c'1 | d'1 |");
+    const Song withPickup = sketch("\\time 4/4 \\partial 4\n  s4 | s1 |", "g'8 a'8 | c''1 |");
+    struct Case {
+        const char* what;
+        const Song* song;
+        std::optional<Duration> pickup;
+        std::string summary;
+        Strings lines; // of the rebar report; none when it has none
+        std::string melody;
+    };
+    const std::vector<Case> cases = {
+        {"the same pickup changes nothing", &withPickup, Duration::quarter(), "Set the pickup", {},
+         "melody = {\n  g'8 a' | c''1 |\n}"},
+        {"a new pickup bar opens empty", &plain, Duration::quarter(), "Set the pickup", {},
+         "melody = {\n  r4 | c'1 | d'1 |\n}"},
+        {"removing the pickup lists its notes", &withPickup, std::nullopt, "Removed the pickup",
+         {"melody g', melody a' dropped from the pickup"}, "melody = {\n  c''1 |\n}"},
+        {"a longer pickup keeps the notes against the bar line", &withPickup, Duration::half(), "Set the pickup", {},
+         "melody = {\n  r4 g'8 a' | c''1 |\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EditOutcome outcome = SongEditCommand::setPickup(c.pickup).apply(*c.song);
+        EXPECT_EQ(outcome.summary, c.summary);
+        EXPECT_EQ(outcome.rebarReport ? outcome.rebarReport->lines() : Strings{}, c.lines);
+        EXPECT_EQ(trackText(outcome.song, "melody"), c.melody);
+        expectReadsBack(outcome.song);
+    }
+    EXPECT_EQ(SongEditCommand::setPickup(Duration::quarter()).apply(withPickup).song, withPickup);
+}
+
+TEST(RebarCommands, SetPickupRefusals) {
+    // The new form refuses a pickup as long as its bar.
+    const Song song = sketch("\\time 4/4\n  s1 |", "c'1 |");
+    EXPECT_EQ(refusal(SongEditCommand::setPickup(Duration::whole()), song),
+              "Invalid form: the pickup (1) must be shorter than the bar (4/4).");
+    // A form with a cadenza bar cannot be held as a specification.
+    const Song cadenza = sketch("\\time 4/4\n  s1 | \\cadenzaOn s1*7/4 \\cadenzaOff \\bar \"|\"",
+                                "c'1 | c'1 c'2. \\bar \"|\"");
+    EXPECT_EQ(refusal(SongEditCommand::setPickup(Duration::quarter()), cadenza),
+              "This form was written by hand and cannot be edited as sections.");
+}
+
+} // namespace
+} // namespace ondrel::sketch
