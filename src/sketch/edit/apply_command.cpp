@@ -7,11 +7,13 @@
 #include "sketch/grid/pickup_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
+#include "sketch/rebar/replace_bars.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -179,6 +181,17 @@ struct Dispatch {
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::ReplaceBars& c) const {
+        std::int64_t index = trackIndex(song, c.track);
+        auto chords = std::find_if(song.tracks.begin(), song.tracks.end(),
+                                   [](const Track& t) { return t.kind == TrackKind::chords; });
+        bool isChordsTrack = chords != song.tracks.end() && chords - song.tracks.begin() == index;
+        Song replaced = replaceBars(song, index, c.from, c.text);
+        std::string summary = "Replaced " + c.track + " from bar " + std::to_string(c.from);
+        if (!isChordsTrack) return {std::move(replaced), summary, {}, {}, {}, {}};
+        auto [followed, report] = following(replaced, FollowTrigger::chords());
+        return {std::move(followed), summary, std::move(report), {}, {}, {}};
     }
     CaseResult operator()(const C::SetPickup& c) const {
         auto [changed, report] = settingPickupReporting(song, c.pickup);

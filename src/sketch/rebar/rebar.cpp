@@ -3,6 +3,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/tie_table.hpp"
+#include "sketch/phrases/phrase_rebar.hpp"
 #include "sketch/rebar/rebar_cut.hpp"
 #include "sketch/rebar/stream_unit.hpp"
 #include "sketch/syntax/command_text.hpp"
@@ -446,12 +447,16 @@ private:
         if (now && before) report_.pickupShift = *now - *before;
     }
 
-    // Phrase uses are written out as bars by every re-bar for now, so each
-    // counts as detached.
+    // A use whose music is re-flowed is written back as plain bars.
     void countDetachedUses() {
         std::map<std::string, std::int64_t> counts;
         for (const Track& track : song_.tracks)
-            for (const PlacedUse& use : track.placedUses()) ++counts[use.use.phrase];
+            for (const PlacedUse& use : track.placedUses())
+                for (std::int64_t n = use.first; n < use.first + use.use.bars; ++n)
+                    if (reflowed_.contains(n)) {
+                        ++counts[use.use.phrase];
+                        break;
+                    }
         for (const auto& [phrase, count] : counts) report_.usesDetached.push_back({phrase, count});
     }
 
@@ -595,7 +600,8 @@ private:
 
         std::vector<Bar> bars;
         std::set<std::int64_t> fromRuns;
-        std::map<std::int64_t, std::int64_t> carried; // new bar -> old bar
+        std::map<std::int64_t, std::int64_t> carried; // new bar -> old bar, the re-laid pickup included
+        bool relaid = false;
         std::vector<std::int64_t> numbers = skeletonBarNumbers(form_.skeleton);
         std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(numbers.size()));
         for (std::int64_t n = 1; n <= count; ++n) {
@@ -613,6 +619,7 @@ private:
                 for (const std::string& note : notes) report_.pickupNotesDropped.push_back({track.variableName, note});
                 bars.push_back(bar ? std::move(*bar) : emptyBar(form_, n, spacer));
                 carried[n] = 1;
+                relaid = true;
                 continue;
             }
             if (old != inverse_.end()) {
@@ -670,7 +677,11 @@ private:
                 report_.clefsDropped += static_cast<std::int64_t>(moving.size());
             }
         }
-        return Track(track.variableName, track.kind, track.isVoice, track.metadata, std::move(bars));
+        std::set<std::int64_t> carriedBars;
+        for (const auto& [newBar, oldBar] : carried)
+            if (!(relaid && newBar == 1)) carriedBars.insert(newBar);
+        std::vector<TrackItem> items = rebarredItems(track, bars, barMap_, carriedBars, form_, song_.phrases);
+        return Track(track.variableName, track.kind, track.isVoice, track.metadata, std::move(bars), std::move(items));
     }
 
     const Song& song_;

@@ -89,5 +89,59 @@ TEST(RebarCommands, SetPickupRefusals) {
               "This form was written by hand and cannot be edited as sections.");
 }
 
+TEST(RebarCommands, ReplaceBars) {
+    const Song song = sketch("\\time 4/4\n  s1*3 |", "c'2 d'2 ~ | d'1 | e'1 |");
+    struct Case {
+        const char* what;
+        std::int64_t from;
+        std::string text;
+        std::string melody;
+    };
+    const std::vector<Case> cases = {
+        {"a new bar", 3, "f'2 g'2 |", "melody = {\n  c'2 d'~ | d'1 | f'2 g' |\n}"},
+        {"a tie into the first replaced bar that no longer goes on is dropped", 2, "r1 |",
+         "melody = {\n  c'2 d' | r1 | e'1 |\n}"},
+        {"a typed tie into another pitch is dropped", 2, "d'1 ~ |", "melody = {\n  c'2 d'~ | d'1 | e'1 |\n}"},
+        {"typed durations carry from the bar before", 3, "f' |", "melody = {\n  c'2 d'~ | d'1 | f'1 |\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EditOutcome outcome = SongEditCommand::replaceBars("melody", c.from, c.text).apply(song);
+        EXPECT_EQ(outcome.summary, "Replaced melody from bar " + std::to_string(c.from));
+        EXPECT_EQ(trackText(outcome.song, "melody"), c.melody);
+        EXPECT_FALSE(outcome.followReport);
+        expectReadsBack(outcome.song);
+    }
+    // The bars as they stand change nothing.
+    EXPECT_EQ(SongEditCommand::replaceBars("melody", 1, "c'2 d'2 ~ | d'1 |").apply(song).song, song);
+}
+
+TEST(RebarCommands, ReplaceBarsRefusals) {
+    const Song song = sketch("\\time 4/4\n  s1*3 |", "c'2 ~ c'4-> d'4 ~ | d'1 | e'1 |");
+    ASSERT_TRUE(song.tracks[0].bars[0].verbatim);
+    struct Case {
+        std::string track;
+        std::int64_t from;
+        std::string text;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"melody", 0, "c'1 |", "There is no bar 0."},
+        {"melody", 4, "c'1 |", "There is no bar 4."},
+        {"lead", 1, "c'1 |", "There is no track named \"lead\"."},
+        {"melody", 1, "   ", "There are no bars to write."},
+        {"melody", 2, "r1 |",
+         "Bar 1 is kept as written and ends tied into bar 2, which no longer continues the tie; edit bars 1–2 "
+         "together."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(refusal(SongEditCommand::replaceBars(c.track, c.from, c.text), song), c.sentence);
+    }
+    const Song plain = sketch("\\time 4/4\n  s1*3 |", "c'1 | d'1 | e'1 |");
+    EXPECT_EQ(refusal(SongEditCommand::replaceBars("melody", 2, "c'2 ~ c'4-> d'4 ~ |"), plain),
+              "The tie at the end of bar 2 goes to nothing: bar 3 starts with e'.");
+}
+
 } // namespace
 } // namespace ondrel::sketch
