@@ -6,6 +6,7 @@
 #include "sketch/phrases/phrase_rebar.hpp"
 #include "sketch/rebar/rebar_cut.hpp"
 #include "sketch/rebar/stream_unit.hpp"
+#include "sketch/steps/step_grid.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/writer/bar_writer.hpp"
 
@@ -594,6 +595,10 @@ private:
                 Bar bar(n, cut.bars[index], normalizeTupletRuns(cut.runs[index]), std::nullopt, {},
                         cut.trailingCommands[index]);
                 if (restOnly(bar, track.kind)) bar = emptyBar(form_, n, spacer);
+                std::optional<std::size_t> section = form_.sectionIndex(n);
+                if (section && !StepBar::from(Bar(n, bar.events), form_.sections[*section].meter, run.newLength,
+                                              track.kind, false, std::nullopt))
+                    offGrid_.push_back(n);
                 laid[n] = std::move(bar);
             }
         }
