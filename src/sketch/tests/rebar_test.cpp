@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace ondrel::sketch {
 namespace {
@@ -300,6 +302,90 @@ TEST(Rebar, PickupChangesKeepTheMusicAgainstTheBarLine) {
     EXPECT_EQ(gone.lines(), Strings{"melody g', melody a' dropped from the pickup"});
     EXPECT_TRUE(gone.barsDropped.empty());
     EXPECT_EQ(removed.tracks[0].bars.size(), 1u);
+}
+
+Song fixture(const std::string& name) {
+    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    ParseResult read = parseSketch(text.str());
+    if (!read.song) throw std::runtime_error(name + " does not read");
+    return *read.song;
+}
+
+TEST(Rebar, PhraseUsesOverReflowedBarsAreDetached) {
+    const Song song = fixture("band_with_phrases.vd");
+    FormSpec from = specOf(song);
+    FormSpec groove = from;
+    groove.sections[1].meter = Meter(3, 4);
+    auto [rebarred, report] = rebar(song, groove, from);
+    EXPECT_EQ(report.usesDetached, (std::vector<RebarReport::PhraseUses>{{"groove", 4}, {"riff", 2}}));
+    expectReadsBack(rebarred);
+
+    // Uses whose bars move whole keep standing.
+    FormSpec outro = from;
+    outro.sections[2].meter = Meter(3, 4);
+    auto [kept, quiet] = rebar(song, outro, from);
+    EXPECT_TRUE(quiet.usesDetached.empty());
+    EXPECT_EQ(kept.tracks[0].items(), song.tracks[0].items());
+    expectReadsBack(kept);
+}
+
+TEST(Rebar, OwnLengthsStayOneBar) {
+    SectionSpec a;
+    a.id = UUID::make();
+    a.barCount = 3;
+    a.key = Key(0, "major");
+    a.ownLengths[RunBar{0, 1}] = Fraction(1, 2);
+    FormSpec from{{a}, Roadmap::none(), {}, {}};
+    std::vector<Bar> bars = {Bar(1, {note("c'", 1)}), Bar(2, {note("d'", 2)}), Bar(3, {note("e'", 1)})};
+    const Song song = Song::make({}, from.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
+                                 {});
+    FormSpec to = from;
+    to.sections[0].meter = Meter(3, 4);
+    auto [rebarred, report] = rebar(song, to, from);
+    EXPECT_EQ(rebarred.form.ownLengths, (std::map<std::int64_t, Fraction>{{3, Fraction(1, 2)}}));
+    ASSERT_EQ(rebarred.tracks[0].bars.size(), 5u);
+    EXPECT_EQ(rebarred.tracks[0].bars[2].events, (std::vector<Event>{note("d'", 2)}));
+    EXPECT_EQ(report.sections.front().line(), "Section 1 is 3/4: 3 bars became 5");
+
+    to.sections[0].meter = Meter(2, 4);
+    try {
+        rebar(song, to, from);
+        FAIL();
+    } catch (const GridError& e) {
+        EXPECT_EQ(e.errorDescription(),
+                  "Bar 2 has a length of its own that the new bar is not longer than; clear its length first.");
+    }
+}
+
+TEST(Rebar, MarksOfTheFormFollowTheirMusic) {
+    SectionSpec a;
+    a.id = UUID::make();
+    a.label = "A";
+    a.barCount = 2;
+    a.key = Key(0, "major");
+    a.commands = {{1, "\\break"}};
+    SectionSpec b = a;
+    b.id = UUID::make();
+    b.label = "B";
+    b.key.reset();
+    b.commands.clear();
+    FormSpec from{{a, b}, Roadmap::dcAlFine(2), {}, {}};
+    std::vector<Bar> bars;
+    for (std::int64_t n = 1; n <= 4; ++n) bars.emplace_back(n, std::vector<Event>{note("c'", 1)});
+    const Song song = Song::make({}, from.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
+                                 {});
+    FormSpec to = from;
+    to.sections[0].meter = Meter(3, 4);
+    auto [rebarred, report] = rebar(song, to, from);
+    EXPECT_EQ(report.lines(), (Strings{"Section A is 3/4: 2 bars became 3", "2 notes tied across bar lines",
+                                       "a quarter note of rest added at the end", "1 mark moved to the start of a bar",
+                                       "1 roadmap mark moved"}));
+    std::optional<FormSpec> now = FormSpec::fromForm(rebarred.form);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->roadmap, Roadmap::dcAlFine(3));
+    EXPECT_EQ(now->sections[0].commands, (std::vector<SectionCommand>{{1, "\\break"}}));
 }
 
 TEST(RebarReport, LinesAndPositions) {
