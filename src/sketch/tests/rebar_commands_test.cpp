@@ -116,6 +116,29 @@ TEST(RebarCommands, ReplaceBars) {
     EXPECT_EQ(SongEditCommand::replaceBars("melody", 1, "c'2 d'2 ~ | d'1 |").apply(song).song, song);
 }
 
+TEST(RebarCommands, ReplaceBarsKeepsWhatFollowingKeptBarsInherit) {
+    const Song song = sketch("\\time 4/4\n  s1*2 |", "c'2 d'2 | e' ~ e'4-> f'4 |");
+    ASSERT_TRUE(song.tracks[0].bars[1].verbatim);
+    const EditOutcome outcome = SongEditCommand::replaceBars("melody", 1, "c'4 d' e' f' |").apply(song);
+    const Bar& kept = outcome.song.tracks[0].bars[1];
+    ASSERT_TRUE(kept.verbatim);
+    EXPECT_EQ(kept.verbatim->text.substr(0, 4), "e'2 ");
+    EXPECT_EQ(kept.events, song.tracks[0].bars[1].events);
+    expectReadsBack(outcome.song);
+}
+
+TEST(RebarCommands, ReplaceBarsOnTheChordsTrackFollows) {
+    const Song song = sketch("\\time 4/4\n  s1*2 |", "c'1 | e'1 |", "c1 | c1 |");
+    const EditOutcome same = SongEditCommand::replaceBars("harmony", 1, "c1 |").apply(song);
+    EXPECT_EQ(same.song, song);
+    EXPECT_FALSE(same.followReport);
+    const EditOutcome kept = SongEditCommand::replaceBars("harmony", 2, "a1:m |").apply(song, true);
+    EXPECT_EQ(kept.summary, "Replaced harmony from bar 2");
+    EXPECT_FALSE(kept.followReport);
+    EXPECT_EQ(kept.song.tracks[1].bars, song.tracks[1].bars);
+    expectReadsBack(kept.song);
+}
+
 TEST(RebarCommands, ReplaceBarsRefusals) {
     const Song song = sketch("\\time 4/4\n  s1*3 |", "c'2 ~ c'4-> d'4 ~ | d'1 | e'1 |");
     ASSERT_TRUE(song.tracks[0].bars[0].verbatim);
