@@ -4,8 +4,10 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/pickup_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
+#include "sketch/rebar/replace_bars.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/edit/step_edits.hpp"
@@ -18,6 +20,7 @@
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -243,6 +246,27 @@ struct Dispatch {
     CaseResult operator()(const C::TransposeSong& c) const {
         SongTransposition moved = transposedCounting(song, c.semitones);
         return {std::move(moved.song), songTranspositionSummary(c.semitones, moved.renamed), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::ReplaceBars& c) const {
+        std::int64_t index = trackIndex(song, c.track);
+        auto chords = std::find_if(song.tracks.begin(), song.tracks.end(),
+                                   [](const Track& t) { return t.kind == TrackKind::chords; });
+        bool isChordsTrack = chords != song.tracks.end() && chords - song.tracks.begin() == index;
+        Song replaced = replaceBars(song, index, c.from, c.text);
+        std::string summary = "Replaced " + c.track + " from bar " + std::to_string(c.from);
+        if (!isChordsTrack) return {std::move(replaced), summary, {}, {}, {}, {}};
+        auto [followed, report] = following(replaced, FollowTrigger::chords());
+        return {std::move(followed), summary, std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetPickup& c) const {
+        auto [changed, report] = settingPickupReporting(song, c.pickup);
+        std::string summary = c.pickup ? "Set the pickup" : "Removed the pickup";
+        std::optional<RebarReport> kept;
+        if (!report.isEmpty()) {
+            if (!report.sections.empty()) summary = report.lines().front();
+            kept = std::move(report);
+        }
+        return {std::move(changed), std::move(summary), {}, {}, {}, std::move(kept)};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
