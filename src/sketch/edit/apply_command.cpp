@@ -4,10 +4,12 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -176,6 +178,18 @@ struct Dispatch {
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::SetClef& c) const {
+        return {settingClef(song, c.clef, trackIndex(song, c.track)),
+                "Set the clef of " + c.track + " to " + c.clef.value_or("treble"), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetTempoMark& c) const {
+        return {setTempoMark(song, c.mark), "Set a tempo mark at bar " + std::to_string(c.mark.beforeBar), {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::RemoveTempoMark& c) const {
+        return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
+                {}, {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
