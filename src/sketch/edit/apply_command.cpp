@@ -9,6 +9,7 @@
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/transforms/apply_transform.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
 
 #include <limits>
@@ -190,6 +191,11 @@ struct Dispatch {
     CaseResult operator()(const C::RemoveTempoMark& c) const {
         return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
                 {}, {}, {}};
+    }
+    CaseResult operator()(const C::Transform& c) const {
+        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        std::string summary = report.summary();
+        return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
