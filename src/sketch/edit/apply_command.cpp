@@ -5,6 +5,7 @@
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
 #include "sketch/grid/pickup_edit.hpp"
+#include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/rebar/replace_bars.hpp"
@@ -19,6 +20,8 @@
 #include "sketch/transforms/track_move.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
+#include "sketch/transforms/apply_transform.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -267,6 +270,23 @@ struct Dispatch {
             kept = std::move(report);
         }
         return {std::move(changed), std::move(summary), {}, {}, {}, std::move(kept)};
+    }
+    CaseResult operator()(const C::SetClef& c) const {
+        return {settingClef(song, c.clef, trackIndex(song, c.track)),
+                "Set the clef of " + c.track + " to " + c.clef.value_or("treble"), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetTempoMark& c) const {
+        return {setTempoMark(song, c.mark), "Set a tempo mark at bar " + std::to_string(c.mark.beforeBar), {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::RemoveTempoMark& c) const {
+        return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::Transform& c) const {
+        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        std::string summary = report.summary();
+        return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
