@@ -1,0 +1,64 @@
+#pragma once
+
+// Flagging everything of one editorial kind over a step range of a track as
+// an editor's addition, or taking the flag off again.
+
+#include "sketch/clips/editorial_kind.hpp"
+#include "sketch/model/song.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ondrel::sketch {
+
+// What marking a kind as editorial did.
+struct EditorialEdit {
+    Song song;
+    EditorialKind kind = EditorialKind::articulations;
+    bool marked = false;    // flagged (true) or took the flag off (false)
+    std::int64_t count = 0; // candidates that changed state
+    std::vector<std::string> changedPhrases;
+
+    // "Marked 3 articulations as editorial", "Took 1 tie off editorial".
+    std::string summary() const;
+
+    bool operator==(const EditorialEdit&) const = default;
+};
+
+// Whether a kind can be marked over a range, before marking.
+struct EditorialAdvice {
+    std::optional<std::string> reason; // why it cannot; none when it can
+    bool markedAll = false;
+    std::int64_t count = 0;
+
+    bool operator==(const EditorialAdvice&) const = default;
+};
+
+// One event that starts inside the range, followed by the events tied on from
+// it in the same bar (indices into the bar's own events).
+struct EditorialUnit {
+    std::int64_t bar = 0;
+    std::vector<std::int64_t> events;
+
+    bool operator==(const EditorialUnit&) const = default;
+};
+
+// One candidate: a mark (mark kinds and slurs), a pitch (accidentals and note
+// heads) or a whole event (ties and notes), and whether it is flagged now.
+struct EditorialItem {
+    std::int64_t bar = 0;
+    std::int64_t event = 0;
+    std::int64_t part = 0;
+    bool isMarked = false;
+
+    bool operator==(const EditorialItem&) const = default;
+};
+
+// The candidates of a kind in the given units of a track, in unit order and
+// within a unit in the order of the marks, pitches or tied events.
+std::vector<EditorialItem> editorialItems(const Song& song, EditorialKind kind, const std::vector<EditorialUnit>& units,
+                                          std::int64_t track);
+
+} // namespace ondrel::sketch
