@@ -8,6 +8,8 @@
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/phrases/phrase_edits.hpp"
+#include "sketch/phrases/phrase_use.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -179,6 +181,41 @@ struct Dispatch {
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::MakePhrase& c) const {
+        const BarRange& bars = c.bars;
+        return {makePhrase(song, c.name, trackIndex(song, c.track), bars.lowerBound, bars.upperBound),
+                "Made " + c.name + " from " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::UsePhrase& c) const {
+        const BarRange& bars = c.bars;
+        return {usePhrase(song, c.name, trackIndex(song, c.track), bars.lowerBound, bars.upperBound, c.transposition),
+                "Used " + c.name + " in " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::DetachUse& c) const {
+        return {detachUse(song, trackIndex(song, c.track), c.item), "Detached a phrase use in " + c.track, {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::DetachUses& c) const {
+        const BarRange& bars = c.overlapping;
+        return {detachUses(song, trackIndex(song, c.track), bars.lowerBound, bars.upperBound),
+                "Detached the phrase uses in " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::RenamePhrase& c) const {
+        return {renamePhrase(song, c.name, c.to), "Renamed " + c.name + " to " + c.to, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::DeletePhrase& c) const {
+        return {deletePhrase(song, c.name), "Deleted " + c.name, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetPhraseShift& c) const {
+        return {setPhraseShift(song, trackIndex(song, c.track), c.item, c.quarterTones),
+                "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
+                    " quarter tones",
+                {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and
