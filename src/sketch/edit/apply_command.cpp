@@ -10,6 +10,8 @@
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/quantise/remarks.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -216,6 +218,17 @@ struct Dispatch {
                 "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
                     " quarter tones",
                 {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::SetRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = setRemark(song, c.text, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RemoveRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = removeRemark(song, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and
