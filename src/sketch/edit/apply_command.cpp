@@ -12,6 +12,8 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/edit/step_grids.hpp"
 #include "sketch/quantise/remarks.hpp"
+#include "sketch/note_edits/editorial_marks.hpp"
+#include "sketch/grid/tie_table.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -220,6 +222,14 @@ struct Dispatch {
                 {}, {}, {}, {}};
     }
 
+    CaseResult operator()(const C::MarkEditorial& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        const GridLookup grids = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                         collectPredecessors(song.form.skeleton)));
+        EditorialEdit edit = markEditorial(song, c.kind, track, c.range, grids);
+        std::string summary = edit.summary();
+        return {std::move(edit.song), std::move(summary), {}, {}, {}, {}};
+    }
     CaseResult operator()(const C::SetRemark& c) const {
         const std::int64_t track = trackIndex(song, c.track);
         RemarkEdit edit = setRemark(song, c.text, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
