@@ -229,6 +229,20 @@ TEST(EditorialMarks, FlagsAndTakesTheFlagOffAgain) {
     EXPECT_EQ(eventOf(slurred, 1, 0).slurLine, CurveLine::dashed);
 }
 
+TEST(EditorialMarks, TweakedMarksAreSortedByWhatFollowsTheTweaks) {
+    std::string text = sketchText;
+    const std::string bar3 = "a'4-3 bf'4^\"dolce\" r4-. \\< b'4 \\! |";
+    text.replace(text.find(bar3), bar3.size(), "a'4-\\tweak color #red -> ^( b'4 ) c''4-\\tweak color #red ( d''4 ) |");
+    const Song song = *parseSketch(text).song;
+    ASSERT_EQ(eventOf(song, 3, 0).marks, (std::vector<std::string>{"-\\tweak color #red ->", "^("}));
+
+    const EditorialEdit accent = markEditorial(song, EditorialKind::articulations, melody, bars(3, 3));
+    EXPECT_EQ(accent.count, 1);
+    EXPECT_EQ(eventOf(accent.song, 3, 0).marks.front(), "-\\parenthesize ->");
+    // "^(" and a tweaked "(" both open a slur; the closing ")" is no candidate.
+    EXPECT_EQ(markEditorial(song, EditorialKind::slurs, melody, bars(3, 3)).summary(), "Marked 2 slurs as editorial");
+}
+
 TEST(EditorialMarks, RefusalsAndAdvice) {
     const Song song = sketch();
     const auto mark = [&](EditorialKind kind, std::int64_t track, StepRange range) {
