@@ -8,6 +8,10 @@
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/edit/step_edits.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/grid_edits.hpp"
+#include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/edit/step_grids.hpp"
@@ -48,6 +52,45 @@ struct Dispatch {
     bool keepNotes;
 
     using C = SongEditCommand;
+
+    CaseResult operator()(const C::SetStep& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        std::optional<FollowReport> report;
+        Song edited = applyStep(song, c.content, track, c.bar, c.step, grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " step " + oneBased(c.step),
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSteps& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        if (!grid) {
+            if (std::optional<StepBar> view = stepBar(song, track, c.bar)) grid = view->grid;
+            else throw GridError::freeBar(track, c.bar);
+        }
+        std::optional<FollowReport> report;
+        Song edited = applySteps(song, c.contents, track, c.bar, *grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " (" + std::to_string(c.contents.size()) +
+                    " steps)",
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetGrid& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bars.lowerBound);
+        return {setGrid(song, grid, track, c.bars),
+                "Set " + c.track + " " + barRangeText(c.bars.lowerBound, c.bars.upperBound) + " to the " + c.grid +
+                    " grid",
+                {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Quantise& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bar);
+        return {quantise(song, track, c.bar, grid),
+                "Quantised " + c.track + " bar " + std::to_string(c.bar) + " to the " + c.grid + " grid", {}, {}, {},
+                {}};
+    }
 
     CaseResult operator()(const C::RemoveTrack& c) const {
         return {removingTrack(song, trackIndex(song, c.track)), "Removed " + c.track, {}, {}, {}, {}};

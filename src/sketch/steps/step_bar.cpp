@@ -1,6 +1,7 @@
 #include "sketch/steps/step_grid.hpp"
 
 #include "sketch/steps/meter_beat.hpp"
+#include "sketch/steps/step_bar_lists.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/syntax/mark_text.hpp"
 
@@ -197,21 +198,21 @@ StepBar kept(const StepBar& bar) {
 std::optional<StepBar> StepBar::setting(std::int64_t step, const StepContent& content) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
     auto i = static_cast<std::size_t>(step);
-    StepBar out = *this;
+    StepBar out = withFullLists(*this);
     const StepContent old = steps[i];
     out.steps[i] = content;
     bool restOnRest = std::holds_alternative<StepContent::Rest>(content.value) &&
                       std::holds_alternative<StepContent::Rest>(old.value);
     if (!content.isSounding() && !restOnRest) out.marks[i].clear();
     if (!(content.isNoteOrChord() && old.isNoteOrChord())) out.graces[i].reset();
-    out.editorial[i] = editorial[i].carried(old, content);
-    if ((!content.isSounding() || !old.isSounding()) && content != old) out.commands[i] = withoutTweaks(commands[i]);
+    out.editorial[i] = out.editorial[i].carried(old, content);
+    if ((!content.isSounding() || !old.isSounding()) && content != old) out.commands[i] = withoutTweaks(out.commands[i]);
     return kept(out);
 }
 
 std::optional<StepBar> StepBar::settingEditorial(const EventEditorial& flags, std::int64_t step) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
-    StepBar out = *this;
+    StepBar out = withFullLists(*this);
     out.editorial[static_cast<std::size_t>(step)] = flags;
     return kept(out);
 }
@@ -319,7 +320,7 @@ std::vector<std::vector<std::string>> StepBar::commandsCarriedTo(const std::vect
 std::optional<std::int64_t> StepBar::tremolo(std::int64_t step) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
     auto i = static_cast<std::size_t>(step);
-    if (!steps[i].isNoteOrChord() || marks[i].empty()) return std::nullopt;
+    if (!steps[i].isNoteOrChord() || i >= marks.size() || marks[i].empty()) return std::nullopt;
     const std::string& mark = marks[i].front();
     if (mark.size() < 2 || mark.front() != ':') return std::nullopt;
     for (std::int64_t d : {8, 16, 32, 64, 128})
@@ -331,6 +332,63 @@ std::optional<StepContent> StepBar::lastContent() const {
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
         if (!it->isHold()) return *it;
     return std::nullopt;
+}
+
+} // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+std::optional<StepBar> StepBar::keptDrawing(const Bar& bar, const Fraction& barLength, TrackKind kind) {
+    if (bar.verbatim && (std::holds_alternative<VerbatimReason::Voices>(bar.verbatim->reason.value) ||
+                         std::holds_alternative<VerbatimReason::Cadenza>(bar.verbatim->reason.value)))
+        return std::nullopt;
+    if (!bar.voices.empty()) return std::nullopt;
+    std::vector<Event> leading;
+    std::vector<Fraction> lengths;
+    std::vector<StepContent> steps;
+    std::vector<std::vector<std::string>> marks;
+    std::vector<std::optional<GraceGroup>> graces;
+    std::vector<EventEditorial> editorial;
+    std::optional<StepContent> previous;
+    bool previousTied = false;
+    for (const Event& event : bar.events) {
+        if (!event.duration) {
+            if (steps.empty()) leading.push_back(event);
+            continue;
+        }
+        std::optional<StepContent> content = StepContent::fromEvent(event, kind);
+        if (!content) return std::nullopt;
+        lengths.push_back(event.duration->length() * event.scale);
+        bool continues = previousTied && previous && *previous == *content &&
+                         !std::holds_alternative<StepContent::Rest>(content->value) &&
+                         !std::holds_alternative<StepContent::NoChord>(content->value);
+        if (continues) {
+            steps.push_back(StepContent::hold());
+            marks.emplace_back();
+            graces.emplace_back();
+            editorial.emplace_back();
+        } else {
+            const auto& k = event.kind().value;
+            bool own = std::holds_alternative<EventKind::Note>(k) || std::holds_alternative<EventKind::NoteChord>(k) ||
+                       std::holds_alternative<EventKind::Rest>(k);
+            steps.push_back(*content);
+            marks.push_back(event.marks);
+            graces.push_back(event.grace);
+            editorial.push_back(own ? event.editorial() : EventEditorial());
+        }
+        previous = content;
+        previousTied = event.wholeTie;
+    }
+    Fraction total;
+    for (const Fraction& l : lengths) total = total + l;
+    if (steps.empty() || total != barLength) return std::nullopt;
+    StepGridOption grid(std::move(lengths), std::nullopt, "kept", Duration::whole());
+    try {
+        return make(std::move(grid), std::move(steps), std::move(leading), std::move(marks), std::move(graces),
+                    std::move(editorial));
+    } catch (const StepBarError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace ondrel::sketch
