@@ -22,6 +22,10 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/transforms/apply_transform.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/quantise/remarks.hpp"
+#include "sketch/note_edits/editorial_marks.hpp"
+#include "sketch/grid/tie_table.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -325,6 +329,25 @@ struct Dispatch {
                 "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
                     " quarter tones",
                 {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::MarkEditorial& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        const GridLookup grids = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                         collectPredecessors(song.form.skeleton)));
+        EditorialEdit edit = markEditorial(song, c.kind, track, c.range, grids);
+        std::string summary = edit.summary();
+        return {std::move(edit.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = setRemark(song, c.text, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RemoveRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = removeRemark(song, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and
