@@ -22,7 +22,6 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/transforms/apply_transform.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
-#include "sketch/edit/step_grids.hpp"
 #include "sketch/quantise/remarks.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
 #include "sketch/grid/tie_table.hpp"
@@ -52,9 +51,6 @@ struct CaseResult {
     std::optional<RebarReport> rebarReport;
 };
 
-[[noreturn]] void notAvailable() {
-    throw GridError::transformRefused("That edit is not available in this version.");
-}
 
 struct Dispatch {
     const Song& song;
@@ -348,13 +344,6 @@ struct Dispatch {
         const std::int64_t track = trackIndex(song, c.track);
         RemarkEdit edit = removeRemark(song, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
         return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
-    }
-
-    // The remaining cases need the step, section, phrase, transform and
-    // re-barring bodies, which are not part of this build yet.
-    template <typename Case>
-    CaseResult operator()(const Case&) const {
-        notAvailable();
     }
 };
 
