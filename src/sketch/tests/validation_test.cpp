@@ -29,6 +29,11 @@ std::string sketch(const std::string& body, const std::vector<std::string>& stav
     return text + "  >>\n}\n";
 }
 
+std::string withoutKey(std::string text) {
+    const std::string key = "\\key c \\major ";
+    return text.erase(text.find(key), key.size());
+}
+
 std::string generatedScore(const Song& song) {
     return text::joined(scoreBlock(song, chordNameExceptionLines(song).has_value(), 0, false, TabPlan::none()), "\n");
 }
@@ -91,6 +96,10 @@ TEST(Validation, FindingsOfSmallSketches) {
          sketch("melody = {\n  c'4 d' fs' <c' fs'> |\n}\n", {"Staff melody"}),
          {{FindingCode::outOfScale, Severity::info, 1, "fs'",
            "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
+        {"without any key the notes are tested against C major",
+         withoutKey(sketch("melody = {\n  c'2 fs' |\n}\n", {"Staff melody"})),
+         {{FindingCode::outOfScale, Severity::info, 1, "fs'",
+           "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
         {"a chord tone outside the scale is left alone, the same pitch over another chord is not",
          sketch("melody = {\n  fs'1 | fs'1 |\n}\n\nharmony = \\chordmode {\n  d1:7 | c1 |\n}\n",
                 {"Staff melody", "ChordNames harmony"}, 2),
@@ -124,6 +133,11 @@ TEST(Validation, FindingsOfSmallSketches) {
            "melody: the slur opened by ( in bar 1 is never closed."},
           {FindingCode::unbalancedMark, Severity::warning, 3, "\\(",
            "melody: the phrasing slur opened by \\( in bar 3 is never closed."}}},
+        {"a slur left open in one track is not closed by the next track",
+         sketch("melody = {\n  c'1( |\n}\n\nbass = {\n  c1) |\n}\n", {"Staff melody", "Staff bass"}),
+         {{FindingCode::unbalancedMark, Severity::warning, 1, "(",
+           "melody: the slur opened by ( in bar 1 is never closed."},
+          {FindingCode::unbalancedMark, Severity::warning, 1, ")", "bass: the slur closer ) in bar 1 has no opener."}}},
         {"hairpins: a dynamic ends one, a new hairpin replaces one, the last stays open",
          sketch("melody = {\n  c'4\\< d' e'\\p f' | c'4\\< d'\\> e' f'\\endcresc | c'4\\< d' e' f' |\n}\n",
                 {"Staff melody"}, 3),
