@@ -1,3 +1,4 @@
+#include "sketch/clips/drum_hit.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/validator.hpp"
 #include "sketch/text/joined.hpp"
@@ -6,6 +7,8 @@
 #include "sketch/writer/tablature.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -347,6 +350,14 @@ TEST(Validation, ParseEntryOrdersValidatorFindingsByLineAfterTheRead) {
     for (const Finding& f : result.findings) codes.push_back(f.code);
     // The read's finding on the track's line, then the validator's score finding below it.
     EXPECT_EQ(codes, (std::vector<FindingCode>{FindingCode::willBeDropped, FindingCode::handEditedScore}));
+}
+
+TEST(Validation, DrumNameTableHoldsFortyFiveDrums) {
+    const auto& notes = DrumHit::midiNotes();
+    EXPECT_EQ(notes.size(), 45u);
+    EXPECT_EQ(notes.at("bd"), 36);
+    EXPECT_EQ(notes.at("tri"), 81);
+    EXPECT_TRUE(std::none_of(notes.begin(), notes.end(), [](const auto& entry) { return entry.second == 40; }));
 }
 
 } // namespace
