@@ -1,3 +1,4 @@
+#include "sketch/clips/drum_hit.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/validator.hpp"
 #include "sketch/text/joined.hpp"
@@ -6,6 +7,8 @@
 #include "sketch/writer/tablature.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,11 @@ std::string sketch(const std::string& body, const std::vector<std::string>& stav
         text += "    \\new " + staff.substr(0, blank) + " = \"" + name + "\" << \\form \\" + name + " >>\n";
     }
     return text + "  >>\n}\n";
+}
+
+std::string withoutKey(std::string text) {
+    const std::string key = "\\key c \\major ";
+    return text.erase(text.find(key), key.size());
 }
 
 std::string generatedScore(const Song& song) {
@@ -91,6 +99,10 @@ TEST(Validation, FindingsOfSmallSketches) {
          sketch("melody = {\n  c'4 d' fs' <c' fs'> |\n}\n", {"Staff melody"}),
          {{FindingCode::outOfScale, Severity::info, 1, "fs'",
            "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
+        {"without any key the notes are tested against C major",
+         withoutKey(sketch("melody = {\n  c'2 fs' |\n}\n", {"Staff melody"})),
+         {{FindingCode::outOfScale, Severity::info, 1, "fs'",
+           "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
         {"a chord tone outside the scale is left alone, the same pitch over another chord is not",
          sketch("melody = {\n  fs'1 | fs'1 |\n}\n\nharmony = \\chordmode {\n  d1:7 | c1 |\n}\n",
                 {"Staff melody", "ChordNames harmony"}, 2),
@@ -124,6 +136,11 @@ TEST(Validation, FindingsOfSmallSketches) {
            "melody: the slur opened by ( in bar 1 is never closed."},
           {FindingCode::unbalancedMark, Severity::warning, 3, "\\(",
            "melody: the phrasing slur opened by \\( in bar 3 is never closed."}}},
+        {"a slur left open in one track is not closed by the next track",
+         sketch("melody = {\n  c'1( |\n}\n\nbass = {\n  c1) |\n}\n", {"Staff melody", "Staff bass"}),
+         {{FindingCode::unbalancedMark, Severity::warning, 1, "(",
+           "melody: the slur opened by ( in bar 1 is never closed."},
+          {FindingCode::unbalancedMark, Severity::warning, 1, ")", "bass: the slur closer ) in bar 1 has no opener."}}},
         {"hairpins: a dynamic ends one, a new hairpin replaces one, the last stays open",
          sketch("melody = {\n  c'4\\< d' e'\\p f' | c'4\\< d'\\> e' f'\\endcresc | c'4\\< d' e' f' |\n}\n",
                 {"Staff melody"}, 3),
@@ -333,6 +350,14 @@ TEST(Validation, ParseEntryOrdersValidatorFindingsByLineAfterTheRead) {
     for (const Finding& f : result.findings) codes.push_back(f.code);
     // The read's finding on the track's line, then the validator's score finding below it.
     EXPECT_EQ(codes, (std::vector<FindingCode>{FindingCode::willBeDropped, FindingCode::handEditedScore}));
+}
+
+TEST(Validation, DrumNameTableHoldsFortyFiveDrums) {
+    const auto& notes = DrumHit::midiNotes();
+    EXPECT_EQ(notes.size(), 45u);
+    EXPECT_EQ(notes.at("bd"), 36);
+    EXPECT_EQ(notes.at("tri"), 81);
+    EXPECT_TRUE(std::none_of(notes.begin(), notes.end(), [](const auto& entry) { return entry.second == 40; }));
 }
 
 } // namespace
