@@ -284,7 +284,7 @@ struct StepBar {
 };
 
 // Written durations for a length, longest first (plain values with up to two
-// dots, a whole note at most); a remainder under 1/128 is dropped.
+// dots, a double-dotted whole note at most); a remainder under 1/128 is dropped.
 std::vector<Duration> durationPieces(const Fraction& length);
 
 } // namespace ondrel::sketch
