@@ -8,9 +8,16 @@
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/transforms/apply_transform.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
+#include "sketch/edit/step_edits.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/grid_edits.hpp"
+#include "sketch/grid/song_steps.hpp"
+#include "sketch/phrases/phrase_edits.hpp"
+#include "sketch/phrases/phrase_use.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -45,6 +52,45 @@ struct Dispatch {
     bool keepNotes;
 
     using C = SongEditCommand;
+
+    CaseResult operator()(const C::SetStep& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        std::optional<FollowReport> report;
+        Song edited = applyStep(song, c.content, track, c.bar, c.step, grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " step " + oneBased(c.step),
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSteps& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        if (!grid) {
+            if (std::optional<StepBar> view = stepBar(song, track, c.bar)) grid = view->grid;
+            else throw GridError::freeBar(track, c.bar);
+        }
+        std::optional<FollowReport> report;
+        Song edited = applySteps(song, c.contents, track, c.bar, *grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " (" + std::to_string(c.contents.size()) +
+                    " steps)",
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetGrid& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bars.lowerBound);
+        return {setGrid(song, grid, track, c.bars),
+                "Set " + c.track + " " + barRangeText(c.bars.lowerBound, c.bars.upperBound) + " to the " + c.grid +
+                    " grid",
+                {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Quantise& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bar);
+        return {quantise(song, track, c.bar, grid),
+                "Quantised " + c.track + " bar " + std::to_string(c.bar) + " to the " + c.grid + " grid", {}, {}, {},
+                {}};
+    }
 
     CaseResult operator()(const C::RemoveTrack& c) const {
         return {removingTrack(song, trackIndex(song, c.track)), "Removed " + c.track, {}, {}, {}, {}};
@@ -193,12 +239,51 @@ struct Dispatch {
                 {}, {}, {}};
     }
     CaseResult operator()(const C::Transform& c) const {
-        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        const std::int64_t track = trackIndex(song, c.track);
+        // The two ends of the range are read on the grids they lie on now.
+        const GridLookup lookup = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                          collectPredecessors(song.form.skeleton)));
+        auto [transformed, report] = transform(song, c.transform, track, c.range, lookup);
         std::string summary = report.summary();
         return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::MakePhrase& c) const {
+        const BarRange& bars = c.bars;
+        return {makePhrase(song, c.name, trackIndex(song, c.track), bars.lowerBound, bars.upperBound),
+                "Made " + c.name + " from " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::UsePhrase& c) const {
+        const BarRange& bars = c.bars;
+        return {usePhrase(song, c.name, trackIndex(song, c.track), bars.lowerBound, bars.upperBound, c.transposition),
+                "Used " + c.name + " in " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {}, {},
+                {}, {}};
+    }
+    CaseResult operator()(const C::DetachUse& c) const {
+        return {detachUse(song, trackIndex(song, c.track), c.item), "Detached a phrase use in " + c.track, {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::DetachUses& c) const {
+        const BarRange& bars = c.overlapping;
+        return {detachUses(song, trackIndex(song, c.track), bars.lowerBound, bars.upperBound),
+                "Detached the phrase uses in " + barRangeText(bars.lowerBound, bars.upperBound) + " of " + c.track, {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::RenamePhrase& c) const {
+        return {renamePhrase(song, c.name, c.to), "Renamed " + c.name + " to " + c.to, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::DeletePhrase& c) const {
+        return {deletePhrase(song, c.name), "Deleted " + c.name, {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetPhraseShift& c) const {
+        return {setPhraseShift(song, trackIndex(song, c.track), c.item, c.quarterTones),
+                "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
+                    " quarter tones",
+                {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and

@@ -17,6 +17,7 @@ namespace ondrel::sketch::testing {
 struct Staff {
     std::string name;
     bool drums = false;
+    bool chords = false;
 };
 
 // A song in 4/4 with the given form bars (e.g. "s1*8 |"), variables (phrases
@@ -26,11 +27,15 @@ inline Song songOf(const std::string& formBars, const std::string& variables, co
                        "  \\key c \\major \\time 4/4 \\tempo 4 = 120\n  " +
                        formBars + "\n}\n\n" + variables + "\n\\score {\n  <<\n";
     for (const Staff& staff : staves)
-        text += std::string("    \\new ") + (staff.drums ? "DrumStaff" : "Staff") + " = \"" + staff.name +
+        text += std::string("    \\new ") + (staff.drums ? "DrumStaff" : staff.chords ? "ChordNames" : "Staff") + " = \"" + staff.name +
                 "\" << \\form \\" + staff.name + " >>\n";
     text += "  >>\n}\n";
     ParseResult read = parseSketch(text);
-    if (!read.song) throw std::runtime_error("the test song does not read:\n" + text);
+    if (!read.song) {
+        std::string why;
+        for (const Finding& finding : read.findings) why += finding.message + "\n";
+        throw std::runtime_error("the test song does not read:\n" + text + why);
+    }
     return *read.song;
 }
 
