@@ -10,6 +10,7 @@
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/rebar/replace_bars.hpp"
 #include "sketch/grid/song_bars.hpp"
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/edit/step_edits.hpp"
 #include "sketch/edit/step_grids.hpp"
@@ -24,7 +25,6 @@
 #include "sketch/transforms/tempo_marks.hpp"
 #include "sketch/quantise/remarks.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
-#include "sketch/grid/tie_table.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -284,7 +284,11 @@ struct Dispatch {
                 {}, {}, {}};
     }
     CaseResult operator()(const C::Transform& c) const {
-        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        const std::int64_t track = trackIndex(song, c.track);
+        // The two ends of the range are read on the grids they lie on now.
+        const GridLookup lookup = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                          collectPredecessors(song.form.skeleton)));
+        auto [transformed, report] = transform(song, c.transform, track, c.range, lookup);
         std::string summary = report.summary();
         return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }

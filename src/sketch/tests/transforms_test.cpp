@@ -4,6 +4,7 @@
 #include "sketch/transforms/apply_transform.hpp"
 #include "sketch/transforms/pitch_moves.hpp"
 #include "sketch/transforms/retrograde.hpp"
+#include "sketch/transforms/scale_steps.hpp"
 #include "sketch/transforms/sequence_target.hpp"
 #include "sketch/transforms/short_reason.hpp"
 #include "sketch/transforms/span_marks.hpp"
@@ -590,6 +591,23 @@ TEST(Retrograde, Refusals) {
     EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, bars(4, 4)); }),
               "Bar 4 holds a clef after its first note; edit the bar as text.");
     EXPECT_EQ(transform(song, Transform::retrograde(), 0, bars(1, 2)).second.notesMoved, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Scale steps
+
+TEST(ScaleSteps, MovesByDegreesOfTheKey) {
+    const Song song = sketch({{"leadGuitar", "{\n  c'4 e' g' fs' | r1 | b'''''1 |\n}"}}, "s1*3 |");
+    const auto [down, one] = moveByScaleSteps(song, -1, 0, {1, 0, 1, 0});
+    EXPECT_EQ(barText(down, "leadGuitar", 1), "b4 e'4 g'4 fs'4");
+    EXPECT_EQ(one.summary(), "Moved 1 note of Lead Guitar to the scale's previous note");
+    const auto [up, three] = moveByScaleSteps(song, 1, 0, {1, 0, 1, 2});
+    EXPECT_EQ(barText(up, "leadGuitar", 1), "d'4 f'4 a'4 fs'4");
+    EXPECT_EQ(three.summary(), "Moved 3 notes of Lead Guitar to the scale's next note");
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, bars(2, 2)); }), "There are no notes in those steps.");
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, bars(3, 3)); }),
+              "Bar 3: that would leave the range of the staff.");
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 4, bars(3, 3)); }), "There is no track 5.");
 }
 
 } // namespace

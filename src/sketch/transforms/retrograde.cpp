@@ -1,6 +1,7 @@
 #include "sketch/transforms/retrograde.hpp"
 
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/transforms/span_marks.hpp"
@@ -248,6 +249,10 @@ std::pair<Song, std::int64_t> retrograde(const Song& song, std::int64_t trackInd
         if (!isRestLike(units[k].events.front().kind())) ++moved;
     if (bars == track.bars) throw GridError::nothingToTransform("Reversing those steps changes nothing.");
     Song result = commitBarEdit(song, std::move(bars), trackIndex, range);
+    for (std::int64_t b = range.firstBar; b <= range.lastBar; ++b)
+        if (stepBar(song, trackIndex, b) && !stepBar(result, trackIndex, b))
+            throw GridError::transformRefused("Reversing there would leave bar " + std::to_string(b) +
+                                              " between grid steps; use a grid with finer steps first");
     return {std::move(result), moved};
 }
 

@@ -1,6 +1,7 @@
 #include "sketch/transforms/step_span.hpp"
 
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/grid/song_steps.hpp"
 #include "sketch/grid/tie_table.hpp"
 
 #include <algorithm>
@@ -40,8 +41,7 @@ std::optional<std::string> useCutProblem(const Track& track, std::int64_t firstB
 StepGridOption transformGrid(const Song& song, std::int64_t track, std::int64_t bar, const GridLookup& grid) {
     if (grid)
         if (std::optional<StepGridOption> chosen = grid(bar)) return *chosen;
-    (void)song;
-    (void)track;
+    if (std::optional<StepBar> steps = stepBar(song, track, bar)) return steps->grid;
     throw GridError::transformRefused("Bar " + std::to_string(bar) +
                                       " does not fit a grid; quantise it, or edit the bar as text.");
 }

@@ -3,6 +3,7 @@
 // A selection of steps in time: where each bar of the range starts, where the
 // selection starts and ends, and the checks every grid edit of a range makes.
 
+#include "sketch/edit/step_grids.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
 #include "sketch/transforms/transform.hpp"
@@ -14,9 +15,6 @@
 #include <string>
 
 namespace ondrel::sketch {
-
-// The grid a caller wants a bar's steps counted on; none leaves it to the bar.
-using GridLookup = std::function<std::optional<StepGridOption>(std::int64_t bar)>;
 
 // The extent in time of a step range, measured from the start of its first
 // bar; each bar as long as it is filled.
