@@ -4,6 +4,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/grid/song_bars.hpp"
@@ -14,10 +15,11 @@
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
-#include "sketch/edit/step_grids.hpp"
 #include "sketch/quantise/remarks.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
 #include "sketch/grid/tie_table.hpp"
+#include "sketch/transforms/apply_transform.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -225,6 +227,23 @@ struct Dispatch {
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+    }
+    CaseResult operator()(const C::SetClef& c) const {
+        return {settingClef(song, c.clef, trackIndex(song, c.track)),
+                "Set the clef of " + c.track + " to " + c.clef.value_or("treble"), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetTempoMark& c) const {
+        return {setTempoMark(song, c.mark), "Set a tempo mark at bar " + std::to_string(c.mark.beforeBar), {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::RemoveTempoMark& c) const {
+        return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::Transform& c) const {
+        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        std::string summary = report.summary();
+        return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};

@@ -3,6 +3,7 @@
 
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
@@ -53,6 +54,12 @@ Song sketch() {
 }
 
 StepRange bars(std::int64_t first, std::int64_t last) { return StepRange{first, 0, last, endOfBar}; }
+
+// The grids the bars of a range lie on now, as the markEditorial command
+// remembers them for a range that does not cover whole bars.
+GridLookup currentGridsOf(const Song& song, const StepRange& range) {
+    return gridLookup(currentGrids(song, melody, {range.firstBar, range.lastBar}, collectPredecessors(song.form.skeleton)));
+}
 
 std::string refusal(const std::function<void()>& edit) {
     try {
@@ -186,7 +193,7 @@ TEST(EditorialMarks, SummariesOfEachKind) {
     };
     for (const auto& [kind, range, summary] : cases) {
         SCOPED_TRACE(summary);
-        EXPECT_EQ(markEditorial(song, kind, melody, range).summary(), summary);
+        EXPECT_EQ(markEditorial(song, kind, melody, range, currentGridsOf(song, range)).summary(), summary);
     }
 }
 
@@ -246,7 +253,7 @@ TEST(EditorialMarks, TweakedMarksAreSortedByWhatFollowsTheTweaks) {
 TEST(EditorialMarks, RefusalsAndAdvice) {
     const Song song = sketch();
     const auto mark = [&](EditorialKind kind, std::int64_t track, StepRange range) {
-        return refusal([&] { markEditorial(song, kind, track, range); });
+        return refusal([&] { markEditorial(song, kind, track, range, currentGridsOf(song, range)); });
     };
     const std::vector<std::pair<std::string, std::string>> cases{
         {mark(EditorialKind::articulations, 2, bars(1, 1)), "There is no track 3."},
