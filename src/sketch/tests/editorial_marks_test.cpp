@@ -1,6 +1,7 @@
 #include "sketch/clips/editorial_kind.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
 
+#include "sketch/edit/apply_command.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/tie_table.hpp"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <limits>
 #include <unordered_set>
 
@@ -248,6 +251,29 @@ TEST(EditorialMarks, TweakedMarksAreSortedByWhatFollowsTheTweaks) {
     EXPECT_EQ(eventOf(accent.song, 3, 0).marks.front(), "-\\parenthesize ->");
     // "^(" and a tweaked "(" both open a slur; the closing ")" is no candidate.
     EXPECT_EQ(markEditorial(song, EditorialKind::slurs, melody, bars(3, 3)).summary(), "Marked 2 slurs as editorial");
+}
+
+TEST(EditorialMarks, EditsInsideAPhraseUseReachThePhrase) {
+    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/band_with_phrases.vd");
+    std::stringstream text;
+    text << in.rdbuf();
+    const Song song = *parseSketch(text.str()).song;
+    const std::int64_t guitar = trackIndex(song, "guitar");
+
+    const EditorialEdit edit = markEditorial(song, EditorialKind::notes, guitar, bars(1, 2));
+    EXPECT_EQ(edit.changedPhrases, (std::vector<std::string>{"riff"}));
+    EXPECT_EQ(edit.count, 11);
+    // Every use of the phrase shows the change.
+    EXPECT_EQ(edit.song.tracks[static_cast<std::size_t>(guitar)].bars[4].events[0].size, NoteSize::small);
+
+    EXPECT_EQ(refusal([&] { markEditorial(song, EditorialKind::notes, guitar, bars(6, 7)); }),
+              "Select steps inside the use, or detach it first.");
+
+    const EditOutcome outcome = SongEditCommand::markEditorial(EditorialKind::noteHeads, "guitar", bars(3, 3)).apply(song);
+    EXPECT_EQ(outcome.summary, "Marked 6 note heads as editorial");
+    const ParseResult read = parseSketch(writeSketch(outcome.song));
+    ASSERT_TRUE(read.song);
+    EXPECT_EQ(*read.song, outcome.song);
 }
 
 TEST(EditorialMarks, RefusalsAndAdvice) {
