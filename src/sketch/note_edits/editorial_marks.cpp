@@ -4,9 +4,9 @@
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/syntax/mark_text.hpp"
+#include "sketch/transforms/step_span.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 
 namespace ondrel::sketch {
@@ -30,60 +30,6 @@ std::vector<PitchDisplay> paddedDisplay(const Event& event) {
     std::vector<PitchDisplay> display = event.pitchDisplay;
     if (display.size() < event.pitchCount()) display.resize(event.pitchCount(), PitchDisplay::plain());
     return display;
-}
-
-// Where a range lies on one axis from the start of its first bar: each bar's
-// start, and where the first selected step begins and the last one ends.
-struct RangeWindow {
-    std::map<std::int64_t, Fraction> starts;
-    Fraction start;
-    Fraction end;
-};
-
-// The grid a bar's steps are counted on: the lookup's, else the bar's own.
-StepGridOption windowGrid(const Song& song, std::int64_t track, std::int64_t bar, const GridLookup& grids) {
-    if (grids)
-        if (std::optional<StepGridOption> grid = grids(bar)) return *grid;
-    if (std::optional<StepBar> view = stepBar(song, track, bar)) return view->grid;
-    throw GridError::transformRefused("Bar " + std::to_string(bar) +
-                                      " does not fit a grid; quantise it, or edit the bar as text.");
-}
-
-RangeWindow rangeWindow(const Song& song, std::int64_t track, const StepRange& range, const GridLookup& grids) {
-    const Track& owner = song.tracks[static_cast<std::size_t>(track)];
-    if (range.firstBar < 1 || range.lastBar < range.firstBar) throw GridError::noSuchBar(range.lastBar);
-    std::optional<std::int64_t> highest;
-    for (const Bar& bar : owner.bars) highest = std::max(highest.value_or(bar.number), bar.number);
-    if (!highest || *highest < range.lastBar) throw GridError::noSuchBar(range.lastBar);
-    if (range.firstBar == range.lastBar && range.lastStep < range.firstStep) throw GridError::noSuchStep(range.firstStep);
-    RangeWindow window;
-    Fraction position;
-    Fraction lastLength;
-    for (std::int64_t number = range.firstBar; number <= range.lastBar; ++number) {
-        std::optional<Bar> bar = owner.bar(number);
-        if (!bar) throw GridError::noSuchBar(number);
-        if (bar->verbatim)
-            throw GridError::transformRefused("Bar " + std::to_string(number) + " is kept as written; edit the bar as text.");
-        window.starts[number] = position;
-        lastLength = bar->filledLength();
-        position = position + lastLength;
-    }
-    if (range.firstStep >= 1) {
-        const StepGridOption grid = windowGrid(song, track, range.firstBar, grids);
-        if (range.firstStep >= static_cast<std::int64_t>(grid.steps.size())) throw GridError::noSuchStep(range.firstStep);
-        window.start = grid.onsets()[static_cast<std::size_t>(range.firstStep)];
-    }
-    const Fraction lastStart = window.starts[range.lastBar];
-    window.end = lastStart + lastLength;
-    if (range.lastStep != std::numeric_limits<std::int64_t>::max()) {
-        const StepGridOption grid = windowGrid(song, track, range.lastBar, grids);
-        const auto count = static_cast<std::int64_t>(grid.steps.size());
-        if (range.lastStep < count - 1) {
-            const auto step = static_cast<std::size_t>(range.lastStep);
-            window.end = lastStart + grid.onsets()[step] + grid.steps[step];
-        }
-    }
-    return window;
 }
 
 // The index in the track's stored bars of the bar with a number, as the
@@ -212,7 +158,7 @@ std::vector<EditorialUnit> editorialUnits(const Song& song, std::int64_t track, 
     if (track < 0 || track >= static_cast<std::int64_t>(song.tracks.size())) throw GridError::noSuchTrack(track);
     const Track& owner = song.tracks[static_cast<std::size_t>(track)];
     if (owner.kind == TrackKind::chords) throw GridError::transformRefused("Chord names carry no marks.");
-    const RangeWindow window = rangeWindow(song, track, range, grids);
+    const TransformSpan window = transformSpan(song, track, range, grids);
     std::vector<EditorialUnit> units;
     for (std::int64_t number = range.firstBar; number <= range.lastBar; ++number) {
         std::optional<Bar> bar = owner.bar(number);

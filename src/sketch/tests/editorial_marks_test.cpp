@@ -1,14 +1,18 @@
 #include "sketch/clips/editorial_kind.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
 
+#include "sketch/edit/apply_command.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <limits>
 #include <unordered_set>
 
@@ -53,6 +57,12 @@ Song sketch() {
 }
 
 StepRange bars(std::int64_t first, std::int64_t last) { return StepRange{first, 0, last, endOfBar}; }
+
+// The grids the bars of a range lie on now, as the markEditorial command
+// remembers them for a range that does not cover whole bars.
+GridLookup currentGridsOf(const Song& song, const StepRange& range) {
+    return gridLookup(currentGrids(song, melody, {range.firstBar, range.lastBar}, collectPredecessors(song.form.skeleton)));
+}
 
 std::string refusal(const std::function<void()>& edit) {
     try {
@@ -186,7 +196,7 @@ TEST(EditorialMarks, SummariesOfEachKind) {
     };
     for (const auto& [kind, range, summary] : cases) {
         SCOPED_TRACE(summary);
-        EXPECT_EQ(markEditorial(song, kind, melody, range).summary(), summary);
+        EXPECT_EQ(markEditorial(song, kind, melody, range, currentGridsOf(song, range)).summary(), summary);
     }
 }
 
@@ -243,10 +253,33 @@ TEST(EditorialMarks, TweakedMarksAreSortedByWhatFollowsTheTweaks) {
     EXPECT_EQ(markEditorial(song, EditorialKind::slurs, melody, bars(3, 3)).summary(), "Marked 2 slurs as editorial");
 }
 
+TEST(EditorialMarks, EditsInsideAPhraseUseReachThePhrase) {
+    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/band_with_phrases.vd");
+    std::stringstream text;
+    text << in.rdbuf();
+    const Song song = *parseSketch(text.str()).song;
+    const std::int64_t guitar = trackIndex(song, "guitar");
+
+    const EditorialEdit edit = markEditorial(song, EditorialKind::notes, guitar, bars(1, 2));
+    EXPECT_EQ(edit.changedPhrases, (std::vector<std::string>{"riff"}));
+    EXPECT_EQ(edit.count, 11);
+    // Every use of the phrase shows the change.
+    EXPECT_EQ(edit.song.tracks[static_cast<std::size_t>(guitar)].bars[4].events[0].size, NoteSize::small);
+
+    EXPECT_EQ(refusal([&] { markEditorial(song, EditorialKind::notes, guitar, bars(6, 7)); }),
+              "Select steps inside the use, or detach it first.");
+
+    const EditOutcome outcome = SongEditCommand::markEditorial(EditorialKind::noteHeads, "guitar", bars(3, 3)).apply(song);
+    EXPECT_EQ(outcome.summary, "Marked 6 note heads as editorial");
+    const ParseResult read = parseSketch(writeSketch(outcome.song));
+    ASSERT_TRUE(read.song);
+    EXPECT_EQ(*read.song, outcome.song);
+}
+
 TEST(EditorialMarks, RefusalsAndAdvice) {
     const Song song = sketch();
     const auto mark = [&](EditorialKind kind, std::int64_t track, StepRange range) {
-        return refusal([&] { markEditorial(song, kind, track, range); });
+        return refusal([&] { markEditorial(song, kind, track, range, currentGridsOf(song, range)); });
     };
     const std::vector<std::pair<std::string, std::string>> cases{
         {mark(EditorialKind::articulations, 2, bars(1, 1)), "There is no track 3."},
