@@ -4,16 +4,30 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
+#include "sketch/grid/pickup_edit.hpp"
+#include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
+#include "sketch/rebar/replace_bars.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/edit/step_edits.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/grid_edits.hpp"
+#include "sketch/grid/song_steps.hpp"
 #include "sketch/edit/track_moves.hpp"
 #include "sketch/grid/song_transposition.hpp"
 #include "sketch/transforms/track_move.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
+#include "sketch/transforms/apply_transform.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/quantise/remarks.hpp"
+#include "sketch/note_edits/editorial_marks.hpp"
+#include "sketch/grid/tie_table.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -47,6 +61,45 @@ struct Dispatch {
     bool keepNotes;
 
     using C = SongEditCommand;
+
+    CaseResult operator()(const C::SetStep& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        std::optional<FollowReport> report;
+        Song edited = applyStep(song, c.content, track, c.bar, c.step, grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " step " + oneBased(c.step),
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetSteps& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        std::optional<StepGridOption> grid = gridForEdit(song, track, c.bar, c.grid);
+        if (!grid) {
+            if (std::optional<StepBar> view = stepBar(song, track, c.bar)) grid = view->grid;
+            else throw GridError::freeBar(track, c.bar);
+        }
+        std::optional<FollowReport> report;
+        Song edited = applySteps(song, c.contents, track, c.bar, *grid, keepNotes, report);
+        return {std::move(edited),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " (" + std::to_string(c.contents.size()) +
+                    " steps)",
+                std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetGrid& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bars.lowerBound);
+        return {setGrid(song, grid, track, c.bars),
+                "Set " + c.track + " " + barRangeText(c.bars.lowerBound, c.bars.upperBound) + " to the " + c.grid +
+                    " grid",
+                {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::Quantise& c) const {
+        std::int64_t track = trackIndex(song, c.track);
+        StepGridOption grid = namedGrid(song, c.grid, track, c.bar);
+        return {quantise(song, track, c.bar, grid),
+                "Quantised " + c.track + " bar " + std::to_string(c.bar) + " to the " + c.grid + " grid", {}, {}, {},
+                {}};
+    }
 
     CaseResult operator()(const C::RemoveTrack& c) const {
         return {removingTrack(song, trackIndex(song, c.track)), "Removed " + c.track, {}, {}, {}, {}};
@@ -201,6 +254,44 @@ struct Dispatch {
         SongTransposition moved = transposedCounting(song, c.semitones);
         return {std::move(moved.song), songTranspositionSummary(c.semitones, moved.renamed), {}, {}, {}, {}};
     }
+    CaseResult operator()(const C::ReplaceBars& c) const {
+        std::int64_t index = trackIndex(song, c.track);
+        auto chords = std::find_if(song.tracks.begin(), song.tracks.end(),
+                                   [](const Track& t) { return t.kind == TrackKind::chords; });
+        bool isChordsTrack = chords != song.tracks.end() && chords - song.tracks.begin() == index;
+        Song replaced = replaceBars(song, index, c.from, c.text);
+        std::string summary = "Replaced " + c.track + " from bar " + std::to_string(c.from);
+        if (!isChordsTrack) return {std::move(replaced), summary, {}, {}, {}, {}};
+        auto [followed, report] = following(replaced, FollowTrigger::chords());
+        return {std::move(followed), summary, std::move(report), {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetPickup& c) const {
+        auto [changed, report] = settingPickupReporting(song, c.pickup);
+        std::string summary = c.pickup ? "Set the pickup" : "Removed the pickup";
+        std::optional<RebarReport> kept;
+        if (!report.isEmpty()) {
+            if (!report.sections.empty()) summary = report.lines().front();
+            kept = std::move(report);
+        }
+        return {std::move(changed), std::move(summary), {}, {}, {}, std::move(kept)};
+    }
+    CaseResult operator()(const C::SetClef& c) const {
+        return {settingClef(song, c.clef, trackIndex(song, c.track)),
+                "Set the clef of " + c.track + " to " + c.clef.value_or("treble"), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetTempoMark& c) const {
+        return {setTempoMark(song, c.mark), "Set a tempo mark at bar " + std::to_string(c.mark.beforeBar), {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::RemoveTempoMark& c) const {
+        return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::Transform& c) const {
+        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        std::string summary = report.summary();
+        return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
+    }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
     }
@@ -238,6 +329,25 @@ struct Dispatch {
                 "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
                     " quarter tones",
                 {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::MarkEditorial& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        const GridLookup grids = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                         collectPredecessors(song.form.skeleton)));
+        EditorialEdit edit = markEditorial(song, c.kind, track, c.range, grids);
+        std::string summary = edit.summary();
+        return {std::move(edit.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = setRemark(song, c.text, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RemoveRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = removeRemark(song, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and

@@ -10,19 +10,6 @@
 
 namespace ondrel::sketch {
 
-Bar emptyBar(const Form& form, std::int64_t number, bool spacer) {
-    std::optional<std::size_t> section = form.sectionIndex(number);
-    std::optional<Fraction> length = form.barLength(number);
-    if (!section || !length) return Bar(number, {});
-    const Meter& meter = form.sections[*section].meter;
-    std::vector<Duration> pieces;
-    if (auto whole = Duration::forBar(*length, meter.numerator, meter.denominator)) pieces = {*whole};
-    else pieces = durationPieces(*length);
-    std::vector<Event> events;
-    for (const Duration& d : pieces) events.push_back(spacer ? Event::spacer(d) : Event::rest(d));
-    return Bar(number, std::move(events));
-}
-
 Song addingTrack(const Song& song, const TrackPreset& preset, std::optional<std::int64_t> after) {
     auto staffTracks = std::count_if(song.tracks.begin(), song.tracks.end(), [](const Track& t) { return !t.isVoice; });
     if (staffTracks + static_cast<std::int64_t>(preset.parts.size()) > Song::maxStaves()) throw GridError::trackLimit();

@@ -2,6 +2,7 @@
 
 // Adding tracks from presets, and the empty bars they start with.
 
+#include "sketch/grid/empty_bars.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/model/track_presets.hpp"
 
@@ -9,10 +10,6 @@
 #include <optional>
 
 namespace ondrel::sketch {
-
-// A bar filled by one whole-bar rest (or spacer) of the bar's length; a bare
-// bar with only its number when the form gives the bar no section or length.
-Bar emptyBar(const Form& form, std::int64_t number, bool spacer);
 
 // The song with one new track per preset part, after the anchor track (after
 // its group's last member when it belongs to one), or at the end; throws

@@ -125,4 +125,53 @@ std::optional<std::string> shiftText(int quarterTones) {
     return text;
 }
 
+std::string PhraseSummary::detail() const {
+    std::string text = std::to_string(bars) + (bars == 1 ? " bar" : " bars");
+    text += kDot;
+    if (uses == 0) return text + "not used";
+    return text + std::to_string(uses) + (uses == 1 ? " use" : " uses");
+}
+
+std::string PhraseSummary::title() const { return name + std::string(kDot) + detail(); }
+
+std::optional<std::string> useLabel(const Song& song, std::int64_t track, std::int64_t bar) {
+    if (track < 0 || static_cast<std::uint64_t>(track) >= song.tracks.size()) return std::nullopt;
+    const Track& t = song.tracks[static_cast<std::size_t>(track)];
+    const std::optional<PhraseIndex::ItemRange> range = t.itemRange(bar);
+    if (!range) return std::nullopt;
+    std::optional<PlacedUse> covering;
+    for (const PlacedUse& placed : t.placedUses())
+        if (placed.item == range->index && placed.first <= bar && bar <= placed.first + placed.use.bars - 1) {
+            covering = placed;
+            break;
+        }
+    if (!covering) return useLabelText(range->item, std::nullopt, 0, std::nullopt, false);
+    const std::vector<PhraseIndex::Use> uses = song.uses(covering->use.phrase);
+    std::optional<std::int64_t> ordinal;
+    for (std::size_t i = 0; i < uses.size(); ++i)
+        if (uses[i].track == track && uses[i].placed.first == covering->first) {
+            ordinal = static_cast<std::int64_t>(i);
+            break;
+        }
+    const bool isSource = !uses.empty() && uses.front().track == track && uses.front().placed.item == range->index;
+    return useLabelText(range->item, covering, static_cast<std::int64_t>(uses.size()), ordinal, isSource);
+}
+
+std::optional<std::string> itemAdvice(const Song& song, std::int64_t track, std::int64_t item) {
+    if (track < 0 || static_cast<std::uint64_t>(track) >= song.tracks.size()) return std::nullopt;
+    for (const PhraseIndex::ItemRange& range : song.tracks[static_cast<std::size_t>(track)].itemRanges()) {
+        if (range.index != item) continue;
+        bool isSource = false;
+        for (const std::string& name : sharedPhraseNames(range.item)) {
+            const std::vector<PhraseIndex::Use> uses = song.uses(name);
+            if (!uses.empty() && uses.front().track == track && uses.front().placed.item == item) {
+                isSource = true;
+                break;
+            }
+        }
+        return itemAdviceText(range.item, range.bars.lowerBound, range.bars.upperBound, isSource);
+    }
+    return std::nullopt;
+}
+
 } // namespace ondrel::sketch

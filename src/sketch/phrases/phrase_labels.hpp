@@ -2,6 +2,7 @@
 
 #include "sketch/model/phrase.hpp"
 #include "sketch/model/phrase_index.hpp"
+#include "sketch/model/song.hpp"
 #include "sketch/model/track_kind.hpp"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ struct PhraseSummary {
     std::int64_t uses = 0;
 
     const std::string& id() const { return name; }
+    // "3 bars · 2 uses", "1 bar · not used".
+    std::string detail() const;
+    // The name, " · " and the detail.
+    std::string title() const;
     bool operator==(const PhraseSummary&) const = default;
 };
 
@@ -36,5 +41,12 @@ std::string useLabelText(const TrackItem& item, const std::optional<PlacedUse>& 
                          std::optional<std::int64_t> ordinal, bool isSource);
 // The advice for a whole item; none for literal bars.
 std::optional<std::string> itemAdviceText(const TrackItem& item, std::int64_t first, std::int64_t last, bool isSource);
+
+// The label of bar `bar` of track `track`, worked out from the song; none for
+// a bar that no use or repeat covers and for a track that is not there.
+std::optional<std::string> useLabel(const Song& song, std::int64_t track, std::int64_t bar);
+// The advice for item `item` of track `track`; none for literal bars and for
+// a track or item that is not there.
+std::optional<std::string> itemAdvice(const Song& song, std::int64_t track, std::int64_t item);
 
 } // namespace ondrel::sketch

@@ -10,11 +10,12 @@
 
 namespace ondrel::sketch {
 
-// The song with the form built from `spec` and every track's bars carried
-// from `from` by the sections they belong to. This build lays bars that move
-// whole: a section whose bar lengths change is refused with invalidForm
-// until re-flowing music across new bar lines is in place. Phrase uses of a
-// track are written out as bars. Throws GridError.
+// The song with the form built from `spec` and every track's music carried
+// from the form of `from`: sections whose bar length stays move their bars
+// whole; a section whose bar length changes has its music re-flowed into bars
+// of the new length. Music that cannot be cut safely refuses the change
+// (GridError::rebarRefused); what is merely lost or moved is counted in the
+// report. Throws GridError.
 std::pair<Song, RebarReport> rebar(const Song& song, const FormSpec& spec, const FormSpec& from);
 
 } // namespace ondrel::sketch

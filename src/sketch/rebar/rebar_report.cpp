@@ -1,5 +1,7 @@
 #include "sketch/rebar/rebar_report.hpp"
 
+#include "sketch/rebar/stream_unit.hpp"
+
 #include <algorithm>
 
 namespace ondrel::sketch {
@@ -53,8 +55,52 @@ std::string barListText(const std::vector<std::int64_t>& bars) {
     return (sorted.size() == 1 ? "bar " : "bars ") + text;
 }
 
-// The rest-added line is written with the note-value words of the re-barring
-// that fills it; the other lines stand here.
+std::optional<std::string> noteValueName(std::int64_t base) {
+    switch (base) {
+    case 0: return "breve";
+    case 1: return "whole";
+    case 2: return "half";
+    case 4: return "quarter";
+    case 8: return "eighth";
+    case 16: return "sixteenth";
+    case 32: return "thirty-second";
+    case 64: return "sixty-fourth";
+    case 128: return "128th";
+    default: return std::nullopt;
+    }
+}
+
+std::string noteValueWords(const Duration& value) {
+    std::string prefix = value.dots == 0 ? "" : value.dots == 1 ? "dotted " : "double-dotted ";
+    std::string words = prefix + noteValueName(value.base).value_or(std::to_string(value.base) + "th") + " note";
+    char c = words.front();
+    bool vowel = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+    return (vowel ? "an " : "a ") + words;
+}
+
+std::string lengthWords(const Fraction& length) {
+    std::string out;
+    for (const Duration& piece : lengthPieces(length)) out += (out.empty() ? "" : " and ") + noteValueWords(piece);
+    return out;
+}
+
+std::optional<std::pair<std::int64_t, Fraction>> RebarReport::newPosition(std::int64_t bar,
+                                                                          const Fraction& onset) const {
+    for (const RunMap& run : runs) {
+        if (bar < run.oldFirst || bar >= run.oldFirst + run.oldCount) continue;
+        Fraction p = Fraction(bar - run.oldFirst) * run.oldLength + onset;
+        std::int64_t k = wholePart(p, run.newLength);
+        if (k >= run.newCount) return std::nullopt;
+        return std::make_pair(run.newFirst + k, p - Fraction(k) * run.newLength);
+    }
+    auto mapped = barMap.find(bar);
+    if (mapped == barMap.end()) return std::nullopt;
+    if (bar != 1 || pickupShift == Fraction::zero()) return std::make_pair(mapped->second, onset);
+    Fraction shifted = onset + pickupShift;
+    if (shifted < Fraction::zero()) return std::nullopt;
+    return std::make_pair(mapped->second, shifted);
+}
+
 std::vector<std::string> RebarReport::lines() const {
     std::vector<std::string> out;
     if (!sections.empty()) {
@@ -64,6 +110,7 @@ std::vector<std::string> RebarReport::lines() const {
     }
     if (notesSplit > 0) out.push_back(counted(notesSplit, "1 note tied across a bar line", " notes tied across bar lines"));
     if (chordsStruck > 0) out.push_back(counted(chordsStruck, "1 chord struck again", " chords struck again"));
+    if (Fraction::zero() < restAdded) out.push_back(lengthWords(restAdded) + " of rest added at the end");
     if (tiesDropped > 0) out.push_back(counted(tiesDropped, "1 tie dropped at the edge", " ties dropped at the edges"));
     if (!barsOffGrid.empty()) {
         auto n = static_cast<std::int64_t>(barsOffGrid.size());

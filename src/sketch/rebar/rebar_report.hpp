@@ -2,6 +2,7 @@
 
 // What laying the music of a song into the bars of a changed form did to it.
 
+#include "sketch/model/duration.hpp"
 #include "sketch/model/fraction.hpp"
 #include "sketch/model/meter.hpp"
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ondrel::sketch {
@@ -66,11 +68,22 @@ struct RebarReport {
     bool isEmpty() const;
     std::vector<std::string> lines() const;
     std::string headline() const;
+    // The bar and onset that hold the music of an old bar's position after
+    // the re-bar; none when it has no place there.
+    std::optional<std::pair<std::int64_t, Fraction>> newPosition(std::int64_t bar, const Fraction& onset) const;
 
     bool operator==(const RebarReport&) const = default;
 };
 
 // "bar 7", "bars 7 and 8", "bars 2, 5–7 and 9".
 std::string barListText(const std::vector<std::int64_t>& bars);
+
+// The name of a note value's base: 1 "whole", 8 "eighth", 0 "breve"; none
+// for a base without one.
+std::optional<std::string> noteValueName(std::int64_t base);
+// "a dotted quarter note", "an eighth note".
+std::string noteValueWords(const Duration& value);
+// A length in note values, longest first: "a half note and an eighth note".
+std::string lengthWords(const Fraction& length);
 
 } // namespace ondrel::sketch

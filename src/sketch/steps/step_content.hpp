@@ -2,12 +2,16 @@
 
 #include "sketch/clips/drum_hit.hpp"
 #include "sketch/model/chord_symbol.hpp"
+#include "sketch/model/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
 
+#include <optional>
 #include <variant>
 #include <vector>
 
 namespace ondrel::sketch {
+
+class Event;
 
 // What one step of a step grid holds.
 class StepContent {
@@ -30,6 +34,20 @@ public:
     static StepContent rest() { return StepContent{Rest{}}; }
     static StepContent noChord() { return StepContent{NoChord{}}; }
     static StepContent hold() { return StepContent{Hold{}}; }
+
+    // The content an event stands for in a track of the given kind; none for
+    // an event that has no step form there (a clef, a figure, a note outside a
+    // notes track ...). A rest means no chord in a chords track, where a
+    // spacer is the silent step.
+    static std::optional<StepContent> fromEvent(const Event& event, TrackKind kind);
+
+    // Whether the content may stand in a track of that kind.
+    bool isAllowed(TrackKind kind) const;
+    // A note, a chord, a chord symbol or drum hits.
+    bool isSounding() const;
+    // A note or a chord of notes.
+    bool isNoteOrChord() const;
+    bool isHold() const { return std::holds_alternative<Hold>(value); }
 
     bool operator==(const StepContent&) const = default;
 };

@@ -1,5 +1,8 @@
 #include "sketch/phrases/phrase_edits.hpp"
+#include "sketch/phrases/phrase_labels.hpp"
 #include "sketch/phrases/phrase_placement.hpp"
+#include "sketch/phrases/phrase_rebar.hpp"
+#include "sketch/phrases/phrase_selection.hpp"
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace ondrel::sketch {
 namespace {
@@ -172,6 +176,8 @@ TEST(UsePhrase, Refusals) {
         {"not a multiple", "riff", 0, 1, 3, "riff has 2 bars, so it fits a selection of 2, 4, \u2026 bars, not 3."},
         {"bars of a use", "riff", 0, 4, 5, "Those bars already use a phrase; detach them first."},
         {"meters differ", "short", 0, 2, 2, "Bar 1 of short does not fit bar 2, which lasts 1/1."},
+        {"a range too wide to count", "riff", 0, std::numeric_limits<std::int64_t>::min(), 4,
+         "Those bars are not in the song."},
     };
     for (const auto& [what, name, track, first, last, sentence] : cases) {
         SCOPED_TRACE(what);
@@ -246,6 +252,8 @@ TEST(PhrasePlacement, ObstaclesInOrder) {
         EXPECT_TRUE(placement.occupied.empty());
     }
     EXPECT_EQ(phrasePlacement(song, "x", 0, 3).bars, (BarRange{3, 3}));
+    const std::int64_t far = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(phrasePlacement(song, "riff", 0, far).problem, "Bar " + std::to_string(far) + " is not in the song.");
     Song endings = withEndings();
     endings.phrases = eightBars().phrases;
     EXPECT_EQ(phrasePlacement(endings, "riff", 0, 3).problem,
@@ -290,6 +298,107 @@ TEST(PhraseIntact, TheBarsStillHoldThePhrase) {
     EXPECT_FALSE(isIntact(use, 4, song.phrases, song.tracks[0].bars));
     EXPECT_FALSE(isIntact(PhraseUse{"riff", 2, PhraseTransposition::make("c", "d")}, 5, song.phrases, song.tracks[0].bars));
     EXPECT_FALSE(isIntact(PhraseUse{"gone", 1, std::nullopt}, 5, song.phrases, song.tracks[0].bars));
+}
+
+TEST(PhraseSelections, RoundingToWholeBars) {
+    auto counted = [](std::int64_t steps) {
+        return [steps](std::int64_t) -> std::optional<std::int64_t> { return steps; };
+    };
+    const auto eight = PhraseSelection::make(0, {5, 3}, {2, 0}, counted(8));
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(*eight, (PhraseSelection{0, 2, 0, 5, 3, true}));
+    EXPECT_EQ(eight->roundingNote(), "rounds to whole bars 2–5");
+    EXPECT_FALSE(PhraseSelection::make(0, {5, 3}, {2, 0}, counted(4))->isPartial);
+    EXPECT_FALSE(PhraseSelection::make(0, {2, 1}, {2, 1}, counted(4)));
+    EXPECT_TRUE(PhraseSelection::make(0, {2, 1}, {2, 2}, nullptr)->isPartial);
+
+    const PhraseSelection across{0, 2, 6, 3, 1, true};
+    EXPECT_EQ(across.steps(2, 8), (BarRange{6, 7}));
+    EXPECT_EQ(across.steps(3, 8), (BarRange{0, 1}));
+    EXPECT_FALSE(across.steps(4, 8));
+    EXPECT_FALSE(across.steps(2, 4));
+}
+
+TEST(PhraseSelections, SummariesAndAdvice) {
+    const Song song = songOf("s1*10 |",
+                             "riff = {\n  c'1 | d'1 |\n}\n\nlone = {\n  e'1 |\n}\n\n"
+                             "melody = {\n  c'1 | c'1 | \\riff | c'1 | \\repeat unfold 2 { \\riff | } c'1 |\n}\n\n"
+                             "beat = \\drummode {\n  sn1 | sn1 | sn1 | sn1 | sn1 | sn1 | sn1 | sn1 | sn1 | sn1 |\n}\n",
+                             {{"melody"}, {"beat", true}});
+    const std::vector<PhraseSummary> summaries = phraseSummaries(song);
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(summaries[0].title(), "riff \u00B7 2 bars \u00B7 3 uses");
+    EXPECT_EQ(summaries[1].detail(), "1 bar \u00B7 not used");
+
+    const PhraseRangeAdvice advice = phraseRangeAdvice(song, PhraseSelection{0, 4, 0, 6, 0, false});
+    EXPECT_EQ(advice.makeProblem, "Those bars already use a phrase; detach them first.");
+    EXPECT_EQ(advice.usedBars, (BarRange{3, 9}));
+    EXPECT_EQ(advice.usedPhrases, std::vector<std::string>{"riff"});
+    ASSERT_EQ(advice.choices.size(), 2u);
+    EXPECT_EQ(advice.choices[1], (PhraseChoice{"lone", 1, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(advice.noChoicesReason);
+
+    const PhraseRangeAdvice drums = phraseRangeAdvice(song, PhraseSelection{1, 1, 0, 2, 0, false});
+    EXPECT_TRUE(drums.choices.empty());
+    EXPECT_EQ(drums.noChoicesReason, "There is no drums phrase yet; make one first.");
+    EXPECT_FALSE(drums.makeProblem);
+    EXPECT_EQ(phraseRangeAdvice(song, PhraseSelection{7, 1, 0, 2, 0, false}).makeProblem,
+              "Those bars are not in the song.");
+
+    EXPECT_EQ(useLabel(song, 0, 4), "In riff \u00B7 source \u00B7 editing changes every use");
+    EXPECT_EQ(useLabel(song, 0, 9), "In riff \u00B7 use 3 of 3 \u00B7 \u00D72 \u00B7 editing changes every use");
+    EXPECT_FALSE(useLabel(song, 0, 1));
+    EXPECT_FALSE(useLabel(song, 5, 4));
+    EXPECT_EQ(itemAdvice(song, 0, 1), "riff, source, bars 3 to 4. Editing a note here changes every use.");
+    EXPECT_FALSE(itemAdvice(song, 0, 0));
+    EXPECT_FALSE(itemAdvice(song, 0, 9));
+}
+
+TEST(PhraseRebar, UsesSurviveWhereTheirBarsMovedWhole) {
+    const Song song = songOf("s1*8 |",
+                             "riff = {\n  c'1 | d'1 | e'1 | f'1 |\n}\n\n"
+                             "melody = {\n  g'1 | g'1 | \\riff | g'1 | g'1 |\n}\n",
+                             {{"melody"}});
+    const Track& track = song.tracks[0];
+    std::map<std::int64_t, std::int64_t> identity;
+    std::set<std::int64_t> all;
+    for (std::int64_t b = 1; b <= 8; ++b) {
+        identity[b] = b;
+        all.insert(b);
+    }
+    const TrackItem use = TrackItem::use(PhraseUse{"riff", 4, std::nullopt});
+    const TrackItem one = TrackItem::literal(1);
+    EXPECT_EQ(rebarredItems(track, track.bars, identity, all, song.form, song.phrases),
+              (std::vector<TrackItem>{one, one, use, one, one}));
+    EXPECT_EQ(rebarredItems(track, track.bars, identity, {}, song.form, song.phrases), std::vector<TrackItem>(8, one));
+
+    std::map<std::int64_t, std::int64_t> gap = identity;
+    gap[5] = 6;
+    gap[6] = 7;
+    EXPECT_EQ(rebarredItems(track, track.bars, gap, all, song.form, song.phrases), std::vector<TrackItem>(8, one));
+
+    std::vector<Bar> changed = track.bars;
+    changed[3] = Bar(4, {Event::note(Pitch("a'"), Duration::whole())});
+    EXPECT_EQ(rebarredItems(track, changed, identity, all, song.form, song.phrases), std::vector<TrackItem>(8, one));
+
+    Form freeBar = song.form;
+    freeBar.cadenzas[4] = Fraction(1);
+    EXPECT_EQ(rebarredItems(track, track.bars, identity, all, freeBar, song.phrases), std::vector<TrackItem>(8, one));
+
+    const Song plain = songOf("s1 |", "melody = {\n  c'1 |\n}\n", {{"melody"}});
+    EXPECT_TRUE(rebarredItems(plain.tracks[0], plain.tracks[0].bars, {{1, 1}}, {1}, plain.form, {}).empty());
+}
+
+TEST(PhraseRebar, UnfoldsNeedEveryPassToMatch) {
+    const Song song = songOf("s1*4 |", "keys = {\n  \\repeat unfold 2 { c'1 | \\clef bass d1 | }\n}\n", {{"keys"}});
+    const Track& track = song.tracks[0];
+    const std::map<std::int64_t, std::int64_t> identity{{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+    const std::set<std::int64_t> all{1, 2, 3, 4};
+    EXPECT_EQ(rebarredItems(track, track.bars, identity, all, song.form, song.phrases), track.items());
+    std::vector<Bar> changed = track.bars;
+    changed[2] = Bar(3, {Event::note(Pitch("e'"), Duration::whole())});
+    EXPECT_EQ(rebarredItems(track, changed, identity, all, song.form, song.phrases),
+              std::vector<TrackItem>(4, TrackItem::literal(1)));
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+// Bars that hold nothing yet, and what a bar's last timed event holds and
+// whether it ties over the bar line.
+
+#include "sketch/model/bar.hpp"
+#include "sketch/model/form.hpp"
+#include "sketch/model/song.hpp"
+#include "sketch/steps/step_content.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace ondrel::sketch {
+
+// A bar filled by one whole-bar rest (a spacer when asked, as a chords track
+// wants) of the bar's length in the meter of the section that holds it; a
+// cadenza bar is kept as its written rest; a bare bar with only its number
+// when the form gives the bar no section or length.
+Bar emptyBar(const Form& form, std::int64_t number, bool spacer);
+Bar emptyBar(const Song& song, std::int64_t number, bool spacer);
+
+// What the bar's last event with a written duration holds: a note, a chord,
+// a chord symbol or drum hits; none for anything else or no such event.
+std::optional<StepContent> lastContent(const Bar& bar);
+
+// Whether the bar ends with a tie into that content (none: into nothing that
+// has a step content); each voice of a kept bar split into voices counts.
+bool endsWithTie(const Bar& bar, const std::optional<StepContent>& into);
+
+// The bar with the tie after its last timed event set or cleared (clearing
+// also resets the tie line); a kept bar comes back unchanged.
+Bar withEndTie(const Bar& bar, bool tied);
+
+// The bar with every spacer replaced by a rest of the same length, marks and
+// scale; a bar without spacers comes back unchanged.
+Bar spacersAsRests(const Bar& bar);
+
+} // namespace ondrel::sketch
