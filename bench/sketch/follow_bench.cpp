@@ -1,5 +1,6 @@
 #include "sketch/edit/follow_engine.hpp"
 #include "sketch/edit/song_edit_command.hpp"
+#include "sketch/grid/song_transposition.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -67,5 +68,24 @@ void BM_FollowEveryChordChanged(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(follow(edited, song, FollowTrigger::chords()));
 }
 BENCHMARK(BM_FollowEveryChordChanged)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The whole song up a whole tone through the edit command, as the session applies it.
+void BM_TransposeSong(benchmark::State& state) {
+    const Song song = bigSong();
+    const SongEditCommand command = SongEditCommand::transposeSong(2);
+    for (auto _ : state) benchmark::DoNotOptimize(command.apply(song));
+}
+BENCHMARK(BM_TransposeSong)->Unit(benchmark::kMillisecond);
+
+// The transposition alone, without the command's common tail.
+void BM_TransposeSongOnly(benchmark::State& state) {
+    const Song song = bigSong();
+    for (auto _ : state) benchmark::DoNotOptimize(transposedCounting(song, 2));
+}
+BENCHMARK(BM_TransposeSongOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
