@@ -5,6 +5,7 @@
 #include "sketch/edit/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
 #include "sketch/grid/pickup_edit.hpp"
+#include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
 #include "sketch/rebar/replace_bars.hpp"
@@ -14,8 +15,17 @@
 #include "sketch/edit/step_grids.hpp"
 #include "sketch/grid/grid_edits.hpp"
 #include "sketch/grid/song_steps.hpp"
+#include "sketch/edit/track_moves.hpp"
+#include "sketch/grid/song_transposition.hpp"
+#include "sketch/transforms/track_move.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"
+#include "sketch/transforms/apply_transform.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
+#include "sketch/edit/step_grids.hpp"
+#include "sketch/quantise/remarks.hpp"
+#include "sketch/note_edits/editorial_marks.hpp"
+#include "sketch/grid/tie_table.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -225,6 +235,25 @@ struct Dispatch {
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
         return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
     }
+    CaseResult operator()(const C::TransposeTrack& c) const {
+        const std::int64_t index = trackIndex(song, c.track);
+        TrackMove move = transposeTrack(song, index, c.by);
+        std::string summary =
+            trackMoveSummary(song.tracks[static_cast<std::size_t>(index)], c.by.letters, c.by.slots, move, false);
+        return {std::move(move.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::MoveTrackToSoundingPitch& c) const {
+        const std::int64_t index = trackIndex(song, c.track);
+        const Track& track = song.tracks[static_cast<std::size_t>(index)];
+        const Interval interval = soundingIntervalOrRefusal(track);
+        TrackMove move = transposeTrack(song, index, interval);
+        std::string summary = trackMoveSummary(track, interval.letters, interval.slots, move, true);
+        return {std::move(move.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::TransposeSong& c) const {
+        SongTransposition moved = transposedCounting(song, c.semitones);
+        return {std::move(moved.song), songTranspositionSummary(c.semitones, moved.renamed), {}, {}, {}, {}};
+    }
     CaseResult operator()(const C::ReplaceBars& c) const {
         std::int64_t index = trackIndex(song, c.track);
         auto chords = std::find_if(song.tracks.begin(), song.tracks.end(),
@@ -245,6 +274,23 @@ struct Dispatch {
             kept = std::move(report);
         }
         return {std::move(changed), std::move(summary), {}, {}, {}, std::move(kept)};
+    }
+    CaseResult operator()(const C::SetClef& c) const {
+        return {settingClef(song, c.clef, trackIndex(song, c.track)),
+                "Set the clef of " + c.track + " to " + c.clef.value_or("treble"), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetTempoMark& c) const {
+        return {setTempoMark(song, c.mark), "Set a tempo mark at bar " + std::to_string(c.mark.beforeBar), {}, {}, {},
+                {}};
+    }
+    CaseResult operator()(const C::RemoveTempoMark& c) const {
+        return {removeTempoMark(song, c.beforeBar), "Removed the tempo mark at bar " + std::to_string(c.beforeBar), {},
+                {}, {}, {}};
+    }
+    CaseResult operator()(const C::Transform& c) const {
+        auto [transformed, report] = transform(song, c.transform, trackIndex(song, c.track), c.range);
+        std::string summary = report.summary();
+        return {std::move(transformed), std::move(summary), {}, std::move(report), {}, {}};
     }
     CaseResult operator()(const C::SetHeader& c) const {
         return {settingHeader(song, c.header), "Changed the song settings", {}, {}, {}, {}};
@@ -283,6 +329,25 @@ struct Dispatch {
                 "Set the shift of a phrase use in " + c.track + " to " + std::to_string(c.quarterTones) +
                     " quarter tones",
                 {}, {}, {}, {}};
+    }
+
+    CaseResult operator()(const C::MarkEditorial& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        const GridLookup grids = gridLookup(currentGrids(song, track, {c.range.firstBar, c.range.lastBar},
+                                                         collectPredecessors(song.form.skeleton)));
+        EditorialEdit edit = markEditorial(song, c.kind, track, c.range, grids);
+        std::string summary = edit.summary();
+        return {std::move(edit.song), std::move(summary), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::SetRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = setRemark(song, c.text, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
+    }
+    CaseResult operator()(const C::RemoveRemark& c) const {
+        const std::int64_t track = trackIndex(song, c.track);
+        RemarkEdit edit = removeRemark(song, track, c.bar, c.step, gridForEdit(song, track, c.bar, c.grid));
+        return {std::move(edit.song), std::move(edit.words), {}, {}, {}, {}};
     }
 
     // The remaining cases need the step, section, phrase, transform and

@@ -2,6 +2,8 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/phrases/phrase_rendering.hpp"
+#include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/performance/instrument.hpp"
@@ -206,6 +208,8 @@ std::pair<Song, FollowReport> FollowEngine::run(const FollowTrigger& trigger) {
     std::vector<std::int64_t> changedList(changedChordBars.begin(), changedChordBars.end());
     bool changed = exhaustive;
     std::vector<Track> tracks = current.tracks;
+    std::vector<Phrase> phrases = current.phrases;
+    const std::vector<FollowReport::RenderedPhrase> renderedPhrases = followPhrases(phrases, tracks, changedList, changed);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         std::optional<Track::Follows> bindingOf = effectiveBinding(tracks[t]);
         if (!bindingOf) continue;
@@ -274,7 +278,10 @@ std::pair<Song, FollowReport> FollowEngine::run(const FollowTrigger& trigger) {
         }
     }
     Song song = current;
-    if (changed) song = finishedSong(current, std::move(tracks), current.groups, current.lyrics);
+    if (changed) {
+        rewritePhraseUses(tracks, phrases);
+        song = rebuilt(current, std::move(tracks), std::move(phrases));
+    }
 
     FollowReport report;
     for (std::size_t t = 0; t < current.tracks.size(); ++t) {
@@ -287,11 +294,13 @@ std::pair<Song, FollowReport> FollowEngine::run(const FollowTrigger& trigger) {
             report.followed.push_back({track.variableName, track.displayName(), b, count->second});
     }
     for (const auto& [t, count] : moved) report.notesMoved += count;
-    if (unplaced == 0 && report.notesMoved == 0 && left.empty()) return {song, FollowReport::empty()};
+    if (unplaced == 0 && report.notesMoved == 0 && left.empty() && renderedPhrases.empty())
+        return {song, FollowReport::empty()};
     report.heading = heading(trigger);
     report.keptAtOffset = keptAtOffset;
     report.unplaced = unplaced;
     report.leftAsWritten = left;
+    report.phrases = renderedPhrases;
     return {song, report};
 }
 

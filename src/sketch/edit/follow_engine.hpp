@@ -83,6 +83,11 @@ public:
     Bar render(const Bar& bar, std::int64_t track, Track::Follows binding, std::map<Pitch, Pitch>& carry);
 
     std::pair<Song, FollowReport> run(const FollowTrigger& trigger);
+    // The phrase pass of a run: each notes phrase is rendered again from its
+    // first following use, in the working phrase list; sets `changed` when a
+    // phrase's bars changed and lists the phrases the report names.
+    std::vector<FollowReport::RenderedPhrase> followPhrases(std::vector<Phrase>& phrases, const std::vector<Track>& tracks,
+                                                            const std::vector<std::int64_t>& changedList, bool& changed);
     std::string heading(const FollowTrigger& trigger) const;
     std::optional<Track::Follows> binding(std::int64_t track) const;
 

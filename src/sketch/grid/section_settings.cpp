@@ -7,15 +7,14 @@ namespace ondrel::sketch {
 
 namespace {
 
+// The song with a changed form, normalised and checked.
 Song withForm(const Song& song, Form form) {
-    Song out = song;
-    out.form = std::move(form);
     try {
-        out.validate();
+        return Song::make(song.header, std::move(form), song.tracks, song.groups, song.lyrics, song.phrases,
+                          song.keptBlocks);
     } catch (...) {
         throw GridError::wrappingCurrent();
     }
-    return out;
 }
 
 bool validSection(const Song& song, std::int64_t section) {
@@ -23,6 +22,16 @@ bool validSection(const Song& song, std::int64_t section) {
 }
 
 } // namespace
+
+Tempo songTempo(const Song& song) {
+    if (song.form.sections.empty()) return Tempo::standard();
+    return song.form.sections.front().tempo;
+}
+
+bool inheritsTempo(const Song& song, std::int64_t sectionIndex) {
+    if (!validSection(song, sectionIndex)) return false;
+    return song.form.sections[static_cast<std::size_t>(sectionIndex)].tempo == song.form.sections.front().tempo;
+}
 
 Song settingSongTempo(const Song& song, const Tempo& tempo) {
     Form form = song.form;
@@ -36,8 +45,13 @@ Song settingSongTempo(const Song& song, const Tempo& tempo) {
 Song settingSectionTempo(const Song& song, const std::optional<Tempo>& tempo, std::int64_t section) {
     if (!validSection(song, section)) throw GridError::noSuchSection(section);
     if (section == 0) return tempo ? settingSongTempo(song, *tempo) : song;
+    return settingSection(song, section, tempo.value_or(song.form.sections.front().tempo));
+}
+
+Song settingSection(const Song& song, std::int64_t section, const Tempo& tempo) {
+    if (!validSection(song, section)) throw GridError::noSuchSection(section);
     Form form = song.form;
-    form.sections[static_cast<std::size_t>(section)].tempo = tempo.value_or(form.sections.front().tempo);
+    form.sections[static_cast<std::size_t>(section)].tempo = tempo;
     return withForm(song, std::move(form));
 }
 

@@ -5,6 +5,7 @@
 #include "sketch/phrases/phrase_labels.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <variant>
 
 namespace ondrel::sketch {
@@ -81,7 +82,8 @@ PhrasePlacement phrasePlacement(const Song& song, const std::string& phrase, std
     const Track& t = song.tracks[static_cast<std::size_t>(track)];
     const auto n = static_cast<std::int64_t>(found->bars.size());
     const auto count = static_cast<std::int64_t>(t.bars.size());
-    const std::int64_t last = start + n - 1;
+    std::int64_t last = 0;
+    if (__builtin_add_overflow(start, n - 1, &last)) last = std::numeric_limits<std::int64_t>::max();
     placement.bars = BarRange{start, last};
     if (found->kind != t.kind)
         return refuse(phrase + " is a " + rawValue(found->kind) + " phrase; this is a " + rawValue(t.kind) + " track.",

@@ -68,7 +68,9 @@ Song usePhrase(const Song& song, const std::string& name, std::int64_t track, st
         throw GridError::phrase(name + " is a " + rawValue(phrase->kind) + " phrase; this is a " +
                                 rawValue(current.kind) + " track.");
     const auto n = static_cast<std::int64_t>(phrase->bars.size());
-    const std::int64_t count = last - first + 1;
+    std::int64_t count = 0;
+    if (__builtin_sub_overflow(last, first, &count) || __builtin_add_overflow(count, 1, &count))
+        throw GridError::phrase("Those bars are not in the song.");
     if (n < 1 || count < 1 || count % n != 0)
         throw GridError::phrase(name + " has " + plural(n, "bar") + ", so it fits a selection of " + std::to_string(n) +
                                 ", " + std::to_string(2 * n) + ", \u2026 bars, not " + std::to_string(count) + ".");

@@ -54,4 +54,21 @@ std::vector<RemarkEntry> remarkEntries(const Song& song) {
     return entries;
 }
 
+std::map<std::string, std::int64_t> remarkCounts(const Song& song) {
+    std::map<std::string, std::int64_t> counts;
+    for (const RemarkEntry& entry : remarkEntries(song)) ++counts[entry.track + '\x01' + entry.remark.text];
+    return counts;
+}
+
+std::int64_t removedRemarkCount(const Song& before, const Song& after) {
+    const auto later = remarkCounts(after);
+    std::int64_t removed = 0;
+    for (const auto& [key, count] : remarkCounts(before)) {
+        const auto found = later.find(key);
+        const std::int64_t left = found == later.end() ? 0 : found->second;
+        if (count > left) removed += count - left;
+    }
+    return removed;
+}
+
 } // namespace ondrel::sketch

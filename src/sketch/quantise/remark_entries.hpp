@@ -4,6 +4,7 @@
 #include "sketch/model/fraction.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,14 @@ struct RemarkEntry {
 // Every remark of the song: tracks in song order, bars by ascending number,
 // within a bar by onset and then by voice.
 std::vector<RemarkEntry> remarkEntries(const Song& song);
+
+// How many remarks the song holds for each track and text, keyed by the
+// track's variable name, U+0001 and the remark's text.
+std::map<std::string, std::int64_t> remarkCounts(const Song& song);
+
+// How many remarks of `before` the song `after` an edit no longer holds. A
+// remark that moves within its track or changes only its offset is not
+// counted; one whose text changes or that moves to another track is.
+std::int64_t removedRemarkCount(const Song& before, const Song& after);
 
 } // namespace ondrel::sketch

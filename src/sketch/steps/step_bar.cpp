@@ -1,6 +1,7 @@
 #include "sketch/steps/step_grid.hpp"
 
 #include "sketch/steps/meter_beat.hpp"
+#include "sketch/steps/step_bar_lists.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/syntax/mark_text.hpp"
 
@@ -197,21 +198,21 @@ StepBar kept(const StepBar& bar) {
 std::optional<StepBar> StepBar::setting(std::int64_t step, const StepContent& content) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
     auto i = static_cast<std::size_t>(step);
-    StepBar out = *this;
+    StepBar out = withFullLists(*this);
     const StepContent old = steps[i];
     out.steps[i] = content;
     bool restOnRest = std::holds_alternative<StepContent::Rest>(content.value) &&
                       std::holds_alternative<StepContent::Rest>(old.value);
     if (!content.isSounding() && !restOnRest) out.marks[i].clear();
     if (!(content.isNoteOrChord() && old.isNoteOrChord())) out.graces[i].reset();
-    out.editorial[i] = editorial[i].carried(old, content);
-    if ((!content.isSounding() || !old.isSounding()) && content != old) out.commands[i] = withoutTweaks(commands[i]);
+    out.editorial[i] = out.editorial[i].carried(old, content);
+    if ((!content.isSounding() || !old.isSounding()) && content != old) out.commands[i] = withoutTweaks(out.commands[i]);
     return kept(out);
 }
 
 std::optional<StepBar> StepBar::settingEditorial(const EventEditorial& flags, std::int64_t step) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
-    StepBar out = *this;
+    StepBar out = withFullLists(*this);
     out.editorial[static_cast<std::size_t>(step)] = flags;
     return kept(out);
 }
@@ -319,7 +320,7 @@ std::vector<std::vector<std::string>> StepBar::commandsCarriedTo(const std::vect
 std::optional<std::int64_t> StepBar::tremolo(std::int64_t step) const {
     if (step < 0 || step >= static_cast<std::int64_t>(steps.size())) return std::nullopt;
     auto i = static_cast<std::size_t>(step);
-    if (!steps[i].isNoteOrChord() || marks[i].empty()) return std::nullopt;
+    if (!steps[i].isNoteOrChord() || i >= marks.size() || marks[i].empty()) return std::nullopt;
     const std::string& mark = marks[i].front();
     if (mark.size() < 2 || mark.front() != ':') return std::nullopt;
     for (std::int64_t d : {8, 16, 32, 64, 128})

@@ -2,6 +2,7 @@
 
 #include "sketch/steps/step_grid.hpp"
 
+#include "sketch/steps/step_bar_lists.hpp"
 #include "sketch/syntax/command_text.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ std::vector<StepBar::DroppedStart> StepBar::startsDropped(const StepGridOption& 
     std::vector<Fraction> theirs = other.onsets();
     std::set<Fraction> available(theirs.begin(), theirs.end());
     std::vector<DroppedStart> out;
-    for (std::size_t i = 0; i < steps.size(); ++i)
+    for (std::size_t i = 0; i < steps.size() && i < mine.size(); ++i)
         if (steps[i].isSounding() && available.count(mine[i]) == 0)
             out.push_back(DroppedStart{static_cast<std::int64_t>(i), mine[i], steps[i]});
     return out;
@@ -24,7 +25,13 @@ StepBar StepBar::resampled(const StepGridOption& target) const {
     if (target.barLength() != grid.barLength()) throw StepBarError::barLengthMismatch();
     if (target.partialRuns() != grid.partialRuns()) throw StepBarError::runsDiffer();
 
-    std::size_t oldCount = steps.size();
+    const StepBar full = withFullLists(*this);
+    const auto& marks = full.marks;
+    const auto& graces = full.graces;
+    const auto& editorial = full.editorial;
+    const auto& commands = full.commands;
+    std::vector<Fraction> oldOnsets = grid.onsets();
+    std::size_t oldCount = std::min(steps.size(), oldOnsets.size());
     std::vector<std::size_t> owner(oldCount, 0);
     std::vector<bool> leadingHold(oldCount, false);
     std::size_t current = 0;
@@ -38,7 +45,6 @@ StepBar StepBar::resampled(const StepGridOption& target) const {
         leadingHold[i] = steps[i].isHold() && leadingFlag;
     }
 
-    std::vector<Fraction> oldOnsets = grid.onsets();
     std::vector<Fraction> newOnsets = target.onsets();
     std::size_t newCount = newOnsets.size();
     std::vector<StepContent> newSteps(newCount, StepContent::hold());

@@ -2,6 +2,8 @@
 
 #include "sketch/steps/step_grid.hpp"
 
+#include "sketch/steps/step_bar_lists.hpp"
+
 namespace ondrel::sketch {
 
 namespace {
@@ -22,7 +24,7 @@ std::vector<Group> groups(const StepBar& bar, const std::optional<StepContent>& 
     std::vector<Fraction> written = bar.grid.writtenSteps();
     std::set<std::int64_t> edges = bar.grid.edges();
     std::vector<Group> out;
-    for (std::size_t i = 0; i < bar.steps.size(); ++i) {
+    for (std::size_t i = 0; i < bar.steps.size() && i < written.size(); ++i) {
         auto index = static_cast<std::int64_t>(i);
         const StepContent& step = bar.steps[i];
         if (!step.isHold()) {
@@ -81,7 +83,7 @@ Duration StepBar::chordSymbolDuration(const Fraction& writtenLength, bool fillsB
 std::vector<Event> StepBar::events(TrackKind kind, const std::optional<StepContent>& continuing,
                                    bool tiedToNext) const {
     std::vector<Event> out = leading;
-    std::vector<Group> list = groups(*this, continuing);
+    std::vector<Group> list = groups(withFullLists(*this), continuing);
     bool plainGrid = !grid.tuplet && grid.runs.empty();
     Fraction barLength = grid.barLength();
     for (std::size_t g = 0; g < list.size(); ++g) {

@@ -245,7 +245,7 @@ std::vector<StepGridOption> meterOptions(const Meter& meter) {
 std::vector<StepGridOption> ownLengthOptions(const Meter& meter, const Fraction& length) {
     Duration wholeBar = Duration::whole();
     if (std::optional<Duration> exact = Duration::exact(length, 2)) wholeBar = *exact;
-    else if (length > Fraction() && length.numerator <= 64) {
+    else if (length > Fraction()) {
         if (std::optional<Duration> multiplied = Duration::make(length.denominator, 0, {length.numerator}))
             wholeBar = *multiplied;
     }
@@ -328,12 +328,13 @@ std::optional<StepGridOption> StepGrid::grid(const Fraction& step, const Meter& 
     Fraction length = barLength.value_or(Fraction(meter.numerator, meter.denominator));
     Fraction count = over(length, sounding);
     if (!isWhole(count) || count.numerator <= 0) return std::nullopt;
-    std::vector<Fraction> wanted(static_cast<std::size_t>(count.numerator), sounding);
     for (const StepGridOption& g : options(meter, barLength)) {
         bool sameTuplet = g.tuplet.has_value() == tuplet.has_value() &&
                           (!tuplet || (g.tuplet->numerator == tuplet->numerator &&
                                        g.tuplet->denominator == tuplet->denominator));
-        if (sameTuplet && g.steps == wanted) return g;
+        bool sameSteps = g.count() == count.numerator &&
+                         std::all_of(g.steps.begin(), g.steps.end(), [&](const Fraction& s) { return s == sounding; });
+        if (sameTuplet && sameSteps) return g;
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace ondrel::sketch {
 namespace {
@@ -175,6 +176,8 @@ TEST(UsePhrase, Refusals) {
         {"not a multiple", "riff", 0, 1, 3, "riff has 2 bars, so it fits a selection of 2, 4, \u2026 bars, not 3."},
         {"bars of a use", "riff", 0, 4, 5, "Those bars already use a phrase; detach them first."},
         {"meters differ", "short", 0, 2, 2, "Bar 1 of short does not fit bar 2, which lasts 1/1."},
+        {"a range too wide to count", "riff", 0, std::numeric_limits<std::int64_t>::min(), 4,
+         "Those bars are not in the song."},
     };
     for (const auto& [what, name, track, first, last, sentence] : cases) {
         SCOPED_TRACE(what);
@@ -249,6 +252,8 @@ TEST(PhrasePlacement, ObstaclesInOrder) {
         EXPECT_TRUE(placement.occupied.empty());
     }
     EXPECT_EQ(phrasePlacement(song, "x", 0, 3).bars, (BarRange{3, 3}));
+    const std::int64_t far = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(phrasePlacement(song, "riff", 0, far).problem, "Bar " + std::to_string(far) + " is not in the song.");
     Song endings = withEndings();
     endings.phrases = eightBars().phrases;
     EXPECT_EQ(phrasePlacement(endings, "riff", 0, 3).problem,

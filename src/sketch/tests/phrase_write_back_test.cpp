@@ -1,3 +1,4 @@
+#include "sketch/phrases/phrase_change.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
@@ -64,6 +65,10 @@ TEST(PhraseWriteBack, AnEditInATransposedUseUndoesItsInterval) {
     EXPECT_EQ(after.phrase("riff")->bars[1], barOf(2, {whole("e'")}));
     EXPECT_EQ(after.tracks[0].bars[1], barOf(2, {whole("e'")}));
     EXPECT_EQ(after.tracks[0].bars[5], barOf(6, {whole("fs'")}));
+
+    bars[5] = barOf(6, {whole("c,,,")}); // the lowest pitch: a step below it is out of range
+    EXPECT_EQ(refusal([&] { putBar(song, bars, 0, 6); }),
+              "That would put a note of riff outside the range of pitches in the use at bar 5 of track 1.");
 }
 
 TEST(PhraseWriteBack, TiesAcrossTheEdgeOfAUseAreRefused) {
@@ -235,6 +240,38 @@ TEST(PhraseRendering, StepContentAndRefusalKinds) {
     EXPECT_TRUE(isPhraseOrTransformRefusal(GridError::noSuchPhrase("x")));
     EXPECT_TRUE(isPhraseOrTransformRefusal(GridError::nothingToTransform("x")));
     EXPECT_FALSE(isPhraseOrTransformRefusal(GridError::noSuchTrack(0)));
+}
+
+TEST(PhraseChangeReport, SentencesByNamesAndUses) {
+    const std::vector<std::tuple<std::vector<std::string>, std::int64_t, std::string>> cases = {
+        {{}, 1, "A phrase changed"},
+        {{}, 3, "A phrase changed in 3 uses"},
+        {{"riff"}, 0, "riff changed"},
+        {{"riff"}, 2, "riff changed in 2 uses"},
+        {{"riff", "hook"}, 1, "riff and hook changed"},
+        {{"riff", "hook", "verse"}, 5, "riff, hook and verse changed in 5 uses"},
+    };
+    for (const auto& [names, uses, sentence] : cases) EXPECT_EQ((PhraseChange{names, uses}.summary()), sentence);
+}
+
+TEST(PhraseChangeReport, OnlyChangedMusicOfPhrasesKeptByName) {
+    const Song song = songOf("s1*6 |",
+                             "riff = {\n  c'1 |\n}\n\nhook = {\n  d'1 |\n}\n\n"
+                             "keys = {\n  \\riff | \\repeat unfold 3 { \\riff | } \\hook | c'1 |\n}\n",
+                             {{"keys"}});
+    EXPECT_FALSE(phraseChange(song, song));
+    Song renamed = song;
+    renamed.phrases[0].name = "other";
+    EXPECT_FALSE(phraseChange(renamed, song)) << "a new name is no change of music";
+
+    std::vector<Bar> bars = barsOf(song, 0);
+    bars[0] = barOf(1, {whole("e'")});
+    const Song edited = putBar(song, bars, 0, 1);
+    EXPECT_EQ(phraseChange(edited, song), (PhraseChange{{"riff"}, 4}));
+    Song both = edited;
+    both.phrases[1].bars[0] = barOf(1, {whole("f'")});
+    both.phrases.push_back(Phrase{"added", TrackKind::notes, {barOf(1, {whole("c'")})}});
+    EXPECT_EQ(phraseChange(both, song), (PhraseChange{{"riff", "hook"}, 5}));
 }
 
 } // namespace
