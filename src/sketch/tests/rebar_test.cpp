@@ -388,6 +388,23 @@ TEST(Rebar, MarksOfTheFormFollowTheirMusic) {
     EXPECT_EQ(now->sections[0].commands, (std::vector<SectionCommand>{{1, "\\break"}}));
 }
 
+TEST(Rebar, ClefChangesAfterTheLastNoteOpenTheNextBar) {
+    SectionSpec a;
+    a.id = UUID::make();
+    a.barCount = 2;
+    a.key = Key(0, "major");
+    FormSpec spec{{a}, Roadmap::none(), {}, {}};
+    Event bass = Event::clef("bass");
+    Event treble = Event::clef("treble");
+    std::vector<Bar> bars = {Bar(1, {note("c'", 1), bass}), Bar(2, {note("c", 1), treble})};
+    const Song song = Song::make({}, spec.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
+                                 {});
+    auto [rebarred, report] = rebar(song, spec, spec);
+    EXPECT_EQ(rebarred.tracks[0].bars[0].events, std::vector<Event>{note("c'", 1)});
+    EXPECT_EQ(rebarred.tracks[0].bars[1].events, (std::vector<Event>{bass, note("c", 1)}));
+    EXPECT_EQ(report.lines(), Strings{"a clef change after the last note was removed"});
+}
+
 TEST(RebarReport, LinesAndPositions) {
     RebarReport report;
     EXPECT_TRUE(report.lines().empty());
