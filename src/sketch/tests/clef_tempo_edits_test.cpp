@@ -4,6 +4,7 @@
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,6 @@ std::vector<std::string> leadingClefs(const Bar& bar) {
         names.push_back(clef->name);
     }
     return names;
-}
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "(no refusal)";
 }
 
 // The outcome's text must read back into the outcome's song.

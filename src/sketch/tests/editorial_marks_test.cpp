@@ -7,6 +7,7 @@
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,6 @@ StepRange bars(std::int64_t first, std::int64_t last) { return StepRange{first, 
 // remembers them for a range that does not cover whole bars.
 GridLookup currentGridsOf(const Song& song, const StepRange& range) {
     return gridLookup(currentGrids(song, melody, {range.firstBar, range.lastBar}, collectPredecessors(song.form.skeleton)));
-}
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "(no refusal)";
 }
 
 const Event& eventOf(const Song& song, std::int64_t bar, std::size_t index) {

@@ -7,6 +7,7 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 
 #include "phrase_test_songs.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ using testing::songOf;
 
 Event whole(const char* pitch, bool tied = false) { return Event::note(Pitch(pitch), Duration::whole(), tied); }
 Bar barOf(std::int64_t number, std::vector<Event> events) { return Bar(number, std::move(events)); }
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "no refusal";
-}
 
 // Eight bars of notes, with a 2-bar riff used at bars 5-6 and a 3/4-long phrase.
 Song eightBars() {

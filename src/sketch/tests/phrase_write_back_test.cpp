@@ -3,6 +3,7 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 
 #include "phrase_test_songs.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ Event whole(const char* pitch, bool tied = false) { return Event::note(Pitch(pit
 Bar barOf(std::int64_t number, std::vector<Event> events) { return Bar(number, std::move(events)); }
 
 std::vector<Bar> barsOf(const Song& song, std::size_t track) { return song.tracks[track].bars; }
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "no refusal";
-}
 
 // riff (2 bars) on guitar at bars 1-2 and, a step up, at bars 5-6; on bass at bars 3-4.
 Song riffSong() {

@@ -7,6 +7,7 @@
 #include "sketch/writer/sketch_writer.hpp"
 
 #include "sketch/model/song.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,6 @@ Song sketch() {
 constexpr std::int64_t harmony = 0;
 constexpr std::int64_t melody = 1;
 constexpr std::int64_t kit = 2;
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "(no refusal)";
-}
 
 // The remark of the melody's event that starts at an onset of a bar.
 std::optional<Remark> remarkAt(const Song& song, std::int64_t bar, Fraction onset) {

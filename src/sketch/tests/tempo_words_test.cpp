@@ -4,6 +4,7 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,6 @@ melody = {
     Song song = *result.song;
     song.form.sections[1].tempo = metronome(100, "Calmly");
     return song;
-}
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "(no refusal)";
 }
 
 TempoMark word(std::int64_t bar, const std::string& text) { return TempoMark(bar, std::nullopt, text); }

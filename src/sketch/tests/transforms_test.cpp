@@ -10,6 +10,7 @@
 #include "sketch/transforms/span_marks.hpp"
 #include "sketch/transforms/step_span.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,6 @@ std::int64_t indexOf(const Song& song, const std::string& name) {
     for (std::size_t i = 0; i < song.tracks.size(); ++i)
         if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
     throw std::runtime_error("no track " + name);
-}
-
-std::string refusal(const std::function<void()>& edit) {
-    try {
-        edit();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "(no refusal)";
 }
 
 // The written notes of a bar, as the sketch text names them.
