@@ -89,3 +89,17 @@ void BM_TransposeSongOnly(benchmark::State& state) {
 BENCHMARK(BM_TransposeSongOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// One copy of the same song, the yardstick for how much of an edit is copying.
+void BM_CopySong(benchmark::State& state) {
+    const Song song = bigSong();
+    for (auto _ : state) {
+        Song copy = song;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopySong)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -370,7 +370,7 @@ std::string groupRenameSummary(std::int64_t group, const std::string& name) {
 
 EditOutcome SongEditCommand::apply(const Song& song, bool keepNotes) const {
     CaseResult result = std::visit(Dispatch{song, keepNotes}, value);
-    auto [tied, dropped] = droppingPartialTies(result.song, song);
+    auto [tied, dropped] = droppingPartialTies(std::move(result.song), song);
     std::optional<PhraseChange> change = phraseChange(tied, song);
     EditOutcome outcome(std::move(tied), std::move(result.summary), std::move(result.followReport), std::move(change),
                         std::move(result.transformReport), std::move(result.deriveReport),

@@ -94,20 +94,27 @@ SongTransposition transposedCounting(const Song& song, std::int64_t semitones) {
     const auto library = ScaleLibrary::currentShared();
     std::int64_t renamed = 0;
 
-    std::vector<Track> tracks = song.tracks;
+    // The moved bars are built straight into new tracks: copying the old bars first would
+    // double the work on a long song.
+    std::vector<Track> tracks;
+    tracks.reserve(song.tracks.size());
     SpellingScales movedScales(form, library);
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        Track& track = tracks[t];
+    for (std::size_t t = 0; t < song.tracks.size(); ++t) {
+        const Track& track = song.tracks[t];
         if (track.kind == TrackKind::drums) {
+            tracks.push_back(track);
             continue;
         }
-        for (Bar& bar : track.bars) {
+        Track movedTrack(track.variableName, track.kind, track.isVoice, track.metadata, {}, track.items());
+        movedTrack.bars.reserve(track.bars.size());
+        for (const Bar& bar : track.bars) {
             auto moved = transposedSpelling(bar, interval, movedScales.at(bar.number), renamed);
             if (!moved) {
-                throw trackBarRefusal(song.tracks[t], static_cast<std::int64_t>(t), bar.number);
+                throw trackBarRefusal(track, static_cast<std::int64_t>(t), bar.number);
             }
-            bar = std::move(*moved);
+            movedTrack.bars.push_back(std::move(*moved));
         }
+        tracks.push_back(std::move(movedTrack));
     }
 
     // A phrase is spelt in the key in force where it is first used, before the keys move.

@@ -152,20 +152,21 @@ std::optional<Bar> Track::bar(std::int64_t number) const {
 }
 
 std::vector<Track> syncVoiceTrackMetadata(std::vector<Track> tracks) {
+    // In place: the list holds every bar of the song, so it is not copied. A staff track is
+    // never a voice, so no metadata read below has been changed by an earlier step.
     const Track* staff = nullptr;
-    std::vector<Track> result = tracks;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (!tracks[i].isVoice) {
-            staff = &tracks[i];
+    for (auto& track : tracks) {
+        if (!track.isVoice) {
+            staff = &track;
             continue;
         }
-        if (staff && staff->kind == tracks[i].kind) {
+        if (staff && staff->kind == track.kind) {
             TrackMetadata copy = staff->metadata;
             copy.name = staff->displayName();
-            result[i].metadata = copy;
+            track.metadata = std::move(copy);
         }
     }
-    return result;
+    return tracks;
 }
 
 // MARK: phrase layout

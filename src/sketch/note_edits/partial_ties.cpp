@@ -45,12 +45,12 @@ const Event* firstSounding(const Bar& bar, std::size_t from = 0) {
 
 } // namespace
 
-std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(const Song& edited, const Song& before) {
+std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(Song edited, const Song& before) {
     std::vector<DroppedPartialTie> dropped;
     bool any = false;
     for (const Track& t : edited.tracks)
         for (const Bar& b : t.bars) any = any || hasPitchTies(b);
-    if (!any) return {edited, dropped};
+    if (!any) return {std::move(edited), dropped};
 
     std::map<std::int64_t, std::int64_t> successors;
     for (const auto& [bar, predecessor] : collectPredecessors(edited.form.skeleton))
@@ -112,13 +112,13 @@ std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(const Song& 
                 }
         }
     }
-    if (dropped.empty()) return {edited, dropped};
+    if (dropped.empty()) return {std::move(edited), dropped};
     try {
         return {Song::make(edited.header, edited.form, std::move(tracks), edited.groups, edited.lyrics, edited.phrases,
                            edited.keptBlocks),
                 dropped};
     } catch (const std::exception&) {
-        return {edited, {}};
+        return {std::move(edited), {}};
     }
 }
 

@@ -26,7 +26,8 @@ struct DroppedPartialTie {
 
 // The edited song with every per-pitch tie of a chord removed whose pitch the
 // next event no longer holds, and the ties removed; bars unchanged since
-// `before` (with an unchanged successor) are not looked at.
-std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(const Song& edited, const Song& before);
+// `before` (with an unchanged successor) are not looked at. Taken by value so
+// that the common case, nothing dropped, hands the song back without a copy.
+std::pair<Song, std::vector<DroppedPartialTie>> droppingPartialTies(Song edited, const Song& before);
 
 } // namespace ondrel::sketch
