@@ -1,6 +1,7 @@
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "edit_test_songs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 
 namespace ondrel::sketch {
 namespace {
-
-Song fixture(const std::string& name) {
-    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    ParseResult read = parseSketch(text.str());
-    if (!read.song) throw std::runtime_error(name + " does not read");
-    return *read.song;
-}
 
 // The session writes every outcome's song back into the text: that text must read into the
 // same song.

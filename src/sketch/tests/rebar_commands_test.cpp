@@ -3,6 +3,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "edit_test_songs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Song sketch(const std::string& form, const std::string& melody, const std::string& chords = "") {
-    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\nform = {\n  \\key c \\major " + form +
-                       "\n}\n\nmelody = {\n  " + melody + "\n}\n\n";
-    if (!chords.empty()) text += "harmony = \\chordmode {\n  " + chords + "\n}\n\n";
-    text += "\\score {\n  <<\n";
-    if (!chords.empty()) text += "    \\new ChordNames = \"harmony\" << \\form \\harmony >>\n";
-    text += "    \\new Staff = \"melody\" << \\form \\melody >>\n  >>\n}\n";
-    ParseResult read = parseSketch(text);
-    if (!read.song) throw std::runtime_error("does not read:\n" + text);
-    return *read.song;
-}
-
 std::string trackText(const Song& song, const std::string& variable) {
     std::string text = writeSketch(song);
     auto start = text.find(variable + " = ");
     return text.substr(start, text.find('}', start) - start + 1);
-}
-
-void expectReadsBack(const Song& song) {
-    const std::string text = writeSketch(song);
-    const ParseResult read = parseSketch(text);
-    ASSERT_TRUE(read.song) << text;
-    EXPECT_EQ(*read.song, song) << text;
 }
 
 std::string refusal(const SongEditCommand& command, const Song& song) {

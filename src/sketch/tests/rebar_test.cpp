@@ -7,6 +7,7 @@
 #include "sketch/rebar/rebar_report.hpp"
 #include "sketch/rebar/stream_unit.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "edit_test_songs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,6 @@ Event dotted(Event e) {
     return e;
 }
 
-// A sketch with one notes track "melody" (and a chords track when given)
-// under the given form body.
-Song sketch(const std::string& form, const std::string& melody, const std::string& chords = "") {
-    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\nform = {\n  \\key c \\major " + form +
-                       "\n}\n\nmelody = {\n  " + melody + "\n}\n\n";
-    if (!chords.empty()) text += "harmony = \\chordmode {\n  " + chords + "\n}\n\n";
-    text += "\\score {\n  <<\n";
-    if (!chords.empty()) text += "    \\new ChordNames = \"harmony\" << \\form \\harmony >>\n";
-    text += "    \\new Staff = \"melody\" << \\form \\melody >>\n  >>\n}\n";
-    ParseResult read = parseSketch(text);
-    if (!read.song) throw std::runtime_error("does not read:\n" + text);
-    return *read.song;
-}
-
 FormSpec specOf(const Song& song) {
     std::optional<FormSpec> spec = FormSpec::fromForm(song.form);
     if (!spec) throw std::runtime_error("form not editable");
@@ -52,14 +39,6 @@ std::string melodyText(const Song& song) {
     std::string text = writeSketch(song);
     auto start = text.find("melody = {");
     return text.substr(start, text.find('}', start) - start + 1);
-}
-
-// The outcome's song must write into text that reads back into it.
-void expectReadsBack(const Song& song) {
-    const std::string text = writeSketch(song);
-    const ParseResult read = parseSketch(text);
-    ASSERT_TRUE(read.song) << text;
-    EXPECT_EQ(*read.song, song) << text;
 }
 
 TEST(UnitStream, TiesContinueUnitsAcrossBarLines) {
@@ -302,15 +281,6 @@ TEST(Rebar, PickupChangesKeepTheMusicAgainstTheBarLine) {
     EXPECT_EQ(gone.lines(), Strings{"melody g', melody a' dropped from the pickup"});
     EXPECT_TRUE(gone.barsDropped.empty());
     EXPECT_EQ(removed.tracks[0].bars.size(), 1u);
-}
-
-Song fixture(const std::string& name) {
-    std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    ParseResult read = parseSketch(text.str());
-    if (!read.song) throw std::runtime_error(name + " does not read");
-    return *read.song;
 }
 
 TEST(Rebar, PhraseUsesOverReflowedBarsAreDetached) {
