@@ -178,6 +178,69 @@ std::string camel_case_to_lisp_identifier(std::string_view text) {
     return out;
 }
 
+ChildRun run_child(const std::string& program, const std::vector<std::string>& args) {
+    ChildRun run;
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+        run.start_error = errno;
+        return run;
+    }
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        run.start_error = errno;
+        ::close(out_pipe[0]);
+        ::close(out_pipe[1]);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    if (rc != 0) {
+        run.start_error = rc;
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        return run;
+    }
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buf[65536];
+            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(got));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) ::close(f.fd);
+    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
 // ---- Scheme primitives ----
 
 namespace {
@@ -313,78 +376,6 @@ Value p_camel_case_to_lisp_identifier(const Value* a, std::size_t) {
 Value p_format(const Value* a, std::size_t n) {
     if (!val::is_string(a[0])) return err::wrong_type_expecting("vd:format", 1, "string", a[0]);
     return Value::string(vd_format(val::string_view_of(a[0]), std::span<const Value>(a + 1, n - 1)));
-}
-
-struct ChildRun {
-    int start_error = 0; // errno when the program could not be started
-    int status = 0;      // the wait status otherwise
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with an argument vector (never through a shell), empty
-// standard input, and both output streams drained together.
-ChildRun run_child(const std::string& program, const std::vector<std::string>& args) {
-    ChildRun run;
-    int out_pipe[2];
-    int err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-        run.start_error = errno;
-        return run;
-    }
-    if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        run.start_error = errno;
-        ::close(out_pipe[0]);
-        ::close(out_pipe[1]);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    if (rc != 0) {
-        run.start_error = rc;
-        ::close(out_pipe[0]);
-        ::close(err_pipe[0]);
-        return run;
-    }
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buf[65536];
-            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-            if (got < 0 && errno == EINTR) continue;
-            if (got > 0) {
-                sinks[i]->append(buf, static_cast<std::size_t>(got));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    for (auto& f : fds)
-        if (f.fd >= 0) ::close(f.fd);
-    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-    }
-    return run;
 }
 
 Value p_spawn(const Value* a, std::size_t n) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scheme/value.hpp"
 
@@ -29,6 +30,18 @@ std::string format_argument(Value v, unsigned precision, bool escape);
 std::string percent_encode(std::string_view text);
 // NoteEvent gives note-event.
 std::string camel_case_to_lisp_identifier(std::string_view text);
+
+// A child process run to its end.
+struct ChildRun {
+    int start_error = 0; // the errno when the program could not be started
+    int status = 0;      // the wait status otherwise
+    std::string out;
+    std::string err;
+};
+// Runs the program (searched along PATH when it has no "/") with an
+// argument vector, never through a shell; standard input is empty and both
+// output streams are drained together.
+ChildRun run_child(const std::string& program, const std::vector<std::string>& args);
 
 void define_primitives();
 
