@@ -10,6 +10,7 @@
 #include "engraver/boot.hpp"
 #include "engraver/file_name.hpp"
 #include "engraver/file_path.hpp"
+#include "engraver/general.hpp"
 #include "engraver/global.hpp"
 #include "engraver/program_option.hpp"
 #include "engraver/scm.hpp"
@@ -157,13 +158,7 @@ std::optional<std::uint8_t> apply_option(ParseState& st, const LongOption& row, 
     std::string_view name = row.long_name.value_or("");
     const std::string arg = value.value_or("");
     if (name == "formats") {
-        std::size_t from = 0;
-        while (true) {
-            auto comma = arg.find(',', from);
-            st.add_format(arg.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
+        for (auto& format : general::split(arg, ',')) st.add_format(std::move(format));
     } else if (name == "pdf" || name == "svg" || name == "png" || name == "ps") {
         st.add_format(std::string(name));
     } else if (name == "eps") {

@@ -34,6 +34,17 @@ namespace val = kestrun_scheme::value;
 namespace err = kestrun_scheme::error;
 namespace num = kestrun_scheme::number;
 
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (true) {
+        auto at = text.find(separator, from);
+        pieces.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return pieces;
+        from = at + 1;
+    }
+}
+
 std::optional<Value> assoc(Value key, Value alist) {
     for (Value l = alist; l.is_pair(); l = val::cdr(l)) {
         Value e = val::car(l);

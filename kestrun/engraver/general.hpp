@@ -26,6 +26,10 @@ Value chain_assoc_get(Value key, Value chain, Value dflt);
 std::string vd_format(std::string_view format, std::span<const Value> args);
 std::string format_argument(Value v, unsigned precision, bool escape);
 
+// The pieces of the text between the separators (one more than there are
+// separators; empty pieces included).
+std::vector<std::string> split(std::string_view text, char separator);
+
 // Every byte but ASCII letters, digits and - . / : _ as %xx.
 std::string percent_encode(std::string_view text);
 // NoteEvent gives note-event.

@@ -15,10 +15,7 @@ std::string to_utf8(std::u32string_view text) {
     return out;
 }
 
-std::size_t char_count(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+std::size_t char_count(std::string_view utf8) { return kestrun_scheme::utf8::decode(utf8).size(); }
 
 } // namespace
 

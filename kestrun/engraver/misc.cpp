@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engraver/general.hpp"
 #include "engraver/program_option.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/error.hpp"
@@ -50,14 +51,7 @@ Value vd_assoc_get(Value key, Value alist, Value dflt) {
 Value program_option_name_set(std::string_view option) {
     Value v = program_option::get_program_option(option);
     std::string text(val::is_string(v) ? val::string_view_of(v) : std::string_view{});
-    std::vector<std::string> names;
-    std::size_t from = 0;
-    while (true) {
-        auto comma = text.find(',', from);
-        names.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
+    std::vector<std::string> names = general::split(text, ',');
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     Value out = val::kNil;

@@ -12,6 +12,7 @@
 #include "scheme/port.hpp"
 #include "scheme/prims/control.hpp"
 #include "scheme/printer.hpp"
+#include "scheme/utf8.hpp"
 
 namespace kestrun::program_option {
 
@@ -150,11 +151,6 @@ std::string usage_listing(const std::vector<std::string>& texts) {
     return out;
 }
 
-std::size_t char_count(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 Value p_option_usage(const Value* a, std::size_t n) {
     bool internal = !absent(a, n, 1) && a[1] != val::kFalse;
     Value* to_string = scm::module_variable("vd", "scm->string");
@@ -175,7 +171,7 @@ Value p_option_usage(const Value* a, std::size_t n) {
         std::string text = "  ";
         if (val::is_symbol(key)) text += val::symbol_name(key);
         text += " (" + value_text + ")";
-        std::size_t width = char_count(text);
+        std::size_t width = kestrun_scheme::utf8::decode(text).size();
         if (width >= 26) text += "\n" + pad;
         else text.append(30 - width, ' ');
         Value doc = object_property(key, prop("program-option-documentation"));

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "engraver/general.hpp"
 #include "scheme/error.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
@@ -23,13 +24,7 @@ Value vd_fluid(std::string_view name) {
 
 Value* module_variable(std::string_view module_name, std::string_view name) {
     std::vector<Value> parts;
-    std::size_t from = 0;
-    while (true) {
-        auto sp = module_name.find(' ', from);
-        parts.push_back(val::intern(module_name.substr(from, sp == std::string_view::npos ? sp : sp - from)));
-        if (sp == std::string_view::npos) break;
-        from = sp + 1;
-    }
+    for (const auto& piece : general::split(module_name, ' ')) parts.push_back(val::intern(piece));
     auto found = mod::find_registered(Value::list(parts.data(), parts.size()));
     if (!found) return nullptr;
     Value var = mod::module_variable(*found, val::intern(name));

@@ -47,19 +47,11 @@ Value constant_procedure(std::string_view name, Value result) {
 
 // KESTRUN_SKIP split at every comma; empty when unset or not valid UTF-8.
 std::vector<std::string> skip_list() {
-    std::vector<std::string> out;
     const char* env = std::getenv("KESTRUN_SKIP");
-    if (env == nullptr) return out;
+    if (env == nullptr) return {};
     std::string text(env);
-    if (kestrun_scheme::utf8::repair(text) != text) return out;
-    std::size_t from = 0;
-    while (true) {
-        auto comma = text.find(',', from);
-        out.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    return out;
+    if (kestrun_scheme::utf8::repair(text) != text) return {};
+    return general::split(text, ',');
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view name) {

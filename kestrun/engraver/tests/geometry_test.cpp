@@ -17,7 +17,7 @@ using kestrun_scheme::scheme_test::outcome;
 namespace val = kestrun_scheme::value;
 
 namespace {
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double DOUBLE_INF = std::numeric_limits<double>::infinity();
 std::string write(val::Value v) { return kestrun_scheme::printer::write_string(v); }
 } // namespace
 
@@ -51,7 +51,7 @@ TEST(KestrunGeometry, AnglesAndDirections) {
         {{-1, -1}, -135}, {{0, -1}, -90}, {{1, -1}, -45}, {{0, 0}, 0},
     };
     for (auto [o, a] : angles) EXPECT_EQ(Offset::angle_degrees(o), a) << o.x << "," << o.y;
-    EXPECT_EQ(Offset::direction({INF, 5}), (Offset{1, 0}));
+    EXPECT_EQ(Offset::direction({DOUBLE_INF, 5}), (Offset{1, 0}));
     EXPECT_EQ(Offset::direction({0, 0}), (Offset{0, 0}));
     Offset d = Offset::direction({3, 4});
     EXPECT_DOUBLE_EQ(d.x, 0.6);
@@ -59,16 +59,16 @@ TEST(KestrunGeometry, AnglesAndDirections) {
 }
 
 TEST(KestrunIntervalSet, ComplementNearestPointAndUnion) {
-    EXPECT_EQ(IntervalSet::complement({{{0, 1}}}).intervals, (std::vector<Interval>{{-INF, 0}, {1, INF}}));
-    EXPECT_TRUE(IntervalSet::complement({{{-INF, INF}}}).intervals.empty());
-    EXPECT_EQ(IntervalSet::complement({}).intervals, (std::vector<Interval>{{-INF, INF}}));
+    EXPECT_EQ(IntervalSet::complement({{{0, 1}}}).intervals, (std::vector<Interval>{{-DOUBLE_INF, 0}, {1, DOUBLE_INF}}));
+    EXPECT_TRUE(IntervalSet::complement({{{-DOUBLE_INF, DOUBLE_INF}}}).intervals.empty());
+    EXPECT_EQ(IntervalSet::complement({}).intervals, (std::vector<Interval>{{-DOUBLE_INF, DOUBLE_INF}}));
     IntervalSet s{{{0, 1}, {3, 4}}};
     EXPECT_EQ(IntervalSet::nearest_point(s, 2, 0), 1);   // a tie goes down
     EXPECT_EQ(IntervalSet::nearest_point(s, 2.5, 0), 3);
     EXPECT_EQ(IntervalSet::nearest_point(s, 0.5, 0), 0.5);
     EXPECT_EQ(IntervalSet::nearest_point(s, 2, 1), 3);
     EXPECT_EQ(IntervalSet::nearest_point(s, 2.9, -1), 1);
-    EXPECT_EQ(IntervalSet::nearest_point({}, 2, 0), -INF);
+    EXPECT_EQ(IntervalSet::nearest_point({}, 2, 0), -DOUBLE_INF);
     EXPECT_EQ(IntervalSet::interval_union({{3, 4}, {0, 1}, {1, 2}}).intervals, (std::vector<Interval>{{0, 2}, {3, 4}}));
     EXPECT_EQ(IntervalSet::interval_union({{0, 1}, {5, 2}}).intervals, (std::vector<Interval>{{0, 1}}));
 }
