@@ -93,6 +93,7 @@ TEST(KestrunCommandLine, RecordedRunOptions) {
 TEST(KestrunCommandLine, ProgramRuns) {
     fs::path dir = fresh_dir("cli");
     write_file(dir / "song.vd", "{ c4 }\n");
+    write_file(dir / "load.scm", "(display (module-name (current-module)))\n");
     fs::create_directories(dir / "empty");
     struct Case {
         std::vector<std::string> args;
@@ -132,6 +133,8 @@ TEST(KestrunCommandLine, ProgramRuns) {
         {{"-dno-warning-as-error", "-e", "(vd:warning \"odd ~a\" 1)"}, 0, {}, {"warning: odd 1\n"}},
         {{"--relocate", "-e", "1"}, 0, {}, {"warning: The --relocate option is no longer relevant.\n"}},
         {{"--kestrun-coverage"}, 0, {" of 699 vd: procedures implemented\n"}, {}},
+        {{"--kestrun-load", (dir / "load.scm").string()}, 0, {"(vd)"}, {}},
+        {{"--kestrun-snapshot", "missing.vd"}, 0, {}, {}},
     };
     for (const Case& c : cases) {
         ProgramRun r = run_kestrun(c.args);
@@ -139,6 +142,9 @@ TEST(KestrunCommandLine, ProgramRuns) {
         EXPECT_EQ(r.status, c.status) << what;
         for (const auto& part : c.out) EXPECT_TRUE(contains(r.out, part)) << part << "\n" << what;
         for (const auto& part : c.err) EXPECT_TRUE(contains(r.err, part)) << part << "\n" << what;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "") << what;
+        }
     }
     fs::remove_all(dir);
 }
