@@ -5,6 +5,7 @@
 
 #include "engine_support.hpp"
 #include "engraver/boot.hpp"
+#include "engraver/scm.hpp"
 #include "engraver/vd.hpp"
 #include "scheme/module.hpp"
 
@@ -142,10 +143,15 @@ TEST(KestrunBoot, FullBootLoadsTheLibraryIntoVd) {
     EXPECT_EQ(out[1], "same module");
     auto booted = kestrun_scheme::run([] {
         bool ok = kestrun::boot::init(kestrun::engine_test::source_data_dir());
-        return std::string(ok ? "ok " : "failed ") +
-               outcome("(list (procedure? (module-ref (resolve-module '(vd)) 'virudaza-main)) (defined? "
-                       "'virudaza-main))");
+        std::string text = std::string(ok ? "ok " : "failed ") +
+                           outcome("(list (procedure? (module-ref (resolve-module '(vd)) 'virudaza-main)) (defined? "
+                                   "'virudaza-main))");
+        // The parser fluid of (vd) is read as a fluid; a plain variable is not one.
+        outcome("(fluid-set! (@ (vd) %parser) 'parsing)");
+        text += " " + kestrun_scheme::printer::write_string(kestrun::scm::vd_fluid("%parser")) + " " +
+                kestrun_scheme::printer::write_string(kestrun::scm::vd_fluid("virudaza-main"));
+        return text;
     });
-    EXPECT_EQ(booted, "ok (#t #f)");
+    EXPECT_EQ(booted, "ok (#t #f) parsing #f");
     fs::remove_all(dir);
 }
