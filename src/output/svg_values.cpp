@@ -331,21 +331,12 @@ std::vector<SVGPage::Segment> parsePathData(std::string_view value) {
             last = relative ? 'l' : 'L';
             continue;
         case 'l':
-            if (!readPathNumbers(cursor, 2, n.data())) return segments;
-            px = bx + n[0];
-            py = by + n[1];
-            segments.push_back(Segment::line(px, py));
-            cubic = quadratic = false;
-            break;
         case 'h':
-            if (!readPathNumbers(cursor, 1, n.data())) return segments;
-            px = bx + n[0];
-            segments.push_back(Segment::line(px, py));
-            cubic = quadratic = false;
-            break;
         case 'v':
-            if (!readPathNumbers(cursor, 1, n.data())) return segments;
-            py = by + n[0];
+            if (!readPathNumbers(cursor, lower == 'l' ? 2 : 1, n.data())) return segments;
+            if (lower != 'v') px = bx + n[0];
+            if (lower == 'l') py = by + n[1];
+            if (lower == 'v') py = by + n[0];
             segments.push_back(Segment::line(px, py));
             cubic = quadratic = false;
             break;
