@@ -419,6 +419,43 @@ FontFile loadFont(const std::string& name) {
     return font;
 }
 
+// The glyph names of an SVG path file and whether every path reads as one.
+struct SvgPaths {
+    std::vector<std::string> names;
+    std::vector<std::string> problems;
+};
+
+SvgPaths readSvgPaths(const std::string& file) {
+    namespace sv = kestrun_scheme::value;
+    std::string text = readText(fontsDir() + "/svg/" + file);
+    return kestrun_scheme::run([&] {
+        SvgPaths out;
+        Value datum = kestrun_scheme::eval::eval_str("(quote " + text + "\n)");
+        if (datum.failed()) {
+            out.problems.push_back(kestrun_scheme::report_error());
+            return out;
+        }
+        Value glyphs = sv::kNil;
+        for (Value p = datum; p.is_pair(); p = sv::cdr(p)) {
+            Value item = sv::car(p);
+            if (item.is_pair() && sv::is_symbol(sv::car(item)) && sv::symbol_name(sv::car(item)) == "glyphs")
+                glyphs = sv::cdr(item);
+        }
+        for (; glyphs.is_pair(); glyphs = sv::cdr(glyphs)) {
+            Value entry = sv::car(glyphs);
+            if (!entry.is_pair() || !sv::is_symbol(sv::car(entry))) {
+                out.problems.push_back("an entry that is not (name . path)");
+                continue;
+            }
+            std::string name(sv::symbol_name(sv::car(entry)));
+            auto path = Value::as_string(sv::cdr(entry));
+            if (!path || path->rfind('M', 0) != 0) out.problems.push_back(name + ": no path data");
+            out.names.push_back(name);
+        }
+        return out;
+    });
+}
+
 const FontFile& musicFont() {
     static const FontFile font = loadFont("vadudizedo-20.otf");
     return font;
@@ -605,6 +642,20 @@ TEST(MusicFont, FontLogListsTheMapping) {
         }
     }
     EXPECT_EQ(rows + 2, font.glyphNames.size()); // all but .notdef and space
+}
+
+TEST(MusicFont, SvgPathFilesHoldEveryGlyphOfTheFonts) {
+    struct Case {
+        const char* svg;
+        const FontFile& font;
+    };
+    for (const Case& c : {Case{"vadudizedo-20.scm", musicFont()}, Case{"vadudizedo-brace.scm", braceFont()}}) {
+        SvgPaths paths = readSvgPaths(c.svg);
+        EXPECT_TRUE(paths.problems.empty()) << c.svg << ": " << paths.problems.front();
+        std::vector<std::string> expected;
+        for (const TableElement& e : c.font.characterTable.elements) expected.push_back(e.key);
+        EXPECT_EQ(paths.names, expected) << c.svg;
+    }
 }
 
 TEST(BraceFont, HoldsBracesOfGrowingHeightEachWithItsBox) {
