@@ -1,0 +1,147 @@
+#include "platform/engraver_sandbox.hpp"
+
+#include "platform/platform_resources.hpp"
+#include "platform/sandbox_support.hpp"
+#include "sketch/text/unicode_text.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace ondrel::platform {
+
+using ports::ConfinedProcessRefusal;
+
+std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    std::string base = text.str();
+    if (!sketch::text::isValidUtf8(base)) {
+        return std::nullopt;
+    }
+    if (base.ends_with('\n')) {
+        base.pop_back();
+    }
+    return base;
+}
+
+std::string joinedSandboxProfile(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<std::string> sandboxRunnerComplaint(const std::string& output) {
+    if (!output.starts_with(SandboxSupport::runnerComplaintPrefix)) {
+        return std::nullopt;
+    }
+    return std::string(sketch::text::trimmedWhiteSpace(output));
+}
+
+std::optional<EngraverSandbox::Helper>
+EngraverSandbox::Helper::fromBundle(const std::filesystem::path& bundle) {
+    Helper helper{bundle / programInBundle, bundle / dataFolderInBundle};
+    if (!SandboxSupport::isExecutableFile(helper.program)) {
+        return std::nullopt;
+    }
+    return helper;
+}
+
+EngraverSandbox::Plan EngraverSandbox::Plan::make(const ports::ConfinedRunRequest& request,
+                                                  const Helper& helper) {
+    const std::string program = SandboxSupport::canonicalPath(request.program);
+    const std::string helperProgram = SandboxSupport::canonicalPath(helper.program);
+    if (program != helperProgram) {
+        throw ConfinedProcessRefusal("The engraver's sandbox runs only the engraving helper.");
+    }
+    if (!SandboxSupport::isExecutableFile(helperProgram)) {
+        throw ConfinedProcessRefusal("The engraving helper is missing from this copy of Ondrel.");
+    }
+    Plan plan;
+    plan.run = SandboxSupport::canonicalPath(request.runFolder);
+    plan.helper = helperProgram;
+    plan.data = SandboxSupport::canonicalPath(helper.dataFolder);
+    for (const auto& folder : request.includeFolders) {
+        plan.includes.push_back(SandboxSupport::canonicalPath(folder));
+    }
+    for (const auto& path : request.readable) {
+        plan.readable.push_back(SandboxSupport::canonicalPath(path));
+    }
+    return plan;
+}
+
+std::filesystem::path EngraverSandbox::defaultProfile() {
+    return platformResource("EngraverSandbox", "sb");
+}
+
+std::string EngraverSandbox::profile(const Plan& plan) const {
+    const auto base = readSandboxBaseProfile(baseProfile);
+    if (!base) {
+        throw ConfinedProcessRefusal("The engraver's sandbox profile is missing.");
+    }
+    std::vector<std::string> lines{*base};
+    for (const std::string& path : plan.readable) {
+        lines.push_back("(allow file-read-data (subpath \"" +
+                        SandboxSupport::profileStringEscaped(path) + "\"))");
+    }
+    const std::string alternation = "vd|ivd|vdi";
+    for (const std::string& folder : plan.includes) {
+        lines.push_back("(allow file-read-data (regex #\"^" + SandboxSupport::regexEscaped(folder) +
+                        "/.*\\.(" + alternation + ")$\"))");
+    }
+    return joinedSandboxProfile(lines);
+}
+
+ports::Environment EngraverSandbox::environment(const Plan& plan, const ports::Environment& adding) {
+    ports::Environment environment = adding;
+    environment["PATH"] = searchPath;
+    environment["HOME"] = plan.run;
+    environment["TMPDIR"] = plan.run + "/";
+    environment["KESTRUN_DATADIR"] = plan.data;
+    return environment;
+}
+
+std::vector<std::string> EngraverSandbox::runnerArguments(const Plan& plan,
+                                                          const std::string& profileText,
+                                                          const std::vector<std::string>& arguments) {
+    std::vector<std::string> out{"-p",           profileText, "-D", "RUN=" + plan.run,
+                                 "-D",           "HELPER=" + plan.helper,
+                                 "-D",           "DATA=" + plan.data,
+                                 plan.helper};
+    out.insert(out.end(), arguments.begin(), arguments.end());
+    return out;
+}
+
+ports::ConfinedRunResult EngraverSandbox::run(const ports::ConfinedRunRequest& request,
+                                              std::stop_token stop) const {
+    const std::filesystem::path runner = SandboxSupport::sandboxExec();
+    if (!SandboxSupport::isExecutableFile(runner)) {
+        throw ConfinedProcessRefusal("This computer has no " + runner.native() +
+                                     ", so Ondrel will not run the engraver on a file's code.");
+    }
+    const Plan plan = Plan::make(request, helper);
+    const std::string profileText = profile(plan);
+    const ProcessOutcome outcome =
+        SandboxSupport::runProcess(runner, runnerArguments(plan, profileText, request.arguments),
+                                   environment(plan, request.environment),
+                                   std::filesystem::path(plan.run), stop);
+    if (const auto complaint = sandboxRunnerComplaint(outcome.output)) {
+        throw ConfinedProcessRefusal("The engraver's sandbox did not start: " + *complaint);
+    }
+    return ports::ConfinedRunResult{outcome.status, outcome.output};
+}
+
+} // namespace ondrel::platform

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ports/confined_process_port.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace ondrel::platform {
+
+// Runs the engraver confined. The engraver reads files that come from users, and ViruDaza
+// input may carry Scheme code it evaluates, so it never runs on such a file directly: the
+// sandbox runner starts it under a profile written for the run, a fixed base profile followed
+// by read rules for the include folders' ViruDaza files and any further readable paths. The
+// run folder, the engraver and its data folder reach the base profile as the parameters
+// "RUN", "HELPER" and "DATA".
+struct EngraverSandbox {
+    // The engraver program and its data folder (the value of "KESTRUN_DATADIR").
+    struct Helper {
+        std::filesystem::path program;
+        std::filesystem::path dataFolder;
+
+        // The engraver installed with the application: the bundle's "bin/kestrun" with its
+        // data in "share/kestrun"; none unless the program is an executable file (the data
+        // folder is not checked).
+        static std::optional<Helper> fromBundle(const std::filesystem::path& bundle);
+
+        bool operator==(const Helper&) const = default;
+    };
+
+    // The canonical paths of one run.
+    struct Plan {
+        std::string run;                   // the run folder
+        std::string helper;                // the engraver program
+        std::string data;                  // its data folder
+        std::vector<std::string> includes; // the include folders, in order
+        std::vector<std::string> readable; // further readable paths, in order
+
+        // Throws ports::ConfinedProcessRefusal when the request's program is not the
+        // helper's, or the helper is not an executable file.
+        static Plan make(const ports::ConfinedRunRequest& request, const Helper& helper);
+
+        bool operator==(const Plan&) const = default;
+    };
+
+    static constexpr const char* programInBundle = "bin/kestrun";
+    static constexpr const char* dataFolderInBundle = "share/kestrun";
+    static constexpr const char* searchPath = "/usr/bin:/bin";
+
+    EngraverSandbox(Helper helper, std::filesystem::path baseProfile)
+        : helper(std::move(helper)), baseProfile(std::move(baseProfile)) {}
+
+    // The base profile among the application's resources ("EngraverSandbox.sb").
+    static std::filesystem::path defaultProfile();
+
+    // The base profile followed by one subpath line per readable path and one regex line per
+    // include folder, and a final line feed. Throws ports::ConfinedProcessRefusal when the
+    // base profile cannot be read.
+    std::string profile(const Plan& plan) const;
+    // The engraver's whole environment: the request's variables with "PATH", "HOME",
+    // "TMPDIR" and "KESTRUN_DATADIR" set by the sandbox.
+    static ports::Environment environment(const Plan& plan, const ports::Environment& adding);
+    // The sandbox runner's arguments: the profile, the three parameters, the helper by its
+    // canonical path, then the request's arguments.
+    static std::vector<std::string> runnerArguments(const Plan& plan, const std::string& profileText,
+                                                    const std::vector<std::string>& arguments);
+
+    // Runs the request confined in its run folder (which the caller made) and answers the
+    // engraver's status and combined output, whatever the status. Refusals are
+    // ports::ConfinedProcessRefusal; launch errors and cancellation pass through.
+    ports::ConfinedRunResult run(const ports::ConfinedRunRequest& request, std::stop_token stop) const;
+
+    Helper helper;
+    std::filesystem::path baseProfile;
+};
+
+// Reads a base profile and drops one final line feed; none when it cannot be read.
+std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& path);
+// A profile's lines joined with line feeds, with a final line feed.
+std::string joinedSandboxProfile(const std::vector<std::string>& lines);
+// The refusal text of a runner complaint: the output trimmed of white space at both ends;
+// none when the output does not begin with the runner's complaint prefix.
+std::optional<std::string> sandboxRunnerComplaint(const std::string& output);
+
+} // namespace ondrel::platform
