@@ -346,7 +346,9 @@ std::vector<std::string> bubblewrapArguments(const SandboxGrants& grants,
     };
     std::vector<Bind> binds;
     for (const std::string& path : grants.readable) {
-        binds.push_back({path, false});
+        if (std::find(grants.writable.begin(), grants.writable.end(), path) == grants.writable.end()) {
+            binds.push_back({path, false});
+        }
     }
     for (const std::string& path : patternFiles) {
         binds.push_back({path, false});
