@@ -126,6 +126,17 @@ TEST(ConfinedRuns, NoNetworkEvenOnLoopback) {
     ::close(listener);
 }
 
+TEST(ConfinedRuns, SystemCallFilterAndNoNewPrivileges) {
+    SKIP_WITHOUT_CONFINEMENT();
+    ConfinedFixture engraver("grep -E '^(Seccomp|NoNewPrivs|CapEff):' /proc/self/status\n"
+                             "unshare -U true 2>/dev/null && echo unshared || echo unshare-refused\n");
+    const auto result = engraver.port.run(engraver.request(), {});
+    EXPECT_NE(result.output.find("Seccomp:\t2"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("NoNewPrivs:\t1"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("CapEff:\t0000000000000000"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("unshare-refused"), std::string::npos) << result.output;
+}
+
 TEST(ConfinedRuns, IncludeFoldersLendTheirViruDazaFilesOnly) {
     SKIP_WITHOUT_CONFINEMENT();
     ScratchFolder documents;
