@@ -44,11 +44,32 @@ std::string joinedSandboxProfile(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::optional<std::string> sandboxRunnerComplaint(const std::string& output) {
-    if (!output.starts_with(SandboxSupport::runnerComplaintPrefix)) {
-        return std::nullopt;
+std::vector<std::string>
+sandboxRunnerArguments(const std::string& profileText,
+                       const std::vector<std::pair<std::string, std::string>>& parameters,
+                       const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> out{"-p", profileText};
+    for (const auto& [name, value] : parameters) {
+        out.push_back("-D");
+        out.push_back(name + "=" + value);
     }
-    return std::string(sketch::text::trimmedWhiteSpace(output));
+    out.push_back(program);
+    out.insert(out.end(), arguments.begin(), arguments.end());
+    return out;
+}
+
+ports::ConfinedRunResult runSandboxRunner(const std::filesystem::path& runner,
+                                          const std::vector<std::string>& arguments,
+                                          const ports::Environment& environment,
+                                          const std::string& runFolder, std::stop_token stop,
+                                          const std::string& didNotStart) {
+    const ProcessOutcome outcome = SandboxSupport::runProcess(
+        runner, arguments, environment, std::filesystem::path(runFolder), stop);
+    if (outcome.output.starts_with(SandboxSupport::runnerComplaintPrefix)) {
+        throw ConfinedProcessRefusal(didNotStart +
+                                     std::string(sketch::text::trimmedWhiteSpace(outcome.output)));
+    }
+    return ports::ConfinedRunResult{outcome.status, outcome.output};
 }
 
 std::optional<EngraverSandbox::Helper>
@@ -117,12 +138,9 @@ ports::Environment EngraverSandbox::environment(const Plan& plan, const ports::E
 std::vector<std::string> EngraverSandbox::runnerArguments(const Plan& plan,
                                                           const std::string& profileText,
                                                           const std::vector<std::string>& arguments) {
-    std::vector<std::string> out{"-p",           profileText, "-D", "RUN=" + plan.run,
-                                 "-D",           "HELPER=" + plan.helper,
-                                 "-D",           "DATA=" + plan.data,
-                                 plan.helper};
-    out.insert(out.end(), arguments.begin(), arguments.end());
-    return out;
+    return sandboxRunnerArguments(
+        profileText, {{"RUN", plan.run}, {"HELPER", plan.helper}, {"DATA", plan.data}}, plan.helper,
+        arguments);
 }
 
 ports::ConfinedRunResult EngraverSandbox::run(const ports::ConfinedRunRequest& request,
@@ -133,15 +151,9 @@ ports::ConfinedRunResult EngraverSandbox::run(const ports::ConfinedRunRequest& r
                                      ", so Ondrel will not run the engraver on a file's code.");
     }
     const Plan plan = Plan::make(request, helper);
-    const std::string profileText = profile(plan);
-    const ProcessOutcome outcome =
-        SandboxSupport::runProcess(runner, runnerArguments(plan, profileText, request.arguments),
-                                   environment(plan, request.environment),
-                                   std::filesystem::path(plan.run), stop);
-    if (const auto complaint = sandboxRunnerComplaint(outcome.output)) {
-        throw ConfinedProcessRefusal("The engraver's sandbox did not start: " + *complaint);
-    }
-    return ports::ConfinedRunResult{outcome.status, outcome.output};
+    return runSandboxRunner(runner, runnerArguments(plan, profile(plan), request.arguments),
+                            environment(plan, request.environment), plan.run, stop,
+                            "The engraver's sandbox did not start: ");
 }
 
 } // namespace ondrel::platform

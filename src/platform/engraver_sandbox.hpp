@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ondrel::platform {
@@ -80,8 +81,19 @@ struct EngraverSandbox {
 std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& path);
 // A profile's lines joined with line feeds, with a final line feed.
 std::string joinedSandboxProfile(const std::vector<std::string>& lines);
-// The refusal text of a runner complaint: the output trimmed of white space at both ends;
-// none when the output does not begin with the runner's complaint prefix.
-std::optional<std::string> sandboxRunnerComplaint(const std::string& output);
+// The sandbox runner's command line: "-p" and the profile, "-D" and "NAME=value" for each
+// parameter in order, the program, then its arguments.
+std::vector<std::string>
+sandboxRunnerArguments(const std::string& profileText,
+                       const std::vector<std::pair<std::string, std::string>>& parameters,
+                       const std::string& program, const std::vector<std::string>& arguments);
+// Starts the sandbox runner in `runFolder` and answers the helper's status and output. When
+// the output begins with the runner's complaint prefix, the sandbox did not start: throws
+// ports::ConfinedProcessRefusal with `didNotStart` followed by the trimmed output.
+ports::ConfinedRunResult runSandboxRunner(const std::filesystem::path& runner,
+                                          const std::vector<std::string>& arguments,
+                                          const ports::Environment& environment,
+                                          const std::string& runFolder, std::stop_token stop,
+                                          const std::string& didNotStart);
 
 } // namespace ondrel::platform

@@ -75,12 +75,9 @@ ports::Environment ReaderSandbox::environment(const std::string& run,
 std::vector<std::string> ReaderSandbox::runnerArguments(const Plan& plan,
                                                         const std::string& profileText,
                                                         const std::vector<std::string>& arguments) {
-    std::vector<std::string> out{"-p",           profileText, "-D", "RUN=" + plan.run,
-                                 "-D",           "ADDON=" + plan.addon,
-                                 "-D",           "HOME_DIR=" + plan.home,
-                                 plan.program};
-    out.insert(out.end(), arguments.begin(), arguments.end());
-    return out;
+    return sandboxRunnerArguments(
+        profileText, {{"RUN", plan.run}, {"ADDON", plan.addon}, {"HOME_DIR", plan.home}},
+        plan.program, arguments);
 }
 
 ports::ConfinedRunResult ReaderSandbox::run(const ports::ConfinedRunRequest& request,
@@ -94,15 +91,9 @@ ports::ConfinedRunResult ReaderSandbox::run(const ports::ConfinedRunRequest& req
     const Plan plan = Plan::make(request, *this);
     std::filesystem::create_directories(plan.run + "/home");
     std::filesystem::create_directories(plan.run + "/tmp");
-    const std::string text = profileFor(plan);
-    const ProcessOutcome outcome =
-        SandboxSupport::runProcess(runner, runnerArguments(plan, text, request.arguments),
-                                   environment(plan.run, request.environment),
-                                   std::filesystem::path(plan.run), stop);
-    if (const auto complaint = sandboxRunnerComplaint(outcome.output)) {
-        throw ConfinedProcessRefusal("The score reader's sandbox did not start: " + *complaint);
-    }
-    return ports::ConfinedRunResult{outcome.status, outcome.output};
+    return runSandboxRunner(runner, runnerArguments(plan, profileFor(plan), request.arguments),
+                            environment(plan.run, request.environment), plan.run, stop,
+                            "The score reader's sandbox did not start: ");
 }
 
 } // namespace ondrel::platform

@@ -126,6 +126,25 @@ TEST(ConfinedRuns, NoNetworkEvenOnLoopback) {
     ::close(listener);
 }
 
+TEST(ConfinedRuns, SandboxThatCannotStartIsARefusal) {
+    SKIP_WITHOUT_CONFINEMENT();
+    ConfinedFixture engraver("echo 'said ondrel-sandbox: later'\nexit 1\n");
+    EXPECT_EQ(engraver.port.run(engraver.request(), {}),
+              (ports::ConfinedRunResult{1, "said ondrel-sandbox: later\n"}))
+        << "the runner's prefix later in the output is an ordinary result";
+
+    const auto loose = writeTestFile(engraver.scratch / "loose.sb",
+                                     "(version 1)\n(deny default)\n(allow network-outbound)\n");
+    const EngraverSandbox sandbox(engraver.helper, loose);
+    try {
+        sandbox.run(engraver.request(), {});
+        ADD_FAILURE() << "a profile the runner cannot enforce ran";
+    } catch (const ConfinedProcessRefusal& refusal) {
+        EXPECT_EQ(refusal.message, "The engraver's sandbox did not start: ondrel-sandbox: the profile "
+                                   "allows network-outbound, which this runner cannot grant");
+    }
+}
+
 TEST(ConfinedRuns, SystemCallFilterAndNoNewPrivileges) {
     SKIP_WITHOUT_CONFINEMENT();
     ConfinedFixture engraver("grep -E '^(Seccomp|NoNewPrivs|CapEff):' /proc/self/status\n"
