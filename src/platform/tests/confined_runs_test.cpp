@@ -63,7 +63,12 @@ std::optional<std::string> confinementUnavailable() {
             probe.port.run(probe.request(), {});
             return std::nullopt;
         } catch (const ConfinedProcessRefusal& refusal) {
-            return refusal.message;
+            // Only a sandbox that could not be set up means the machine cannot confine runs;
+            // any other refusal is a fault, and fails the tests.
+            if (refusal.message.starts_with("The engraver's sandbox did not start: ")) {
+                return refusal.message;
+            }
+            throw;
         }
     }();
     return reason;
