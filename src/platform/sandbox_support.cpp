@@ -62,7 +62,8 @@ ProcessOutcome collectProcessOutcome(ChildProcess& child, const UniqueFd& output
     bool ended = false;
     bool drained = false;
     bool stopping = false;
-    std::optional<ProcessClock::time_point> killAt;
+    bool killPending = false;
+    ProcessClock::time_point killAt{};
     int status = 0;
     char buffer[65536];
     while (!(ended && drained)) {
@@ -84,8 +85,8 @@ ProcessOutcome collectProcessOutcome(ChildProcess& child, const UniqueFd& output
             }
         }
         int timeout = -1;
-        if (killAt && !ended) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*killAt - ProcessClock::now());
+        if (killPending && !ended) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(killAt - ProcessClock::now());
             timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
         }
         if (::poll(watched, count, timeout) < 0) {
@@ -110,10 +111,11 @@ ProcessOutcome collectProcessOutcome(ChildProcess& child, const UniqueFd& output
             stopping = true;
             child.signal(SIGTERM);
             killAt = ProcessClock::now() + SandboxSupport::killGrace;
+            killPending = true;
         }
-        if (killAt && !ended && ProcessClock::now() >= *killAt) {
+        if (killPending && !ended && ProcessClock::now() >= killAt) {
             child.signal(SIGKILL);
-            killAt.reset();
+            killPending = false;
         }
     }
     return ProcessOutcome{status, captured.text()};
