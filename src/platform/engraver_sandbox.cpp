@@ -11,6 +11,8 @@ namespace ondrel::platform {
 
 using ports::ConfinedProcessRefusal;
 
+namespace {
+
 std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -33,6 +35,24 @@ std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& p
         base.pop_back();
     }
     return base;
+}
+
+} // namespace
+
+std::vector<std::string> sandboxProfileLines(const std::filesystem::path& path,
+                                             const std::string& missing,
+                                             const std::string& operation,
+                                             const std::vector<std::string>& readable) {
+    const auto base = readSandboxBaseProfile(path);
+    if (!base) {
+        throw ConfinedProcessRefusal(missing);
+    }
+    std::vector<std::string> lines{*base};
+    for (const std::string& entry : readable) {
+        lines.push_back("(allow " + operation + " (subpath \"" +
+                        SandboxSupport::profileStringEscaped(entry) + "\"))");
+    }
+    return lines;
 }
 
 std::string joinedSandboxProfile(const std::vector<std::string>& lines) {
@@ -109,15 +129,8 @@ std::filesystem::path EngraverSandbox::defaultProfile() {
 }
 
 std::string EngraverSandbox::profile(const Plan& plan) const {
-    const auto base = readSandboxBaseProfile(baseProfile);
-    if (!base) {
-        throw ConfinedProcessRefusal("The engraver's sandbox profile is missing.");
-    }
-    std::vector<std::string> lines{*base};
-    for (const std::string& path : plan.readable) {
-        lines.push_back("(allow file-read-data (subpath \"" +
-                        SandboxSupport::profileStringEscaped(path) + "\"))");
-    }
+    std::vector<std::string> lines = sandboxProfileLines(
+        baseProfile, "The engraver's sandbox profile is missing.", "file-read-data", plan.readable);
     const std::string alternation = "vd|ivd|vdi";
     for (const std::string& folder : plan.includes) {
         lines.push_back("(allow file-read-data (regex #\"^" + SandboxSupport::regexEscaped(folder) +

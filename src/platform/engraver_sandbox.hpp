@@ -77,8 +77,13 @@ struct EngraverSandbox {
     std::filesystem::path baseProfile;
 };
 
-// Reads a base profile and drops one final line feed; none when it cannot be read.
-std::optional<std::string> readSandboxBaseProfile(const std::filesystem::path& path);
+// The profile's first lines: the base profile at `path` without its final line feed, then
+// one "(allow OPERATION (subpath PATH))" line per readable path, in order. Throws
+// ports::ConfinedProcessRefusal with `missing` when the base profile cannot be read.
+std::vector<std::string> sandboxProfileLines(const std::filesystem::path& path,
+                                             const std::string& missing,
+                                             const std::string& operation,
+                                             const std::vector<std::string>& readable);
 // A profile's lines joined with line feeds, with a final line feed.
 std::string joinedSandboxProfile(const std::vector<std::string>& lines);
 // The sandbox runner's command line: "-p" and the profile, "-D" and "NAME=value" for each

@@ -50,16 +50,8 @@ std::filesystem::path ReaderSandbox::defaultProfile() {
 }
 
 std::string ReaderSandbox::profileFor(const Plan& plan) const {
-    const auto base = readSandboxBaseProfile(profile);
-    if (!base) {
-        throw ConfinedProcessRefusal("The score reader's sandbox profile is missing.");
-    }
-    std::vector<std::string> lines{*base};
-    for (const std::string& path : plan.readable) {
-        lines.push_back("(allow file-read* (subpath \"" +
-                        SandboxSupport::profileStringEscaped(path) + "\"))");
-    }
-    return joinedSandboxProfile(lines);
+    return joinedSandboxProfile(sandboxProfileLines(
+        profile, "The score reader's sandbox profile is missing.", "file-read*", plan.readable));
 }
 
 ports::Environment ReaderSandbox::environment(const std::string& run,
