@@ -25,34 +25,21 @@ namespace ht = kestrun_scheme::hashtable;
 
 namespace {
 
-// car and cdr of a compound form, raising wrong-type-arg under "car" or
-// "cdr" when the form is too short.
-std::optional<Value> walk_car(Value v) {
-    if (!v.is_pair()) {
-        err::wrong_type("car", 1, v);
-        return std::nullopt;
-    }
-    return val::car(v);
-}
-std::optional<Value> walk_cdr(Value v) {
-    if (!v.is_pair()) {
-        err::wrong_type("cdr", 1, v);
-        return std::nullopt;
-    }
-    return val::cdr(v);
-}
-// Element k (1 for the second) of a form.
-std::optional<Value> walk_element(Value form, int k) {
-    std::optional<Value> rest = form;
-    for (int i = 0; i < k && rest; ++i) rest = walk_cdr(*rest);
-    if (!rest) return std::nullopt;
-    return walk_car(*rest);
+using stencil::expression_element;
+
+// The first two elements of a list (the parameters of a rotation or scaling).
+std::optional<std::pair<Value, Value>> leading_elements(Value list) {
+    auto first = expression_element(list, 0);
+    if (!first) return std::nullopt;
+    auto second = expression_element(list, 1);
+    if (!second) return std::nullopt;
+    return std::make_pair(*first, *second);
 }
 
 double walk_real(Value v) { return kestrun_scheme::number::to_f64(v).value_or(0.0); }
 
 // Sends one command; false when the back end failed.
-bool emit(const Backend& backend, std::initializer_list<Value> command) {
+bool send_command(const Backend& backend, std::initializer_list<Value> command) {
     return !backend(Value::list(command)).failed();
 }
 
@@ -68,7 +55,7 @@ public:
         while (expr.is_pair()) {
             Value head = val::car(expr);
             if (head == KESTRUN_SYM("delay-stencil-evaluation")) {
-                auto promise = walk_element(expr, 1);
+                auto promise = expression_element(expr, 1);
                 if (!promise) return false;
                 Value forced = kestrun_scheme::eval::apply(kestrun_scheme::module::core_ref("force"), &*promise, 1);
                 if (forced.failed()) return false;
@@ -76,11 +63,11 @@ public:
             }
             if (head == KESTRUN_SYM("footnote")) return true;
             if (head == KESTRUN_SYM("translate-stencil")) {
-                auto by = walk_element(expr, 1);
+                auto by = expression_element(expr, 1);
                 if (!by) return false;
                 Offset d = Offset::from_value(*by);
                 offset = {offset.x + d.x, offset.y + d.y};
-                auto inner = walk_element(expr, 2);
+                auto inner = expression_element(expr, 2);
                 if (!inner) return false;
                 expr = *inner;
                 continue;
@@ -91,15 +78,15 @@ public:
                 return true;
             }
             if (head == KESTRUN_SYM("grob-cause")) {
-                auto grob = walk_element(expr, 1);
+                auto grob = expression_element(expr, 1);
                 if (!grob) return false;
-                if (!emit(backend, {head, Offset::to_value(offset), *grob})) return false;
+                if (!send_command(backend, {head, Offset::to_value(offset), *grob})) return false;
                 return walk_framed(expr, offset, {KESTRUN_SYM("no-origin")});
             }
             if (head == KESTRUN_SYM("color")) {
-                auto colour = walk_element(expr, 1);
+                auto colour = expression_element(expr, 1);
                 if (!colour) return false;
-                auto red = walk_car(*colour);
+                auto red = expression_element(*colour, 0);
                 if (!red) return false;
                 namespace list = kestrun_scheme::prims::list;
                 Value green = list::cxr("ad", "cadr", *colour);
@@ -108,31 +95,31 @@ public:
                 if (blue.failed()) return false;
                 Value alpha = list::cxr("addd", "cadddr", *colour);
                 if (alpha.failed()) return false;
-                if (!emit(backend, {KESTRUN_SYM("setcolor"), *red, green, blue, alpha})) return false;
+                if (!send_command(backend, {KESTRUN_SYM("setcolor"), *red, green, blue, alpha})) return false;
                 return walk_framed(expr, offset, {KESTRUN_SYM("resetcolor")});
             }
             if (head == KESTRUN_SYM("output-attributes")) {
-                auto attributes = walk_element(expr, 1);
+                auto attributes = expression_element(expr, 1);
                 if (!attributes) return false;
-                if (!emit(backend, {KESTRUN_SYM("start-group-node"), *attributes})) return false;
+                if (!send_command(backend, {KESTRUN_SYM("start-group-node"), *attributes})) return false;
                 return walk_framed(expr, offset, {KESTRUN_SYM("end-group-node")});
             }
             if (head == KESTRUN_SYM("rotate-stencil")) return walk_rotation(expr, offset);
             if (head == KESTRUN_SYM("scale-stencil")) return walk_scaling(expr, offset);
             if (head == KESTRUN_SYM("with-outline")) {
-                auto inner = walk_element(expr, 2);
+                auto inner = expression_element(expr, 2);
                 if (!inner) return false;
                 expr = *inner;
                 continue;
             }
             // A drawing command, framed by the translation it is drawn at.
-            if (!emit(backend, {KESTRUN_SYM("settranslation"), Value::real(offset.x), Value::real(offset.y)}))
+            if (!send_command(backend, {KESTRUN_SYM("settranslation"), Value::real(offset.x), Value::real(offset.y)}))
                 return false;
             Value drawn = backend(expr);
             if (drawn.failed()) return false;
-            if (!emit(backend, {KESTRUN_SYM("resettranslation")})) return false;
+            if (!send_command(backend, {KESTRUN_SYM("resettranslation")})) return false;
             if (drawn != val::kFalse || head != KESTRUN_SYM("utf-8-string")) return true;
-            auto fallback = walk_element(expr, 3);
+            auto fallback = expression_element(expr, 3);
             if (!fallback) return false;
             expr = *fallback;
         }
@@ -144,36 +131,34 @@ private:
 
     // Walks the third element, then sends the closing command.
     bool walk_framed(Value expr, Offset offset, std::initializer_list<Value> closing) {
-        auto inner = walk_element(expr, 2);
+        auto inner = expression_element(expr, 2);
         if (!inner) return false;
         if (!walk(*inner, offset)) return false;
-        return emit(backend, closing);
+        return send_command(backend, closing);
     }
 
     bool walk_rotation(Value expr, Offset offset) {
-        auto spec = walk_element(expr, 1);
+        auto spec = expression_element(expr, 1);
         if (!spec) return false;
-        auto angle = walk_car(*spec);
-        if (!angle) return false;
-        auto centre_value = walk_element(*spec, 1);
-        if (!centre_value) return false;
-        Offset centre = geometry::is_number_pair(*centre_value) ? Offset::from_value(*centre_value) : Offset{0, 0};
+        auto parts = leading_elements(*spec);
+        if (!parts) return false;
+        auto [angle, centre_value] = *parts;
+        Offset centre = geometry::is_number_pair(centre_value) ? Offset::from_value(centre_value) : Offset{0, 0};
         Value x = Value::real(centre.x + offset.x);
         Value y = Value::real(centre.y + offset.y);
-        if (!emit(backend, {KESTRUN_SYM("setrotation"), *angle, x, y})) return false;
-        return walk_framed(expr, offset, {KESTRUN_SYM("resetrotation"), *angle, x, y});
+        if (!send_command(backend, {KESTRUN_SYM("setrotation"), angle, x, y})) return false;
+        return walk_framed(expr, offset, {KESTRUN_SYM("resetrotation"), angle, x, y});
     }
 
     bool walk_scaling(Value expr, Offset offset) {
-        auto factors = walk_element(expr, 1);
+        auto spec = expression_element(expr, 1);
+        if (!spec) return false;
+        auto factors = leading_elements(*spec);
         if (!factors) return false;
-        auto fx = walk_car(*factors);
-        if (!fx) return false;
-        auto fy = walk_element(*factors, 1);
-        if (!fy) return false;
-        if (!emit(backend, {KESTRUN_SYM("setscale"), *fx, *fy})) return false;
+        auto [fx, fy] = *factors;
+        if (!send_command(backend, {KESTRUN_SYM("setscale"), fx, fy})) return false;
         // The back end scales about the origin from here on.
-        Offset scaled{offset.x / walk_real(*fx), offset.y / walk_real(*fy)};
+        Offset scaled{offset.x / walk_real(fx), offset.y / walk_real(fy)};
         return walk_framed(expr, scaled, {KESTRUN_SYM("resetscale")});
     }
 };

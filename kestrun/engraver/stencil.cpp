@@ -211,6 +211,21 @@ std::optional<Stencil> Stencil::from_value(Value v) {
     return o->stencil;
 }
 
+std::optional<Value> expression_element(Value list, int k) {
+    for (int i = 0; i < k; ++i) {
+        if (!list.is_pair()) {
+            kestrun_scheme::error::wrong_type("cdr", 1, list);
+            return std::nullopt;
+        }
+        list = val::cdr(list);
+    }
+    if (!list.is_pair()) {
+        kestrun_scheme::error::wrong_type("car", 1, list);
+        return std::nullopt;
+    }
+    return val::car(list);
+}
+
 bool is_registered_head(Value symbol) {
     return kestrun_scheme::prims::control::object_property(symbol, KESTRUN_SYM("stencil-head?")) == val::kTrue;
 }

@@ -65,6 +65,10 @@ public:
     static std::optional<Stencil> from_value(Value v);
 };
 
+// Element k (0 for the head) of an expression list; none with wrong-type-arg
+// under "car" or "cdr" pending when the list is too short.
+std::optional<Value> expression_element(Value list, int k);
+
 // Whether the symbol is a registered head (its stencil-head? property is #t).
 bool is_registered_head(Value symbol);
 // Marks the symbol as a head and appends it to this thread's registry.

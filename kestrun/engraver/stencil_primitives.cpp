@@ -20,13 +20,13 @@ namespace err = kestrun_scheme::error;
 
 namespace {
 
-using Args = const Value*;
+using PrimArgs = const Value*;
 
 // A stencil argument, its number, axis and direction; each check raises
 // wrong-type-arg for the primitive and answers none.
 struct StencilArgs {
     const char* subr;
-    Args a;
+    PrimArgs a;
     std::size_t n;
 
     bool given(std::size_t i) const { return i < n && a[i] != val::kUndefined; }
@@ -90,15 +90,15 @@ struct StencilArgs {
     auto var = (expr);                                                                             \
     if (!var) return err::Thrown {}
 
-Value p_stencilp(Args a, std::size_t) { return Value::boolean(Stencil::from_value(a[0]).has_value()); }
+Value p_stencilp(PrimArgs a, std::size_t) { return Value::boolean(Stencil::from_value(a[0]).has_value()); }
 
-Value p_angle(Args a, std::size_t n) {
+Value p_angle(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:angle", a, n};
     STENCIL_ARG(o, args.offset());
     return Value::real(Offset::angle_degrees(*o));
 }
 
-Value p_length(Args a, std::size_t n) {
+Value p_length(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:length", a, n};
     STENCIL_ARG(o, args.offset());
     return Value::real(std::hypot(o->x, o->y));
@@ -115,7 +115,7 @@ std::optional<Offset> directed_operand(const StencilArgs& args, std::size_t i, b
     return Offset{cs.cos, cs.sin};
 }
 
-Value p_directed(Args a, std::size_t n) {
+Value p_directed(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:directed", a, n};
     STENCIL_ARG(d, directed_operand(args, 0, true));
     Offset v = a[0].is_pair() ? Offset::direction(*d) : *d;
@@ -126,7 +126,7 @@ Value p_directed(Args a, std::size_t n) {
     return Offset::to_value(v);
 }
 
-Value p_stencil_translate_axis(Args a, std::size_t n) {
+Value p_stencil_translate_axis(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-translate-axis", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(amount, args.number(1));
@@ -135,7 +135,7 @@ Value p_stencil_translate_axis(Args a, std::size_t n) {
     return s->to_value();
 }
 
-Value p_stencil_translate(Args a, std::size_t n) {
+Value p_stencil_translate(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-translate", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(o, args.number_pair(1));
@@ -143,20 +143,20 @@ Value p_stencil_translate(Args a, std::size_t n) {
     return s->to_value();
 }
 
-Value p_stencil_expr(Args a, std::size_t n) {
+Value p_stencil_expr(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-expr", a, n};
     STENCIL_ARG(s, args.stencil(0));
     return s->expr;
 }
 
-Value p_stencil_extent(Args a, std::size_t n) {
+Value p_stencil_extent(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-extent", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(axis, args.axis(1));
     return Interval::to_value(s->extent(*axis));
 }
 
-Value p_stencil_emptyp(Args a, std::size_t n) {
+Value p_stencil_emptyp(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-empty?", a, n};
     STENCIL_ARG(s, args.stencil(0));
     if (!args.given(1)) return Value::boolean(s->is_empty());
@@ -164,7 +164,7 @@ Value p_stencil_emptyp(Args a, std::size_t n) {
     return Value::boolean(s->is_empty(*axis));
 }
 
-Value p_stencil_combine_at_edge(Args a, std::size_t n) {
+Value p_stencil_combine_at_edge(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-combine-at-edge", a, n};
     STENCIL_ARG(first, args.maybe_stencil(0));
     STENCIL_ARG(second, args.maybe_stencil(3));
@@ -180,7 +180,7 @@ Value p_stencil_combine_at_edge(Args a, std::size_t n) {
     return result.to_value();
 }
 
-Value p_stencil_stack(Args a, std::size_t n) {
+Value p_stencil_stack(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-stack", a, n};
     STENCIL_ARG(first, args.maybe_stencil(0));
     STENCIL_ARG(next, args.maybe_stencil(3));
@@ -201,7 +201,7 @@ Value p_stencil_stack(Args a, std::size_t n) {
     return result.to_value();
 }
 
-Value p_stencil_add(Args a, std::size_t n) {
+Value p_stencil_add(PrimArgs a, std::size_t n) {
     std::vector<Value> items{KESTRUN_SYM("combine-stencil")};
     Box dim;
     for (std::size_t i = 0; i < n; ++i) {
@@ -214,7 +214,7 @@ Value p_stencil_add(Args a, std::size_t n) {
     return Stencil(Value::list(items.data(), items.size()), dim).to_value();
 }
 
-Value p_make_stencil(Args a, std::size_t n) {
+Value p_make_stencil(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:make-stencil", a, n};
     if (a[0].is_pair() && !is_registered_head(val::car(a[0])))
         return err::wrong_type_expecting("vd:make-stencil", 1, "registered stencil expression", a[0]);
@@ -230,7 +230,7 @@ Value p_make_stencil(Args a, std::size_t n) {
     return Stencil(a[0], dim).to_value();
 }
 
-Value p_stencil_aligned_to(Args a, std::size_t n) {
+Value p_stencil_aligned_to(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-aligned-to", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(axis, args.axis(1));
@@ -239,7 +239,7 @@ Value p_stencil_aligned_to(Args a, std::size_t n) {
     return s->to_value();
 }
 
-Value p_bracket(Args a, std::size_t n) {
+Value p_bracket(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:bracket", a, n};
     STENCIL_ARG(axis, args.axis(0));
     STENCIL_ARG(ext, args.number_pair(1));
@@ -253,7 +253,7 @@ Value p_bracket(Args a, std::size_t n) {
 }
 
 // vd:stencil-rotate and vd:stencil-rotate-absolute.
-Value stencil_rotation(const char* subr, Args a, std::size_t n, bool absolute) {
+Value stencil_rotation(const char* subr, PrimArgs a, std::size_t n, bool absolute) {
     StencilArgs args{subr, a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(angle, args.number(1));
@@ -264,13 +264,13 @@ Value stencil_rotation(const char* subr, Args a, std::size_t n, bool absolute) {
     return s->to_value();
 }
 
-Value p_stencil_rotate(Args a, std::size_t n) { return stencil_rotation("vd:stencil-rotate", a, n, false); }
+Value p_stencil_rotate(PrimArgs a, std::size_t n) { return stencil_rotation("vd:stencil-rotate", a, n, false); }
 
-Value p_stencil_rotate_absolute(Args a, std::size_t n) {
+Value p_stencil_rotate_absolute(PrimArgs a, std::size_t n) {
     return stencil_rotation("vd:stencil-rotate-absolute", a, n, true);
 }
 
-Value p_round_filled_box(Args a, std::size_t n) {
+Value p_round_filled_box(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:round-filled-box", a, n};
     STENCIL_ARG(x, args.number_pair(0));
     STENCIL_ARG(y, args.number_pair(1));
@@ -278,7 +278,7 @@ Value p_round_filled_box(Args a, std::size_t n) {
     return round_filled_box(Box{{x->x, x->y}, {y->x, y->y}}, *blot).to_value();
 }
 
-Value p_round_polygon(Args a, std::size_t n) {
+Value p_round_polygon(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:round-polygon", a, n};
     auto items = Value::list_to_vec(a[0]);
     if (!items || items->empty()) {
@@ -307,15 +307,15 @@ Value p_round_polygon(Args a, std::size_t n) {
     return s->to_value();
 }
 
-Value p_register_stencil_expression(Args a, std::size_t) {
+Value p_register_stencil_expression(PrimArgs a, std::size_t) {
     if (!val::is_symbol(a[0])) return err::wrong_type_expecting("vd:register-stencil-expression", 1, "symbol", a[0]);
     register_head(a[0]);
     return val::kUnspecified;
 }
 
-Value p_all_stencil_expressions(Args, std::size_t) { return all_registered_heads(); }
+Value p_all_stencil_expressions(PrimArgs, std::size_t) { return all_registered_heads(); }
 
-Value p_stencil_scale(Args a, std::size_t n) {
+Value p_stencil_scale(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-scale", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(sx, args.number(1));
@@ -328,7 +328,7 @@ Value p_stencil_scale(Args a, std::size_t n) {
     return s->to_value();
 }
 
-Value p_stencil_outline(Args a, std::size_t n) {
+Value p_stencil_outline(PrimArgs a, std::size_t n) {
     StencilArgs args{"vd:stencil-outline", a, n};
     STENCIL_ARG(s, args.stencil(0));
     STENCIL_ARG(outline, args.stencil(1));

@@ -42,31 +42,6 @@ Value reversed_coordinates(std::span<const Offset> points) {
     return list;
 }
 
-// The checked car and cdr of the dash definitions: wrong-type-arg under
-// "car" or "cdr" for a value that is not a pair.
-std::optional<Value> dash_car(Value v) {
-    if (!v.is_pair()) {
-        kestrun_scheme::error::wrong_type("car", 1, v);
-        return std::nullopt;
-    }
-    return val::car(v);
-}
-std::optional<Value> dash_cdr(Value v) {
-    if (!v.is_pair()) {
-        kestrun_scheme::error::wrong_type("cdr", 1, v);
-        return std::nullopt;
-    }
-    return val::cdr(v);
-}
-
-// Item k (0-based) of a dash element, read as car of k cdrs.
-std::optional<Value> dash_item(Value element, int k) {
-    std::optional<Value> rest = element;
-    for (int i = 0; i < k && rest; ++i) rest = dash_cdr(*rest);
-    if (!rest) return std::nullopt;
-    return dash_car(*rest);
-}
-
 std::int32_t saturating_trunc32(double d) {
     if (std::isnan(d)) return 0;
     if (d >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
@@ -302,7 +277,7 @@ std::optional<Stencil> slur(const Bezier& curve, Value dash_definition, double c
         const double defaults[4] = {0, 1, 1, 0.75};
         double item[4];
         for (int k = 0; k < 4; ++k) {
-            std::optional<Value> v = dash_item(element, k);
+            std::optional<Value> v = expression_element(element, k);
             if (!v) return std::nullopt;
             item[k] = kestrun_scheme::number::is_real(*v) ? kestrun_scheme::number::to_f64(*v).value_or(0.0) : defaults[k];
         }

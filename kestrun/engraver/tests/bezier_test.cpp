@@ -9,6 +9,7 @@
 #include "engraver/bezier.hpp"
 
 using kestrun::bezier::Bezier;
+using kestrun::engine_test::stderr_of;
 using kestrun::geometry::Interval;
 using kestrun::geometry::Offset;
 using kestrun_scheme::scheme_test::Case;
@@ -21,11 +22,6 @@ Bezier curve_of(Offset a, Offset b, Offset c, Offset d) {
     return z;
 }
 
-template <class F> std::string bezier_stderr_of(F&& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    return ::testing::internal::GetCapturedStderr();
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ TEST(KestrunBezier, ExtentsAndIntersections) {
         EXPECT_EQ(line.extent(0), (Interval{0, 3}));
         EXPECT_EQ(line.get_other_coordinate(0, 1.5), 0.0);
         double missing = 1;
-        std::string err = bezier_stderr_of([&] { missing = line.get_other_coordinate(0, 5); });
+        std::string err = stderr_of([&] { missing = line.get_other_coordinate(0, 5); });
         EXPECT_EQ(missing, 0.0);
         EXPECT_NE(err.find("programming error: no solution found for Bezier intersection"), std::string::npos) << err;
 
@@ -63,7 +59,7 @@ TEST(KestrunBezier, ExtentsAndIntersections) {
         EXPECT_DOUBLE_EQ(arch.minmax(0, 1, 0.9, 1.1), 0.75);
         EXPECT_DOUBLE_EQ(arch.minmax(0, 0, 0.9, 1.1), 0.75); // CENTER answers the maximum
         EXPECT_LT(arch.minmax(0, -1, 0.9, 1.1), 0.75);
-        err = bezier_stderr_of([&] { missing = arch.minmax(0, 1, 5, 6); });
+        err = stderr_of([&] { missing = arch.minmax(0, 1, 5, 6); });
         EXPECT_EQ(missing, 0.0);
         EXPECT_NE(err.find("Bezier curve does not cross region of concern"), std::string::npos) << err;
         EXPECT_EQ(arch.get_other_coordinates(1, 0.5).size(), 2u);
@@ -91,10 +87,10 @@ TEST(KestrunBezier, RotationAndSubCurves) {
         EXPECT_DOUBLE_EQ(middle.control[3].x, arch.curve_point(0.75).x);
         EXPECT_DOUBLE_EQ(middle.control[3].y, arch.curve_point(0.75).y);
 
-        std::string err = bezier_stderr_of([&] { arch.extract(0.5, 0.5); });
+        std::string err = stderr_of([&] { arch.extract(0.5, 0.5); });
         EXPECT_NE(err.find("lower bezier extract value not less than upper value: curve may have bad shape"),
                   std::string::npos);
-        err = bezier_stderr_of([&] { arch.extract(-0.5, 1); });
+        err = stderr_of([&] { arch.extract(-0.5, 1); });
         EXPECT_NE(err.find("bezier extract arguments outside of limits: curve may have bad shape"), std::string::npos);
     });
 }

@@ -13,6 +13,7 @@
 #include "engraver/stencil_integral.hpp"
 
 using kestrun::engine_test::on_engine;
+using kestrun::engine_test::stderr_of;
 using kestrun::geometry::Box;
 using kestrun::geometry::Interval;
 using kestrun::geometry::Offset;
@@ -34,11 +35,6 @@ std::string written(val::Value v) { return kestrun_scheme::printer::write_string
 // A stencil drawing the quoted expression over the box.
 Stencil drawing(const char* quoted, Box b) { return Stencil(read_datum(quoted), b); }
 
-template <class F> std::string stencil_stderr_of(F&& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    return ::testing::internal::GetCapturedStderr();
-}
 
 } // namespace
 
@@ -49,7 +45,7 @@ TEST(KestrunStencil, TranslationRefusesImprobableOffsets) {
         EXPECT_EQ(s.dim, box_of(1000000, 1000001, 0, 1));
 
         s = drawing("'(x)", box_of(0, 1, 0, 1));
-        std::string err = stencil_stderr_of([&] { EXPECT_TRUE(s.translate({1000000.5, 0})); });
+        std::string err = stderr_of([&] { EXPECT_TRUE(s.translate({1000000.5, 0})); });
         EXPECT_NE(err.find("programming error: Improbable offset for stencil: 1000000.500000 staff space\nSetting to "
                            "zero."),
                   std::string::npos)
@@ -58,13 +54,13 @@ TEST(KestrunStencil, TranslationRefusesImprobableOffsets) {
         EXPECT_EQ(s.dim, box_of(0, 1, 0, 1));
 
         s = drawing("'(x)", box_of(0, 1, 0, 1));
-        stencil_stderr_of([&] { EXPECT_TRUE(s.translate({STENCIL_INF, 2})); });
+        stderr_of([&] { EXPECT_TRUE(s.translate({STENCIL_INF, 2})); });
         EXPECT_EQ(s.dim, box_of(0, 1, 2, 3));
 
         kestrun::program_option::STRICT_INFINITY_CHECKING = true;
         for (Offset o : {Offset{1000000.5, 0}, Offset{STENCIL_INF, 2}}) {
             Stencil t = drawing("'(x)", box_of(0, 1, 0, 1));
-            stencil_stderr_of([&] { EXPECT_FALSE(t.translate(o)); });
+            stderr_of([&] { EXPECT_FALSE(t.translate(o)); });
             auto [key, args] = kestrun_scheme::error::pending();
             EXPECT_EQ(kestrun_scheme::error::describe(key, args), "In procedure translate: Improbable offset.");
             EXPECT_EQ(written(t.expr), "(x)");
@@ -219,12 +215,12 @@ TEST(KestrunStencilShapes, BoxesLinesAndCircles) {
         Stencil b = st::round_filled_box(box_of(0, 2, 0, 1), 5);
         EXPECT_EQ(written(b.expr), "(round-filled-box -0.0 2.0 -0.0 1.0 1.0)");
 
-        std::string err = stencil_stderr_of([&] { b = st::round_filled_box(box_of(0, 2, 0, 1), -0.1); });
+        std::string err = stderr_of([&] { b = st::round_filled_box(box_of(0, 2, 0, 1), -0.1); });
         EXPECT_EQ(b.expr, val::kNil);
         EXPECT_EQ(b.dim, box_of(0, 2, 0, 1));
         EXPECT_NE(err.find("warning: Not drawing a box with negative dimension, 2.00 by 1.00."), std::string::npos)
             << err;
-        err = stencil_stderr_of([&] { b = st::round_filled_box(box_of(0, 2, 0, 1), -STENCIL_INF); });
+        err = stderr_of([&] { b = st::round_filled_box(box_of(0, 2, 0, 1), -STENCIL_INF); });
         EXPECT_EQ(b.expr, val::kNil);
         EXPECT_EQ(err, "");
 
@@ -416,7 +412,7 @@ TEST(KestrunStencilPrimitives, Scheme) {
 TEST(KestrunStencilPrimitives, InfiniteBracketAndStrictOffsets) {
     on_engine([] {
         std::string out;
-        std::string err = stencil_stderr_of([&] {
+        std::string err = stderr_of([&] {
             out = kestrun_scheme::scheme_test::outcome("(vd:stencil-expr (vd:bracket 0 '(0 . +inf.0) 0.1 0.3))");
         });
         EXPECT_EQ(out, "()");
@@ -426,7 +422,7 @@ TEST(KestrunStencilPrimitives, InfiniteBracketAndStrictOffsets) {
                   0u);
 
         kestrun::program_option::STRICT_INFINITY_CHECKING = true;
-        stencil_stderr_of([&] {
+        stderr_of([&] {
             out = kestrun_scheme::scheme_test::outcome(
                 "(vd:stencil-translate (vd:make-stencil '() '(0 . 1) '(0 . 1)) '(+inf.0 . 0))");
         });
