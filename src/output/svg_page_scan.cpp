@@ -33,7 +33,7 @@ Lines pageScanLines(std::string_view text) {
     }
 }
 
-bool holds(std::string_view line, std::string_view piece) { return line.find(piece) != std::string_view::npos; }
+bool lineHolds(std::string_view line, std::string_view piece) { return line.find(piece) != std::string_view::npos; }
 
 // The value of attribute `name` on the line: the text after ` name="` up to the next
 // double quote. The needle's leading space keeps "d" from matching the end of "id".
@@ -77,8 +77,8 @@ std::vector<std::string_view> commaPieces(std::string_view text) {
 }
 
 // The origin of a positioned group: `<g transform="translate(x, y)`.
-std::optional<PathPoint> translation(std::string_view line) {
-    if (!holds(line, "<g transform=\"translate(")) {
+std::optional<PathPoint> scanTranslation(std::string_view line) {
+    if (!lineHolds(line, "<g transform=\"translate(")) {
         return std::nullopt;
     }
     const std::size_t open = line.find('(');
@@ -101,7 +101,7 @@ std::optional<PathPoint> translation(std::string_view line) {
 // The first positioned group among the (at most three) lines after line i.
 std::optional<PathPoint> markPosition(const Lines& lines, std::size_t i) {
     for (std::size_t j = i + 1; j <= i + 3 && j < lines.size(); ++j) {
-        if (auto position = translation(lines[j])) {
+        if (auto position = scanTranslation(lines[j])) {
             return position;
         }
     }
@@ -132,7 +132,7 @@ PathPoint headScale(std::string_view line) {
 
 // The note head whose group opens on line i: its link, then its positioned group, then the
 // path drawn there, all within seven lines and before the next marked group.
-std::optional<SVGPageScan::NoteHead> noteHead(const Lines& lines, std::size_t i) {
+std::optional<SVGPageScan::NoteHead> scanNoteHead(const Lines& lines, std::size_t i) {
     std::optional<sketch::LinkPosition> link;
     std::optional<PathPoint> origin;
     const auto headAt = [&](double x0, double y0, double x1, double y1) {
@@ -142,14 +142,14 @@ std::optional<SVGPageScan::NoteHead> noteHead(const Lines& lines, std::size_t i)
     const auto defaultHead = [&] { return headAt(origin->x, origin->y, origin->x + 1.3, origin->y); };
     for (std::size_t j = i + 1; j <= i + 7 && j < lines.size(); ++j) {
         const std::string_view line = lines[j];
-        if (holds(line, "<g data-")) {
+        if (lineHolds(line, "<g data-")) {
             break;
         }
         if (!link) {
-            if (translation(line)) {
+            if (scanTranslation(line)) {
                 return std::nullopt;
             }
-            if (holds(line, "<a ")) {
+            if (lineHolds(line, "<a ")) {
                 if (const auto href = scanAttributeValue("xlink:href", line)) {
                     link = sketch::TextEditLink::parse(*href);
                 }
@@ -157,10 +157,10 @@ std::optional<SVGPageScan::NoteHead> noteHead(const Lines& lines, std::size_t i)
             continue;
         }
         if (!origin) {
-            origin = translation(line);
+            origin = scanTranslation(line);
             continue;
         }
-        if (holds(line, "<path ")) {
+        if (lineHolds(line, "<path ")) {
             if (const auto d = scanAttributeValue("d", line)) {
                 if (const auto bounds = SVGPageScan::pathBounds(*d)) {
                     const PathPoint scale = headScale(line);
@@ -189,8 +189,8 @@ struct StaffLineCandidate {
 // A staff-line candidate: a positioned group on line i whose next line draws a solid,
 // horizontal line more than 6 units long, from left to right.
 std::optional<StaffLineCandidate> staffLineCandidate(const Lines& lines, std::size_t i) {
-    const auto origin = translation(lines[i]);
-    if (!origin || i + 1 >= lines.size() || !holds(lines[i + 1], "<line ")) {
+    const auto origin = scanTranslation(lines[i]);
+    if (!origin || i + 1 >= lines.size() || !lineHolds(lines[i + 1], "<line ")) {
         return std::nullopt;
     }
     const std::string_view line = lines[i + 1];
@@ -198,7 +198,7 @@ std::optional<StaffLineCandidate> staffLineCandidate(const Lines& lines, std::si
     const auto y2 = scanReal(scanAttributeValue("y2", line));
     const auto x1 = scanReal(scanAttributeValue("x1", line));
     const auto x2 = scanReal(scanAttributeValue("x2", line));
-    if (!y1 || !y2 || !x1 || !x2 || *y1 != *y2 || !(*x2 - *x1 > 6) || holds(line, "stroke-dasharray")) {
+    if (!y1 || !y2 || !x1 || !x2 || *y1 != *y2 || !(*x2 - *x1 > 6) || lineHolds(line, "stroke-dasharray")) {
         return std::nullopt;
     }
     return StaffLineCandidate{{origin->y + *y1, origin->x + *x1, origin->x + *x2},
@@ -255,7 +255,7 @@ SVGPageScan::SVGPageScan(std::string_view svg) {
     std::vector<StaffLineCandidate> candidates;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (viewBox.empty() && holds(line, "<svg")) {
+        if (viewBox.empty() && lineHolds(line, "<svg")) {
             if (const auto box = scanAttributeValue("viewBox", line)) {
                 std::size_t begin = 0;
                 while (begin <= box->size()) {
@@ -277,12 +277,12 @@ SVGPageScan::SVGPageScan(std::string_view svg) {
                 }
             }
         }
-        if (holds(line, "<g ") && holds(line, " data-head=\"1\"")) {
-            if (auto head = noteHead(lines, i)) {
+        if (lineHolds(line, "<g ") && lineHolds(line, " data-head=\"1\"")) {
+            if (auto head = scanNoteHead(lines, i)) {
                 noteHeads.push_back(*head);
             }
         }
-        if (holds(line, "<g data-bar=")) {
+        if (lineHolds(line, "<g data-bar=")) {
             const auto bar = scanInteger(scanAttributeValue("data-bar", line));
             const auto piece = scanInteger(scanAttributeValue("data-break", line));
             if (bar && piece) {
@@ -298,7 +298,7 @@ SVGPageScan::SVGPageScan(std::string_view svg) {
                 continue;
             }
         }
-        if (holds(line, "<g data-start=")) {
+        if (lineHolds(line, "<g data-start=")) {
             if (const auto bar = scanInteger(scanAttributeValue("data-start", line))) {
                 if (const auto position = markPosition(lines, i)) {
                     barStarts.push_back({*bar, position->x, position->y});
