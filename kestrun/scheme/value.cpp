@@ -543,6 +543,7 @@ Value make_primitive(std::string_view name, std::uint16_t req, std::uint16_t opt
     p->required = req;
     p->optional = opt;
     p->rest = rest;
+    p->fast = 0;
     return Value::from_ptr(p);
 }
 

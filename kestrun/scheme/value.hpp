@@ -214,6 +214,9 @@ struct Primitive {
     std::uint16_t required;
     std::uint16_t optional;
     bool rest;
+    // Non-zero for the few primitives whose common case the evaluator
+    // computes in place (eval::FastOp).
+    std::uint8_t fast;
     std::string_view name_text() const { return {name, name_len}; }
 };
 struct Variable {

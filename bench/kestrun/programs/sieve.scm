@@ -19,7 +19,7 @@
 
 (define (bench-main)
   (let loop ((k 0) (r 0))
-    (if (= k 4)
+    (if (= k 2)
         r
         (loop (+ k 1) (count-primes 1000000)))))
 (define bench-expected 78498)

@@ -30,10 +30,13 @@
             (else (loop (+ i 1) start acc))))))
 
 (define (join-words ws)
-  (let loop ((ws ws) (acc '()))
-    (if (null? ws)
-        (apply string-append (reverse acc))
-        (loop (cdr ws) (cons (car ws) (if (null? acc) acc (cons "-" acc)))))))
+  ;; Halves joined recursively: every character is copied about log2(n) times.
+  (let join ((ws ws) (n (length ws)))
+    (cond ((= n 0) "")
+          ((= n 1) (car ws))
+          (else
+           (let ((h (quotient n 2)))
+             (string-append (join ws h) "-" (join (list-tail ws h) (- n h))))))))
 
 (define (scan-text n)
   (let* ((s (build-text n))

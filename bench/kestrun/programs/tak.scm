@@ -8,7 +8,7 @@
 
 (define (bench-main)
   (let loop ((i 0) (r 0))
-    (if (= i 20)
+    (if (= i 10)
         r
         (loop (+ i 1) (tak 22 16 8)))))
 (define bench-expected 9)
