@@ -232,14 +232,6 @@ std::string_view Text::view() const {
     return {utf8, utf8_len};
 }
 
-std::string_view Text::utf8_range(std::size_t from, std::size_t to, std::string& scratch) const {
-    if (!wide) return {to == from ? "" : bytes() + from, to - from};
-    if (utf8 != nullptr && from == 0 && to == len) return {utf8, utf8_len};
-    scratch.clear();
-    append_utf8_range(from, to, scratch);
-    return scratch;
-}
-
 void Text::append_utf8_range(std::size_t from, std::size_t to, std::string& out) const {
     if (!wide) {
         out.append(bytes() + from, to - from);

@@ -137,9 +137,7 @@ struct Text {
     }
     // The UTF-8 of the whole text.
     std::string_view view() const;
-    // The UTF-8 of the characters [from, to): the stored bytes for the
-    // one-byte form, else rendered into scratch.
-    std::string_view utf8_range(std::size_t from, std::size_t to, std::string& scratch) const;
+    // Appends the UTF-8 of the characters [from, to).
     void append_utf8_range(std::size_t from, std::size_t to, std::string& out) const;
 
     // A text of the characters [from, to) that shares this storage; both

@@ -97,9 +97,10 @@ std::optional<std::size_t> index_arg(Value v, std::uint64_t low, std::uint64_t h
 
 std::string_view Range::bytes() const {
     const Text& t = string.as<String>()->text;
-    if (t.is_ascii()) return t.utf8_range(start, end, rendered);
+    if (t.is_ascii()) return {end == start ? "" : t.bytes() + start, end - start};
     if (!has_rendered) {
-        t.utf8_range(start, end, rendered);
+        rendered.clear();
+        t.append_utf8_range(start, end, rendered);
         has_rendered = true;
     }
     return rendered;
