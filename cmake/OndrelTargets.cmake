@@ -1,6 +1,8 @@
 # Shared settings for every target of the project: warnings, sanitizers,
 # and the one-library / one-test-executable pattern.
 
+include("${CMAKE_CURRENT_LIST_DIR}/OndrelGTestSuites.cmake")
+
 function(ondrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(ONDREL_WERROR)
@@ -10,6 +12,13 @@ function(ondrel_target_defaults target)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # Position-dependent executables: the sanitizers' metadata (millions of
+    # pointers in .data) is then fixed at link time instead of relocated by the
+    # loader at every start, which made each test process take seconds to start.
+    target_link_options(${target} PRIVATE -no-pie)
   endif()
 endfunction()
 
@@ -26,8 +35,9 @@ function(ondrel_library name dir)
   ondrel_target_defaults(${name})
 endfunction()
 
-# ondrel_tests(NAME DIR LIBRARY [DEPS ...] [PROPERTIES ...])
-# One GoogleTest executable from DIR/tests/*.cpp, registered with CTest.
+# ondrel_tests(NAME DIR LIBRARY [DEPS ...])
+# One GoogleTest executable from DIR/tests/*.cpp, registered with CTest as one
+# test per test suite, named "<library>/<Suite>".
 function(ondrel_tests name dir library)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
@@ -39,8 +49,8 @@ function(ondrel_tests name dir library)
   target_compile_definitions(${name} PRIVATE
     ONDREL_TEST_FIXTURES="${dir}/tests/fixtures")
   ondrel_target_defaults(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+  ondrel_add_test_suites(${name}
+    PREFIX "${library}"
     WORKING_DIRECTORY "${dir}/tests"
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

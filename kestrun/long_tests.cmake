@@ -1,7 +1,6 @@
-# Marks the slow interpreter tests (the call-depth limit) with the label
+# Marks the slow interpreter suites (the call-depth limit) with the label
 # "long"; they still run with every ctest invocation.
 if(COMMAND set_tests_properties)
-  set_tests_properties(CallDepth.DeepestNonTailRecursionRaisesStackOverflow
-                       TailCalls.MillionIterationLoopRunsInConstantDepth
+  set_tests_properties(kestrun_scheme/CallDepth kestrun_scheme/TailCalls
                        PROPERTIES LABELS long)
 endif()

@@ -19,12 +19,12 @@ std::int64_t letterSlotOf(std::int64_t letter) {
     return Pitch::letterSlots()[static_cast<std::size_t>(letter)];
 }
 
-struct Spelling {
+struct DefaultSpelling {
     std::int64_t letter;
     std::int64_t accidental;
 };
 
-constexpr std::array<Spelling, 24> defaultSpellings = {{
+constexpr std::array<DefaultSpelling, 24> defaultSpellings = {{
     {0, 0},  {0, 1},  {0, 2},  {1, -1}, {1, 0},  {1, 1},  {1, 2},  {2, -1},
     {2, 0},  {3, -1}, {3, 0},  {3, 1},  {3, 2},  {4, -1}, {4, 0},  {4, 1},
     {4, 2},  {5, -1}, {5, 0},  {5, 1},  {6, -2}, {6, -1}, {6, 0},  {0, -1},

@@ -8,7 +8,7 @@
 namespace ondrel::sketch {
 
 using K = Token::Kind;
-using MK = VdMarkup::Kind;
+using MarkupKind = VdMarkup::Kind;
 
 namespace {
 
@@ -77,15 +77,15 @@ VdMarkup ASTParser::parseMarkup() {
     const VdPosition at = t.position();
     if (const auto* w = t.get<K::Word>()) {
         consume();
-        return {MK::word(w->text), at};
+        return {MarkupKind::word(w->text), at};
     }
     if (const auto* s = t.get<K::String>()) {
         consume();
-        return {MK::string(s->text), at};
+        return {MarkupKind::string(s->text), at};
     }
     if (const auto* n = t.get<K::Number>()) {
         consume();
-        return {MK::number(n->value), at};
+        return {MarkupKind::number(n->value), at};
     }
     if (t.is<K::Lbrace>()) {
         consume();
@@ -94,7 +94,7 @@ VdMarkup ASTParser::parseMarkup() {
             if (atEnd()) throw DialectSyntaxError(at.line, at.column, "Unclosed '{'");
             if (currentIs<K::Rbrace>()) {
                 consume();
-                return {MK::group(std::move(items)), at};
+                return {MarkupKind::group(std::move(items)), at};
             }
             items.push_back(parseMarkupRecordingSpan());
         }
@@ -103,7 +103,7 @@ VdMarkup ASTParser::parseMarkup() {
         std::string name = c->name;
         consume();
         auto args = parseMarkupArguments(name);
-        return {MK::command(std::move(name), std::move(args)), at};
+        return {MarkupKind::command(std::move(name), std::move(args)), at};
     }
     throw errorHere("Expected markup, found " + describe(&t));
 }
@@ -122,10 +122,10 @@ std::vector<VdMarkup> ASTParser::parseMarkupArguments(const std::string& name) {
             if (scheme->text == "#" && next && next->is<K::String>()) {
                 consume();
                 consume();
-                args.push_back({MK::scheme("#" + next->kind.sourceText()), at});
+                args.push_back({MarkupKind::scheme("#" + next->kind.sourceText()), at});
             } else if (isLiteralSchemeValue(scheme->text)) {
                 consume();
-                args.push_back({MK::scheme(scheme->text), at});
+                args.push_back({MarkupKind::scheme(scheme->text), at});
             } else {
                 const std::string& text = scheme->text;
                 const std::size_t cut = text::byteOffsetOfCharacter(text, 40).value_or(text.size());
@@ -135,7 +135,7 @@ std::vector<VdMarkup> ASTParser::parseMarkupArguments(const std::string& name) {
             }
         } else if (t.is<K::String>() && known && markupCommandsTakingStrings().contains(name)) {
             consume();
-            args.push_back({MK::scheme(t.kind.sourceText()), at});
+            args.push_back({MarkupKind::scheme(t.kind.sourceText()), at});
         } else {
             break;
         }

@@ -3,14 +3,14 @@
 namespace ondrel::sketch {
 
 using K = Token::Kind;
-using MK = VdMusic::Kind;
+using MusicKind = VdMusic::Kind;
 
 VdMusic ASTParser::parseMusic(bool chordMode) {
     if (atEnd()) throw errorHere("Expected music, found end of file");
     Nesting nesting(*this);
     const Token& t = *current();
     const VdPosition at = t.position();
-    auto node = [&](MK kind) { return VdMusic{std::move(kind), at, false}; };
+    auto node = [&](MusicKind kind) { return VdMusic{std::move(kind), at, false}; };
 
     if (const auto* command = t.get<K::Command>()) {
         std::string name = command->name;
@@ -18,26 +18,26 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
         if (name == "new") return node(parseNewContext(chordMode));
         if (commandShapes().contains(name)) {
             auto args = parseCommandArguments(name, chordMode);
-            return node(MK::command(std::move(name), std::move(args)));
+            return node(MusicKind::command(std::move(name), std::move(args)));
         }
         if (const Token* next = current(); next && next->glued && next->is<K::Number>()) {
             name += std::to_string(next->get<K::Number>()->value);
             consume();
         }
-        return node(MK::variable(std::move(name)));
+        return node(MusicKind::variable(std::move(name)));
     }
     if (const auto* word = t.get<K::Word>()) {
         const std::string text = word->text;
         if (text == "R") {
             consume();
-            return node(MK::multiRest(parseDuration()));
+            return node(MusicKind::multiRest(parseDuration()));
         }
         if (text == "r" || text == "s") {
             consume();
             auto duration = parseDuration();
             auto postEvents = parsePostEvents(false).second;
-            return node(text == "r" ? MK::rest(std::move(duration), std::move(postEvents))
-                                    : MK::spacer(std::move(duration), std::move(postEvents)));
+            return node(text == "r" ? MusicKind::rest(std::move(duration), std::move(postEvents))
+                                    : MusicKind::spacer(std::move(duration), std::move(postEvents)));
         }
         if (drumMode) {
             consume();
@@ -46,47 +46,47 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
             drum.duration = parseDuration();
             drum.tremolo = parseTremolo();
             std::tie(drum.tied, drum.postEvents) = parsePostEvents(true);
-            return node(MK::drum(std::move(drum)));
+            return node(MusicKind::drum(std::move(drum)));
         }
         if (figureMode) {
             throw errorHere("Expected a figure group such as <6 4>, a rest or a spacer, found '" +
                             text + "'");
         }
         consume();
-        if (chordMode) return node(MK::chordSymbol(parseChordSymbol(text, t.line, t.column)));
+        if (chordMode) return node(MusicKind::chordSymbol(parseChordSymbol(text, t.line, t.column)));
         VdNote note;
         std::tie(note.pitch, note.accidental) = readNoteWord(text, t.line, t.column);
         note.spelling = text;
         note.duration = parseDuration();
         note.tremolo = parseTremolo();
         std::tie(note.tied, note.postEvents) = parsePostEvents(true);
-        return node(MK::note(std::move(note)));
+        return node(MusicKind::note(std::move(note)));
     }
     if (const auto* scheme = t.get<K::Scheme>()) {
         std::string text = scheme->text;
         consume();
-        return node(MK::scheme(std::move(text)));
+        return node(MusicKind::scheme(std::move(text)));
     }
     if (t.is<K::Lbrace>()) {
         consume();
-        return node(MK::sequential(parseMusicList(K::rbrace(), at, chordMode)));
+        return node(MusicKind::sequential(parseMusicList(K::rbrace(), at, chordMode)));
     }
     if (t.is<K::LDouble>()) {
         consume();
-        return node(MK::simultaneous(parseMusicList(K::rDouble(), at, chordMode)));
+        return node(MusicKind::simultaneous(parseMusicList(K::rDouble(), at, chordMode)));
     }
     if (t.is<K::Langle>()) {
-        if (drumMode) return node(MK::drum(parseDrumChord()));
-        if (figureMode) return node(MK::figure(parseFigureGroup()));
-        return node(MK::chord(parseNoteChord()));
+        if (drumMode) return node(MusicKind::drum(parseDrumChord()));
+        if (figureMode) return node(MusicKind::figure(parseFigureGroup()));
+        return node(MusicKind::chord(parseNoteChord()));
     }
     if (t.is<K::Bar>()) {
         consume();
-        return node(MK::barCheck());
+        return node(MusicKind::barCheck());
     }
     if (t.is<K::VoiceSeparator>()) {
         consume();
-        return node(MK::voiceSeparator());
+        return node(MusicKind::voiceSeparator());
     }
     throw errorHere("Expected music, found " + describe(&t));
 }
@@ -216,7 +216,7 @@ VdMusic::Kind ASTParser::parseNewContext(bool chordMode) {
         const VdPosition with = currentPosition();
         consume();
         auto withArgs = parseCommandArguments("with", chordMode);
-        args.push_back(Argument::music(VdMusic{MK::command("with", std::move(withArgs)), with, false}));
+        args.push_back(Argument::music(VdMusic{MusicKind::command("with", std::move(withArgs)), with, false}));
     }
     VdMusic music = parseMusicRecordingSpan(chordMode);
     int wraps = 0;
@@ -232,11 +232,11 @@ VdMusic::Kind ASTParser::parseNewContext(bool chordMode) {
         std::vector<Argument> wrapped;
         wrapped.push_back(Argument::music(std::move(music)));
         wrapped.push_back(std::move(lyrics));
-        music = VdMusic{MK::command("addlyrics", std::move(wrapped)), at, false};
+        music = VdMusic{MusicKind::command("addlyrics", std::move(wrapped)), at, false};
         recordSpan(at, start);
     }
     args.push_back(Argument::music(std::move(music)));
-    return MK::command("new", std::move(args));
+    return MusicKind::command("new", std::move(args));
 }
 
 std::optional<VdDuration> ASTParser::parseDuration() {

@@ -20,6 +20,11 @@ constexpr std::int64_t floorMod(std::int64_t value, std::int64_t divisor) {
     return value - floorDiv(value, divisor) * divisor;
 }
 
+// The magnitude of any 64-bit value, the most negative one included.
+constexpr std::uint64_t magnitude(std::int64_t value) {
+    return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
 // Reads a non-empty run of ASCII digits 0-9 as a non-negative integer; none for any other
 // character, an empty text or a value past the 64-bit range.
 std::optional<std::int64_t> parseDecimalDigits(std::string_view digits);

@@ -11,4 +11,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+void appendLines(std::vector<std::string>& lines, std::vector<std::string> more) {
+    lines.reserve(lines.size() + more.size());
+    for (auto& line : more) {
+        lines.push_back(std::move(line));
+    }
+}
+
 } // namespace ondrel::sketch::text

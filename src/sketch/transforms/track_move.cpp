@@ -8,6 +8,7 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/note_name.hpp"
 #include "sketch/pitch/scale_library.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include <array>
 #include <limits>
@@ -101,10 +102,6 @@ constexpr std::array<IntervalName, 11> kIntervalNames{{
     {6, 22, "major seventh"},
     {0, 0, nullptr},
 }};
-
-std::uint64_t magnitude(std::int64_t value) {
-    return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-}
 
 } // namespace
 

@@ -2,17 +2,13 @@
 
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/model/hashing.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include <cstdint>
 
 namespace ondrel::sketch {
 
 namespace {
-
-// The magnitude of any 64-bit value, the most negative one included.
-std::uint64_t magnitude(std::int64_t value) {
-    return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-}
 
 std::string plural(std::uint64_t count, const std::string& one, const std::string& many) {
     return count == 1 ? one : many;

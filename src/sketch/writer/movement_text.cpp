@@ -1,5 +1,6 @@
 #include "sketch/writer/movement_text.hpp"
 
+#include "sketch/text/joined.hpp"
 #include "sketch/model/movements.hpp"
 #include "sketch/writer/chord_name_exceptions.hpp"
 #include "sketch/writer/header_lines.hpp"
@@ -13,12 +14,6 @@
 namespace ondrel::sketch {
 
 namespace {
-
-void append(std::vector<std::string>& lines, std::vector<std::string> more) {
-    for (auto& line : more) {
-        lines.push_back(std::move(line));
-    }
-}
 
 } // namespace
 
@@ -39,36 +34,36 @@ std::string movementSketchText(const Song& song, const std::vector<MovementSplit
         plans.emplace_back(piece.song, std::nullopt);
         const auto& plan = plans.back();
         const auto directions = VoiceDirections::inferred(piece.song);
-        append(lines, piece.formLines(std::nullopt));
+        text::appendLines(lines, piece.formLines(std::nullopt));
         lines.emplace_back();
         for (const auto& track : piece.song.tracks) {
-            append(lines, trackMusicLines(track, piece.song, false, true, std::nullopt, true, withRemarks, true,
+            text::appendLines(lines, trackMusicLines(track, piece.song, false, true, std::nullopt, true, withRemarks, true,
                                           &directions));
             lines.emplace_back();
             for (const auto& lyrics : piece.song.lyricsForTrack(track.variableName)) {
-                append(lines, lyricsLines(lyrics.variableName, lyrics.body));
+                text::appendLines(lines, lyricsLines(lyrics.variableName, lyrics.body));
                 lines.emplace_back();
             }
             auto tablature = plan.variableLines(track, piece.song);
             if (!tablature.empty()) {
-                append(lines, std::move(tablature));
+                text::appendLines(lines, std::move(tablature));
                 lines.emplace_back();
             }
         }
     }
     const auto exceptions = chordNameExceptionLines(song);
     if (exceptions) {
-        append(lines, *exceptions);
+        text::appendLines(lines, *exceptions);
         lines.emplace_back();
     }
     appendKeptBlocks(song, KeptBlock::Anchor::beforeScore, false, lines);
     if (editionNote) {
         if (const auto note = sketch::editionNote(song, std::nullopt)) {
-            append(lines, editionNoteHeaderLines(note));
+            text::appendLines(lines, editionNoteHeaderLines(note));
             lines.emplace_back();
         }
     }
-    append(lines, staffSizeLines(song, nameMode, false, 20));
+    text::appendLines(lines, staffSizeLines(song, nameMode, false, 20));
     lines.emplace_back();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto& piece = pieces[i];
@@ -76,13 +71,13 @@ std::string movementSketchText(const Song& song, const std::vector<MovementSplit
             lines.emplace_back("\\pageBreak");
             lines.emplace_back();
         }
-        append(lines, piece.scoreLines(scoreBlock(piece.song, exceptions.has_value(), nameMode, false, plans[i])));
+        text::appendLines(lines, piece.scoreLines(scoreBlock(piece.song, exceptions.has_value(), nameMode, false, plans[i])));
         if (i + 1 < pieces.size()) {
             lines.emplace_back();
         }
     }
     if (remarksPage == EngravingSettings::Remarks::commentsPage) {
-        append(lines, commentsPageLines(remarks));
+        text::appendLines(lines, commentsPageLines(remarks));
     }
     return joinLines(lines) + "\n";
 }

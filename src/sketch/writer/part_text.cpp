@@ -1,5 +1,6 @@
 #include "sketch/writer/part_text.hpp"
 
+#include "sketch/text/joined.hpp"
 #include "sketch/writer/form_block.hpp"
 #include "sketch/writer/header_lines.hpp"
 #include "sketch/writer/layout_block.hpp"
@@ -20,16 +21,6 @@ namespace ondrel::sketch {
 namespace {
 
 std::string depthIndent(int depth) { return std::string(static_cast<std::size_t>(2 * std::max(depth, 0)), ' '); }
-
-void append(std::vector<std::string>& lines, std::vector<std::string> more) {
-    for (auto& line : more) {
-        lines.push_back(std::move(line));
-    }
-}
-
-bool printsStaff(const Track& track) {
-    return track.kind == Track::Kind::notes || track.kind == Track::Kind::drums;
-}
 
 std::set<std::string> playerNames(const std::vector<Track>& players) {
     std::set<std::string> names;
@@ -132,17 +123,17 @@ void PartText::variableLines(std::vector<std::string>& lines, std::map<std::stri
         if (webForm) {
             music = splitLines(strippingBreaks(joinLines(music)));
         }
-        append(lines, std::move(music));
+        text::appendLines(lines, std::move(music));
         lines.emplace_back();
         auto own = song.lyricsForTrack(player.variableName);
         for (const auto& entry : own) {
-            append(lines, lyricsLines(entry.variableName, entry.body));
+            text::appendLines(lines, lyricsLines(entry.variableName, entry.body));
             lines.emplace_back();
         }
         lyrics[player.variableName] = std::move(own);
         auto tablature = tabPlan.variableLines(player, song);
         if (!tablature.empty()) {
-            append(lines, std::move(tablature));
+            text::appendLines(lines, std::move(tablature));
             lines.emplace_back();
         }
     }
@@ -192,7 +183,7 @@ std::vector<std::string> PartText::scoreLines(const std::map<std::string, std::v
                                     groupOpening(member[k]->kind, member[k]->name, nameMode));
                 }
             }
-            append(lines, staffLines(player, lyricsOf(name), 2 + static_cast<int>(member.size()), nameMode, tabPlan));
+            text::appendLines(lines, staffLines(player, lyricsOf(name), 2 + static_cast<int>(member.size()), nameMode, tabPlan));
             for (std::size_t k = member.size(); k-- > 0;) {
                 if (lastPlayer(*member[k]) == name) {
                     lines.push_back(depthIndent(2 + static_cast<int>(k)) + ">>");
@@ -201,9 +192,9 @@ std::vector<std::string> PartText::scoreLines(const std::map<std::string, std::v
         }
         lines.push_back(depthIndent(1) + ">>");
     } else if (!players.empty()) {
-        append(lines, staffLines(players.front(), {}, 1, nameMode, tabPlan));
+        text::appendLines(lines, staffLines(players.front(), {}, 1, nameMode, tabPlan));
     }
-    append(lines, layoutBlock(song, 1, web ? proportionalNotationLines() : std::vector<std::string>{}, web));
+    text::appendLines(lines, layoutBlock(song, 1, web ? proportionalNotationLines() : std::vector<std::string>{}, web));
     lines.emplace_back("}");
     return lines;
 }
@@ -211,7 +202,7 @@ std::vector<std::string> PartText::scoreLines(const std::map<std::string, std::v
 std::vector<std::string> PartText::webPageLines(int nameMode) const {
     std::vector<std::string> lines{"#(set-global-staff-size " + std::to_string(staffSize) + ")"};
     const auto indents = nameIndents(nameMode, players, groups);
-    append(lines, paperBlock(indents.indent, indents.shortIndent, true, {}));
+    text::appendLines(lines, paperBlock(indents.indent, indents.shortIndent, true, {}));
     lines.emplace_back();
     return lines;
 }
@@ -225,17 +216,17 @@ std::string PartText::text() const {
     const TabPlan tabPlan(song, names);
 
     std::vector<std::string> lines = preambleLines();
-    append(lines, formBlockLines(song, rows));
+    text::appendLines(lines, formBlockLines(song, rows));
     lines.emplace_back();
     std::map<std::string, std::vector<Lyrics>> lyrics;
     variableLines(lines, lyrics, !marksOff, web, tabPlan);
     appendKeptBlocks(song, KeptBlock::Anchor::beforeScore, web, lines);
     if (web) {
-        append(lines, webPageLines(nameMode));
+        text::appendLines(lines, webPageLines(nameMode));
     }
-    append(lines, scoreLines(lyrics, nameMode, tabPlan));
+    text::appendLines(lines, scoreLines(lyrics, nameMode, tabPlan));
     if (remarks == EngravingSettings::Remarks::commentsPage) {
-        append(lines, commentsPageLines(entries));
+        text::appendLines(lines, commentsPageLines(entries));
     }
     return joinLines(lines) + "\n";
 }
@@ -268,7 +259,7 @@ std::string PartText::movementText(const std::vector<MovementSplit::Piece>& piec
         part.documentName = documentName;
         part.remarks = remarks;
         plans.emplace_back(part.song, playerNames(part.players));
-        append(lines, piece.formLines(std::nullopt));
+        text::appendLines(lines, piece.formLines(std::nullopt));
         lines.emplace_back();
         part.variableLines(lines, lyrics[i], !marksOff, false, plans.back());
         parts.push_back(std::move(part));
@@ -279,13 +270,13 @@ std::string PartText::movementText(const std::vector<MovementSplit::Piece>& piec
             lines.emplace_back("\\pageBreak");
             lines.emplace_back();
         }
-        append(lines, pieces[i].scoreLines(parts[i].scoreLines(lyrics[i], 0, plans[i])));
+        text::appendLines(lines, pieces[i].scoreLines(parts[i].scoreLines(lyrics[i], 0, plans[i])));
         if (i + 1 < pieces.size()) {
             lines.emplace_back();
         }
     }
     if (remarks == EngravingSettings::Remarks::commentsPage) {
-        append(lines, commentsPageLines(entries));
+        text::appendLines(lines, commentsPageLines(entries));
     }
     return joinLines(lines) + "\n";
 }
@@ -348,6 +339,10 @@ std::optional<std::string> webPartText(const Song& song, const std::vector<std::
     part.staffSize = staffSize;
     part.remarks = remarks;
     return part.text();
+}
+
+bool printsStaff(const Track& track) {
+    return track.kind == Track::Kind::notes || track.kind == Track::Kind::drums;
 }
 
 } // namespace ondrel::sketch

@@ -53,4 +53,7 @@ std::optional<std::string> engravingText(std::int64_t forTrack, const Song& song
 std::optional<std::string> webPartText(const Song& song, const std::vector<std::string>& tracks, bool isGroup,
                                        int staffSize, EngravingSettings::Remarks remarks);
 
+// Whether the track prints a staff of its own in a part (note and drum tracks do).
+bool printsStaff(const Track& track);
+
 } // namespace ondrel::sketch

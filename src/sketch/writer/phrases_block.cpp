@@ -2,22 +2,9 @@
 
 #include "sketch/writer/bar_writer.hpp"
 #include "sketch/writer/skeleton_layout.hpp"
+#include "sketch/writer/track_music.hpp"
 
 namespace ondrel::sketch {
-
-namespace {
-
-std::string opener(Track::Kind kind) {
-    switch (kind) {
-    case Track::Kind::notes: return "{";
-    case Track::Kind::chords: return "\\chordmode {";
-    case Track::Kind::drums: return "\\drummode {";
-    case Track::Kind::figures: return "\\figuremode {";
-    }
-    return "{";
-}
-
-} // namespace
 
 std::vector<std::string> phrasesBlock(const Song& song) {
     if (song.phrases.empty()) {
@@ -53,7 +40,7 @@ std::vector<std::string> phraseBarLines(std::int64_t first, std::int64_t last, c
 
 std::vector<std::string> phraseLines(const std::string& name, Track::Kind kind, const std::vector<Bar>& bars,
                                      const Song&) {
-    std::vector<std::string> lines{name + " = " + opener(kind)};
+    std::vector<std::string> lines{name + " = " + musicOpener(kind)};
     const auto count = static_cast<std::int64_t>(bars.size());
     std::set<std::int64_t> ownLine;
     for (std::int64_t n = 1; n <= count; ++n) {

@@ -12,10 +12,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool printsStaff(const Track& track) {
-    return track.kind == Track::Kind::notes || track.kind == Track::Kind::drums;
-}
-
 std::optional<Song> reduced(const Song& song, const std::set<std::string>& leavingOut) {
     try {
         return removingTracks(song, leavingOut);

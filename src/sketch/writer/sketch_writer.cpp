@@ -1,5 +1,6 @@
 #include "sketch/writer/sketch_writer.hpp"
 
+#include "sketch/text/joined.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/writer/chord_name_exceptions.hpp"
 #include "sketch/writer/form_block.hpp"
@@ -19,18 +20,12 @@ namespace ondrel::sketch {
 
 namespace {
 
-void append(std::vector<std::string>& lines, std::vector<std::string> more) {
-    for (auto& line : more) {
-        lines.push_back(std::move(line));
-    }
-}
-
 // A block followed by its empty line; nothing at all for a block without lines.
 void appendBlock(std::vector<std::string>& lines, std::vector<std::string> block) {
     if (block.empty()) {
         return;
     }
-    append(lines, std::move(block));
+    text::appendLines(lines, std::move(block));
     lines.emplace_back();
 }
 
@@ -65,7 +60,7 @@ std::string writeSketch(const Song& song, const SketchWriteOptions& options) {
     std::vector<std::string> lines = headerLines(song);
     lines.emplace_back();
     appendKeptBlocks(song, KeptBlock::Anchor::afterHeader, rows.has_value(), lines);
-    append(lines, formBlockLines(song, rows));
+    text::appendLines(lines, formBlockLines(song, rows));
     lines.emplace_back();
     if (!expandPhrases) {
         appendBlock(lines, phrasesBlock(song));
@@ -76,10 +71,10 @@ std::string writeSketch(const Song& song, const SketchWriteOptions& options) {
         if (rows) {
             music = withoutBreaks(music);
         }
-        append(lines, std::move(music));
+        text::appendLines(lines, std::move(music));
         lines.emplace_back();
         for (const auto& lyrics : song.lyricsForTrack(track.variableName)) {
-            append(lines, lyricsLines(lyrics.variableName, lyrics.body));
+            text::appendLines(lines, lyricsLines(lyrics.variableName, lyrics.body));
             lines.emplace_back();
         }
         if (const auto entry = tabPlan.entries.find(track.variableName); entry != tabPlan.entries.end()) {
@@ -96,16 +91,16 @@ std::string writeSketch(const Song& song, const SketchWriteOptions& options) {
         if (options.editionNote && !options.web) {
             appendBlock(lines, editionNoteHeaderLines(editionNote(song, std::nullopt)));
         }
-        append(lines, staffSizeLines(song, nameMode, options.web, options.staffSize));
+        text::appendLines(lines, staffSizeLines(song, nameMode, options.web, options.staffSize));
         lines.emplace_back();
         if (options.web) {
             lines.emplace_back("\\header { tagline = ##f }");
             lines.emplace_back();
         }
     }
-    append(lines, scoreBlock(song, exceptions.has_value(), nameMode, engraving && options.web, tabPlan));
+    text::appendLines(lines, scoreBlock(song, exceptions.has_value(), nameMode, engraving && options.web, tabPlan));
     if (engraving && options.remarks == EngravingSettings::Remarks::commentsPage) {
-        append(lines, commentsPageLines(remarks));
+        text::appendLines(lines, commentsPageLines(remarks));
     }
     return joinLines(lines) + "\n";
 }

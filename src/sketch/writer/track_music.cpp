@@ -26,16 +26,6 @@ bool isSounding(const Event& event) {
            std::holds_alternative<EventKind::ChordSymbol>(kind);
 }
 
-std::string opener(TrackKind kind) {
-    switch (kind) {
-    case TrackKind::notes: return "{";
-    case TrackKind::chords: return "\\chordmode {";
-    case TrackKind::drums: return "\\drummode {";
-    case TrackKind::figures: return "\\figuremode {";
-    }
-    return "{";
-}
-
 std::string reference(const PhraseUse& use) {
     std::string text;
     if (use.transposition) {
@@ -238,7 +228,7 @@ std::vector<std::string> trackMusicLines(const Track& track, const Song& song, b
             directions = VoiceDirections::directions(found - song.tracks.begin(), song, voiceDirections);
         }
     }
-    lines.push_back(nameOverride.value_or(track.variableName) + " = " + opener(track.kind));
+    lines.push_back(nameOverride.value_or(track.variableName) + " = " + musicOpener(track.kind));
     for (auto& line : TrackMusicWriter(track, song, expandPhrases, writeClefs, withRemarks).body(directions)) {
         lines.push_back(std::move(line));
     }
@@ -277,6 +267,16 @@ std::optional<std::vector<std::string>> barTexts(const Song& song, std::int64_t 
         texts.push_back(barText(song, track, bar).value_or(""));
     }
     return texts;
+}
+
+std::string musicOpener(TrackKind kind) {
+    switch (kind) {
+    case TrackKind::notes: return "{";
+    case TrackKind::chords: return "\\chordmode {";
+    case TrackKind::drums: return "\\drummode {";
+    case TrackKind::figures: return "\\figuremode {";
+    }
+    return "{";
 }
 
 } // namespace ondrel::sketch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/model/track_kind.hpp"
 #include "sketch/writer/voice_directions.hpp"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ std::vector<std::string> trackMusicLines(const Track& track, const Song& song, b
                                          const std::optional<std::string>& nameOverride, bool writeClefs,
                                          bool withRemarks, bool withVoiceDirections,
                                          const SongDirectionMap* voiceDirections = nullptr);
+
+// The line opening a track or phrase variable of the kind: "{" or the kind's input
+// mode ("\\chordmode {", ...).
+std::string musicOpener(TrackKind kind);
 
 // The text of one bar of a track, its opening clef first; none for a track
 // index or bar number the song does not have.

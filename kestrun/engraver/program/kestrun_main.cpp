@@ -1,0 +1,3 @@
+#include "engraver/main.hpp"
+
+int main(int argc, char** argv) { return kestrun::main(argc, argv); }
