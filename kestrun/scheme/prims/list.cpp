@@ -1644,8 +1644,10 @@ Vector* vector_arg(std::string_view subr, std::int64_t pos, Value v) {
 
 Value p_vectorp(A a, N) { return Value::boolean(is_vector(a[0])); }
 Value p_vector(A a, N n) { return Value::vector(std::vector<Value>(a, a + n)); }
-// The most elements one vector may hold: its store must stay addressable.
-constexpr std::uint64_t MAX_VECTOR_LENGTH = std::uint64_t{1} << 32;
+// The most elements one vector may hold (a store of 2 GiB): a larger request
+// is refused with an error rather than ending the process when the heap
+// cannot have it.
+constexpr std::uint64_t MAX_VECTOR_LENGTH = std::uint64_t{1} << 28;
 
 // A fresh vector of len slots, filled by the caller; the error word when the
 // store would be too large to have.

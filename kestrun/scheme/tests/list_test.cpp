@@ -234,6 +234,7 @@ TEST(Lists, VectorExamples) {
          "((wrong-type-arg \"make-vector\" \"Wrong type argument in position ~A: ~S\" (1 -1)) "
          "(wrong-type-arg \"make-vector\" \"Wrong type argument in position ~A: ~S\" (1 2.0)))"},
         {"(err (lambda () (vector-ref #(a b c) 3)))", "(out-of-range \"vector-ref\" \"Argument 2 out of range: ~S\" (3))"},
+        {"(err (lambda () (make-vector (expt 2 40) 0)))", "(out-of-range \"make-vector\" \"Argument ~A out of range: ~S\" (1 1099511627776))"},
         {"(err (lambda () (vector-ref #(a b c) 1.0)))",
          "(wrong-type-arg \"vector-ref\" \"Wrong type argument in position ~A: ~S\" (2 1.0))"},
         {"(vector-ref '(a) 0)",
@@ -319,6 +320,10 @@ TEST(Lists, FoldingAndZippingExamples) {
          "(list (list-head a 3) (car (cadddr a)) (eq? (cadr (cadddr a)) circ) (list-head b 3) (equal? (car (cadddr b)) (list circ circ2))))",
          "((wrong-type-arg \"fold\" \"Wrong type argument in position ~A: ~S\") 3 #t "
          "(wrong-type-arg \"fold\" \"Args do not contain a proper (finite) list: ~S\") #t)"},
+        {"(list (list-head (err (lambda () (append-reverse circ '()))) 3) "
+         "(let ((l (list 1 2 3))) (map (lambda (x y) (set-cdr! (cdr l) '()) (+ x y)) l '(10 20 30))) "
+         "(let ((l (list 1 2 3))) (fold (lambda (x y acc) (set-cdr! (cdr l) '()) (+ x y acc)) 0 l '(10 20 30))))",
+         "((wrong-type-arg \"append-reverse\" \"Wrong type argument in position ~A: ~S\") (11 22) 33)"},
         {"(err (lambda () (fold cons* '() '(a . b) '(1 2))))",
          "(wrong-type-arg \"fold\" \"Wrong type argument in position ~A: ~S\" (3 (a . b)))"},
         {"(list (fold-right cons '() '(1 2 3)) (fold-right cons* '() '(1 2 3) '(a b)) (err (lambda () (fold-right cons '() '(1 . 2)))))",
