@@ -192,7 +192,10 @@ Text Text::from_utf8(std::string_view s) {
     }
     thread_local std::u32string scratch;
     utf8::decode_repaired(s, scratch);
-    return from_chars(scratch.data(), scratch.size());
+    Text t = from_chars(scratch.data(), scratch.size());
+    // A large text's scratch space is not kept for the thread's life.
+    if (scratch.capacity() > (std::size_t{1} << 20)) std::u32string().swap(scratch);
+    return t;
 }
 
 Text Text::from_chars(const char32_t* cs, std::size_t n) {
