@@ -84,10 +84,11 @@ Value m_make_moment(const Value* a, std::size_t n) {
     }
     if (!scm::assert_type(scm::is_rational(a[1]), id, 2, a[1], "rational")) return err::Thrown{};
     // A positive second number is a denominator; any other is a grace part.
+    // The denominator is checked before the numerator: (vd:make-moment 1/4
+    // 1/8) names position 2.
     if (num::sign(a[1]).value_or(0) == 1) {
-        for (std::size_t i = 0; i < 2; ++i)
-            if (!scm::assert_type(num::is_integer(a[i]), id, static_cast<std::int64_t>(i) + 1, a[i], "integer"))
-                return err::Thrown{};
+        if (!scm::assert_type(num::is_integer(a[1]), id, 2, a[1], "integer")) return err::Thrown{};
+        if (!scm::assert_type(num::is_integer(a[0]), id, 1, a[0], "integer")) return err::Thrown{};
         return Moment::to_value(Moment(Rational(scm::to_i64_or_zero(a[0]), scm::to_i64_or_zero(a[1]))));
     }
     return Moment::to_value(Moment(scm::to_rational(a[0]), scm::to_rational(a[1])));

@@ -10,16 +10,7 @@ namespace warn = kestrun::warn;
 using kestrun::engine_test::on_engine;
 using kestrun_scheme::scheme_test::outcome;
 
-namespace {
-
-// What the body writes to standard error.
-template <class F> std::string stderr_of(F&& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    return ::testing::internal::GetCapturedStderr();
-}
-
-} // namespace
+using kestrun::engine_test::stderr_of;
 
 TEST(KestrunWarn, LevelNamesAndNumbers) {
     struct Case {
