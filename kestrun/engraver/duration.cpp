@@ -186,7 +186,7 @@ Value d_duration_2_string(const Value* a, std::size_t) {
 
 Value d_duration_factor(const Value* a, std::size_t) {
     KESTRUN_DURATION_ARG(d, "vd_duration_factor", 1);
-    return val::cons(scm::signed_magnitude(d->factor.sign, d->factor.num), scm::signed_magnitude(1, d->factor.den));
+    return val::cons(scm::numerator_value(d->factor), scm::denominator_value(d->factor));
 }
 
 Value d_duration_scale(const Value* a, std::size_t) {

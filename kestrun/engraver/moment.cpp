@@ -134,34 +134,29 @@ Value m_moment_mod(const Value* a, std::size_t) {
     return Moment::to_value(Moment(x->main.mod_rat(y->main), x->grace.mod_rat(y->main)));
 }
 
+// One part of a moment read out: as a number, or its numerator or denominator.
+Value read_part(const Value* a, std::string_view identifier, Rational Moment::*part, Value (*read)(const Rational&)) {
+    KESTRUN_MOMENT_ARG(x, identifier, 1);
+    return read(x->*part);
+}
+
 Value m_moment_grace(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_grace", 1);
-    return scm::from_rational(x->grace);
+    return read_part(a, "vd_moment_grace", &Moment::grace, scm::from_rational);
 }
-
 Value m_moment_grace_numerator(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_grace_numerator", 1);
-    return scm::signed_magnitude(x->grace.sign, x->grace.num);
+    return read_part(a, "vd_moment_grace_numerator", &Moment::grace, scm::numerator_value);
 }
-
 Value m_moment_grace_denominator(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_grace_denominator", 1);
-    return scm::signed_magnitude(1, x->grace.den);
+    return read_part(a, "vd_moment_grace_denominator", &Moment::grace, scm::denominator_value);
 }
-
 Value m_moment_main(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_main", 1);
-    return scm::from_rational(x->main);
+    return read_part(a, "vd_moment_main", &Moment::main, scm::from_rational);
 }
-
 Value m_moment_main_numerator(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_main_numerator", 1);
-    return scm::signed_magnitude(x->main.sign, x->main.num);
+    return read_part(a, "vd_moment_main_numerator", &Moment::main, scm::numerator_value);
 }
-
 Value m_moment_main_denominator(const Value* a, std::size_t) {
-    KESTRUN_MOMENT_ARG(x, "vd_moment_main_denominator", 1);
-    return scm::signed_magnitude(1, x->main.den);
+    return read_part(a, "vd_moment_main_denominator", &Moment::main, scm::denominator_value);
 }
 
 Value m_moment_lessp(const Value* a, std::size_t) {

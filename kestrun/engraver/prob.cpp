@@ -108,26 +108,26 @@ void Prob::programming_error(std::string_view message) const {
 
 // ---- length and start ----
 
-std::optional<Moment> Prob::get_length() const {
-    if (const Moment* m = moment::as_moment(get_property(KESTRUN_SYM("length")))) return *m;
-    if (Value::is_procedure(length_callback)) {
-        Value arg = self;
-        Value r = kestrun_scheme::eval::apply(length_callback, &arg, 1);
-        if (r.failed()) return std::nullopt;
-        if (const Moment* m = moment::as_moment(r)) return *m;
-    }
-    return Moment();
+namespace {
+
+// The moment a length or start callback gives for the Prob: zero when the
+// callback is no procedure or gives something else; none with its error.
+std::optional<Moment> callback_moment(Value callback, Value self) {
+    if (!Value::is_procedure(callback)) return Moment();
+    Value r = kestrun_scheme::eval::apply(callback, &self, 1);
+    if (r.failed()) return std::nullopt;
+    const Moment* m = moment::as_moment(r);
+    return m != nullptr ? *m : Moment();
 }
 
-std::optional<Moment> Prob::start_mom() const {
-    if (Value::is_procedure(start_callback)) {
-        Value arg = self;
-        Value r = kestrun_scheme::eval::apply(start_callback, &arg, 1);
-        if (r.failed()) return std::nullopt;
-        if (const Moment* m = moment::as_moment(r)) return *m;
-    }
-    return Moment();
+} // namespace
+
+std::optional<Moment> Prob::get_length() const {
+    if (const Moment* m = moment::as_moment(get_property(KESTRUN_SYM("length")))) return *m;
+    return callback_moment(length_callback, self);
 }
+
+std::optional<Moment> Prob::start_mom() const { return callback_moment(start_callback, self); }
 
 // ---- copying ----
 

@@ -134,11 +134,13 @@ Value from_rational(const rational::Rational& r) {
     return num::from_mpq(q);
 }
 
-Value signed_magnitude(std::int64_t sign, std::uint64_t magnitude) {
-    mpz_class n(static_cast<unsigned long>(magnitude));
-    n *= static_cast<long>(sign);
+Value numerator_value(const rational::Rational& r) {
+    mpz_class n(static_cast<unsigned long>(r.num));
+    n *= static_cast<long>(r.sign);
     return num::from_mpz(n);
 }
+
+Value denominator_value(const rational::Rational& r) { return num::from_mpz(mpz_class(static_cast<unsigned long>(r.den))); }
 
 // ---- lists ----
 

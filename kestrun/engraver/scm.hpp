@@ -59,8 +59,10 @@ rational::Rational to_rational(Value v);
 // A finite value becomes an exact number and an infinity an infinite real;
 // the undefined value raises numerical-overflow (0 returned).
 Value from_rational(const rational::Rational& r);
-// An integer of any size: sign times magnitude.
-Value signed_magnitude(std::int64_t sign, std::uint64_t magnitude);
+// The sign field times the numerator magnitude (an infinity gives 2 or
+// -2), and the denominator, as integers of any size.
+Value numerator_value(const rational::Rational& r);
+Value denominator_value(const rational::Rational& r);
 
 // ---- lists ----
 

@@ -61,6 +61,10 @@ TEST(KestrunRational, ArithmeticWithInfinitiesAndTheUndefinedValue) {
         {Rational(1) / Rational(0), "infinity"}, {Rational(-1) / Rational(0), "-infinity"},
         {Rational(0) / Rational(0), "nan"},      {Rational(5) / RATIONAL_INF, "0"}, {RATIONAL_INF / RATIONAL_INF, "0"},
         {RATIONAL_INF / Rational(0), "infinity"},
+        {RATIONAL_INF * Rational(-1, 2), "-infinity"}, {Rational(1, 2) * RATIONAL_NEG_INF, "-infinity"},
+        {RATIONAL_NEG_INF * RATIONAL_NEG_INF, "infinity"}, {RATIONAL_NEG_INF / Rational(-2), "infinity"},
+        {Rational(-1, 2) / Rational(0), "-infinity"},  {Rational(0) * RATIONAL_INF, "0"},
+        {Rational(3, 4) * Rational(2, 3), "1/2"},      {Rational(-1, 2) * Rational(1, 3), "-1/6"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got.to_string(), c.expected);
     EXPECT_EQ((Rational(2, 3) * Rational(3, 2)).den, 1u);

@@ -77,7 +77,8 @@ TEST(KestrunScm, ConversionsAndTheirErrors) {
         r.push_back(std::to_string(inf.sign) + " " + kestrun_scheme::printer::write_string(scm::from_rational(inf)));
         r.push_back(scm::to_rational(read_text("(expt 2 70)")).to_string());
         r.push_back(scm::from_rational(kestrun::rational::Rational::undefined()).failed() ? pending_text() : "no error");
-        r.push_back(kestrun_scheme::printer::write_string(scm::signed_magnitude(-2, UINT64_MAX)));
+        r.push_back(kestrun_scheme::printer::write_string(scm::numerator_value(kestrun::rational::Rational::raw(UINT64_MAX, 3, -2))) +
+                    " " + kestrun_scheme::printer::write_string(scm::denominator_value(kestrun::rational::Rational::raw(1, UINT64_MAX, 1))));
         return r;
     });
     const std::vector<std::string> expected = {
@@ -90,7 +91,7 @@ TEST(KestrunScm, ConversionsAndTheirErrors) {
         "2 +inf.0",
         "nan",
         "numerical-overflow: Throw to key `numerical-overflow' with args `(\"divide\" \"Numerical overflow\" #f #f)'.",
-        "-36893488147419103230",
+        "-36893488147419103230 18446744073709551615",
     };
     EXPECT_EQ(out, expected);
 }

@@ -18,11 +18,11 @@ namespace {
 
 constexpr double SPRING_INF = std::numeric_limits<double>::infinity();
 
-struct Fields {
+struct SpringFields {
     double distance, min_distance, stretch, compress, blocking;
 };
 
-void expect_spring(const Spring& s, Fields f, const std::string& what) {
+void expect_spring(const Spring& s, SpringFields f, const std::string& what) {
     EXPECT_DOUBLE_EQ(s.distance, f.distance) << what;
     EXPECT_DOUBLE_EQ(s.min_distance, f.min_distance) << what;
     EXPECT_DOUBLE_EQ(s.inverse_stretch_strength, f.stretch) << what;
