@@ -6,9 +6,10 @@ namespace kestrun::rational {
 
 namespace {
 
-std::uint64_t gcd_u64(std::uint64_t a, std::uint64_t b) {
+// Euclid's algorithm, for 64- and 128-bit magnitudes.
+template <class U> U rational_gcd(U a, U b) {
     while (b != 0) {
-        std::uint64_t t = a % b;
+        U t = a % b;
         a = b;
         b = t;
     }
@@ -23,15 +24,6 @@ std::uint64_t wrap_negate(std::uint64_t m) { return ~m + 1; }
 
 __extension__ typedef unsigned __int128 U128;
 
-U128 gcd_u128(U128 a, U128 b) {
-    while (b != 0) {
-        U128 t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
-
 constexpr U128 U64_LIMIT = std::numeric_limits<std::uint64_t>::max();
 
 // The normal form of n/d with sign s, from 128-bit intermediates. A finite
@@ -39,7 +31,7 @@ constexpr U128 U64_LIMIT = std::numeric_limits<std::uint64_t>::max();
 // value; an infinity only keeps its sign.
 Rational rational_from_wide(U128 n, U128 d, int s) {
     if (d != 0 && s != 0 && n != 0) {
-        U128 g = gcd_u128(n, d);
+        U128 g = rational_gcd(n, d);
         n /= g;
         d /= g;
     }
@@ -80,7 +72,7 @@ void Rational::normalise() {
         sign = 0;
         return;
     }
-    std::uint64_t g = gcd_u64(num, den);
+    std::uint64_t g = rational_gcd(num, den);
     num /= g;
     den /= g;
 }
@@ -99,7 +91,7 @@ Rational& Rational::operator+=(const Rational& b) {
     if (b.is_infinite()) return *this = b;
     // The common denominator and both scaled numerators fit in 128 bits;
     // the sum is reduced before it must fit in 64.
-    std::uint64_t g = gcd_u64(den, b.den);
+    std::uint64_t g = rational_gcd(den, b.den);
     U128 lcm = static_cast<U128>(b.den / g) * den;
     U128 ta = static_cast<U128>(num) * (b.den / g);
     U128 tb = static_cast<U128>(b.num) * (den / g);

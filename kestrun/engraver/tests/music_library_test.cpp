@@ -43,6 +43,13 @@ TEST(KestrunMusicLibrary, MusicTypesAndEventClasses) {
         {"(vd:make-event-class 'StreamEvent)", "(StreamEvent)"},
         {"(vd:make-event-class 'nonsense)",
          "#f | programming error: Unknown event class nonsense\ncontinuing, cross fingers\n"},
+        // With internal type checks on, music properties are checked and
+        // stored all the same; stream events are not checked.
+        {"(begin (vd:set-option 'check-internal-types #t) (let ((m (make-music 'NoteEvent)) (e "
+         "(vd:make-stream-event '(x)))) (vd:music-set-property! m 'bogus 1) (vd:event-set-property! e 'bogus 2) "
+         "(vd:set-option 'check-internal-types #f) (list (vd:music-property m 'bogus) (vd:event-property e "
+         "'bogus))))",
+         "(1 2) | warning: the property 'bogus' does not exist (perhaps a typing error)\n"},
         {"(make-music 'Nonsense)", "ERROR misc-error: In procedure make-music: Unknown music type: Nonsense"},
         {"(make-music 'NoteEvent 'pitch)", "ERROR misc-error: In procedure make-music: A property of NoteEvent has no "
                                            "value: (pitch)"},
