@@ -7,6 +7,7 @@
 (define %location (make-fluid))
 
 (load-from-path "vd/properties")
+(load-from-path "vd/music")
 (load-from-path "vd/options")
 (load-from-path "vd/toplevel")
 (load-from-path "vd/main")
