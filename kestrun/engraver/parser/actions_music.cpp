@@ -594,7 +594,7 @@ Outcome group_two(ActionContext& c, std::uint32_t rule) {
     case 345:
     case 349: {
         Value modifiers = sup::lookup_scope_variable(p, "chordmodifiers");
-        Value table = sup::call(KESTRUN_CORE_BINDING("alist->hashq-table"), {modifiers});
+        Value table = sup::call(sup::library_procedure("kscheme hash-table", "alist->hashq-table"), {modifiers});
         if (table.failed()) return table;
         lx.push_chord_state(table);
         return music_sym(rule == 345 ? "chords" : "ChordNames");

@@ -665,7 +665,7 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 581: return sup::list_reverse(c.v(2));
     case 582: return val::kNil;
     case 583: return cons(c.v(2), c.v(1));
-    case 584: return sup::call(KESTRUN_CORE_BINDING("append-reverse"), {c.v(2), c.v(1)});
+    case 584: return sup::call(sup::library_procedure("srfi srfi-1", "append-reverse"), {c.v(2), c.v(1)});
     case 585: {
         Value args = sup::list_reverse(c.v(2));
         if (args.failed()) return args;

@@ -132,9 +132,12 @@ RunResult parse(VdParser& parser, Value& result_slot) {
             std::size_t n = tab::RULES[rule].length;
             std::size_t depth = states.size();
             if (locations.size() < depth + 1) locations.resize(depth + 1);
-            const Input& first = locations[depth - n];
             const Input& last = locations[depth - 1];
-            Input where(first.source, first.start, last.end);
+            // An empty rule stands at the end of the symbol below it; the
+            // slot above the stack top holds a stale location, possibly of
+            // another source.
+            const Input& first = n > 0 ? locations[depth - n] : last;
+            Input where(first.source, n > 0 ? first.start : last.end, last.end);
             Reduction r{&values, values.size(), &locations, depth, &la, n, where};
             Value v = actions::reduce(parser, result_slot, rule, r);
             if (v.failed()) return RunResult::failed;

@@ -74,6 +74,8 @@ Value call(Value procedure, std::initializer_list<Value> args) {
 }
 Value call_vd(std::string_view name, std::initializer_list<Value> args) { return call(vd_variable(name), args); }
 
+Value library_procedure(std::string_view module_name, std::string_view name) { return cached_variable(module_name, name); }
+
 // ---- headers and papers ----
 
 Value lookup_scope_variable(VdParser& parser, std::string_view name) {

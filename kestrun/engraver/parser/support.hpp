@@ -43,6 +43,9 @@ Value syntax_constructor(std::string_view name);
 // Applies a procedure; 0 with the error pending.
 Value call(Value procedure, std::initializer_list<Value> args);
 Value call_vd(std::string_view name, std::initializer_list<Value> args);
+// A procedure of a library module ("srfi srfi-1"); the undefined value when
+// the module or the binding is missing.
+Value library_procedure(std::string_view module_name, std::string_view name);
 
 // ---- headers and papers ----
 

@@ -29,7 +29,8 @@
     (if (and (pair? parts) (every (lambda (n) (and n (exact? n) (>= n 0))) parts))
         parts
         (begin
-          (vd:parser-error (string-append "cannot parse version: " text))
+          (if (vd:vd-parser? (fluid-ref %parser))
+              (vd:parser-error (string-append "cannot parse version: " text)))
           #f))))
 
 ;; The names of notation objects, for property paths that leave out the

@@ -28,10 +28,11 @@
   (module-define! (current-module) (symbol-append name '-markup) function))
 
 (define (make-markup-command name signature list-command? body)
-  (set! (markup-command-signature body) signature)
-  (if list-command? (set! (markup-list-function? body) #t))
-  (hashq-set! (if list-command? markup-list-commands markup-commands) name body)
-  body)
+  (let ((command (lambda args (apply body args))))
+    (set! (markup-command-signature command) signature)
+    (if list-command? (set! (markup-list-function? command) #t))
+    (hashq-set! (if list-command? markup-list-commands markup-commands) name command)
+    command))
 
 ;; (function . signature) of the command of that name, or #f.
 (define (lookup-markup-command name)

@@ -2,23 +2,23 @@
 ;;; input calls with a backslash, and the functions the input language
 ;;; offers.
 
-;; (define-music-function (name argument ...) (type ...) body ...): a music
+;; (define-music-function (argument ...) (type ...) body ...): a music
 ;; function whose result is music; a type (cons predicate default) makes
 ;; the argument optional.
 (define-syntax define-music-function
   (syntax-rules ()
-    ((_ (name arg ...) (type ...) body ...)
-     (define name (make-music-function vd:music? (list type ...) (lambda (arg ...) body ...))))))
+    ((_ (arg ...) (type ...) body ...)
+     (make-music-function vd:music? (list type ...) (lambda (arg ...) body ...)))))
 
 (define-syntax define-event-function
   (syntax-rules ()
-    ((_ (name arg ...) (type ...) body ...)
-     (define name (make-music-function vd:event? (list type ...) (lambda (arg ...) body ...))))))
+    ((_ (arg ...) (type ...) body ...)
+     (make-music-function vd:event? (list type ...) (lambda (arg ...) body ...)))))
 
 (define-syntax define-void-function
   (syntax-rules ()
-    ((_ (name arg ...) (type ...) body ...)
-     (define name (make-music-function unspecified? (list type ...) (lambda (arg ...) body ... *unspecified*))))))
+    ((_ (arg ...) (type ...) body ...)
+     (make-music-function unspecified? (list type ...) (lambda (arg ...) body ... *unspecified*)))))
 
 (define (unspecified? x) (eq? x *unspecified*))
 (define (scheme? x) #t)
@@ -33,57 +33,70 @@
 
 ;; ---- the functions ----
 
-(define-void-function (language name) (string?)
-  (let ((names (assq (string->symbol name) language-pitch-names)))
-    (if names
-        (vd:parser-set-note-names (cdr names))
-        (vd:parser-error (string-append "unknown language: " name)))))
+(define language
+  (define-void-function (name) (string?)
+    (let ((names (assq (string->symbol name) language-pitch-names)))
+      (if names
+          (vd:parser-set-note-names (cdr names))
+          (vd:parser-error (string-append "unknown language: " name))))))
 
-(define-music-function (key tonic scale) (vd:pitch? list?)
-  (make-music 'KeyChangeEvent 'tonic tonic 'pitch-alist scale))
+(define key
+  (define-music-function (tonic scale) (vd:pitch? list?)
+    (make-music 'KeyChangeEvent 'tonic tonic 'pitch-alist scale)))
 
 (define major '((0 . 0) (1 . 0) (2 . 0) (3 . 0) (4 . 0) (5 . 0) (6 . 0)))
 (define minor '((0 . 0) (1 . 0) (2 . -1/2) (3 . 0) (4 . 0) (5 . -1/2) (6 . -1/2)))
 
-(define-music-function (time fraction) (fraction?)
-  (make-music 'TimeSignatureMusic 'numerator (car fraction) 'denominator (cdr fraction)))
+(define time
+  (define-music-function (fraction) (fraction?)
+    (make-music 'TimeSignatureMusic 'numerator (car fraction) 'denominator (cdr fraction))))
 
-(define-music-function (partial duration) (vd:duration?)
-  (make-music 'PartialSet 'duration duration))
+(define partial
+  (define-music-function (duration) (vd:duration?)
+    (make-music 'PartialSet 'duration duration)))
 
-(define-music-function (sectionLabel text) (markup?)
-  (make-music 'SectionLabelEvent 'text text))
+(define sectionLabel
+  (define-music-function (text) (markup?)
+    (make-music 'SectionLabelEvent 'text text)))
 
-(define-music-function (mark text) (markup?)
-  (make-music 'MarkEvent 'label text))
+(define mark
+  (define-music-function (text) (markup?)
+    (make-music 'MarkEvent 'label text)))
 
-(define-music-function (transpose from to music) (vd:pitch? vd:pitch? vd:music?)
-  (vd:music-transpose music (vd:pitch-diff to from))
-  (make-music 'TransposedMusic 'element music))
+(define transpose
+  (define-music-function (from to music) (vd:pitch? vd:pitch? vd:music?)
+    (vd:music-transpose music (vd:pitch-diff to from))
+    (make-music 'TransposedMusic 'element music)))
 
-(define-music-function (relative start music) ((cons vd:pitch? #f) vd:music?)
-  (vd:make-music-relative! music (or start (vd:make-pitch 0 0 0)))
-  (make-music 'RelativeOctaveMusic 'element music))
+(define relative
+  (define-music-function (start music) ((cons vd:pitch? #f) vd:music?)
+    (vd:make-music-relative! music (or start (vd:make-pitch 0 0 0)))
+    (make-music 'RelativeOctaveMusic 'element music)))
 
-(define-music-function (tuplet fraction music) (fraction? vd:music?)
-  (make-music 'TimeScaledMusic 'numerator (cdr fraction) 'denominator (car fraction) 'element music))
+(define tuplet
+  (define-music-function (fraction music) (fraction? vd:music?)
+    (make-music 'TimeScaledMusic 'numerator (cdr fraction) 'denominator (car fraction) 'element music)))
 
-(define-music-function (bar type) (string?)
-  (context-spec-music (make-property-set 'whichBar type) 'Timing))
+(define bar
+  (define-music-function (type) (string?)
+    (context-spec-music (make-property-set 'whichBar type) 'Timing)))
 
-(define-music-function (clef type) (string?)
-  (context-spec-music (make-property-set 'clefGlyph type) 'Staff))
+(define clef
+  (define-music-function (type) (string?)
+    (context-spec-music (make-property-set 'clefGlyph type) 'Staff)))
 
-(define-music-function (once music) (vd:music?)
-  (vd:music-set-property! music 'once #t)
-  music)
+(define once
+  (define-music-function (music) (vd:music?)
+    (vd:music-set-property! music 'once #t)
+    music))
 
-(define-music-function (grace music) (vd:music?)
-  (make-music 'GraceMusic 'element music))
+(define grace
+  (define-music-function (music) (vd:music?)
+    (make-music 'GraceMusic 'element music)))
 
-(define-event-function (tweak property value) (key-list-or-symbol? scheme?)
-  (make-music 'PostEvents 'tweaks (list (cons property value))))
-
+(define tweak
+  (define-event-function (property value) (key-list-or-symbol? scheme?)
+    (make-music 'PostEvents 'tweaks (list (cons property value)))))
 
 ;; ---- music helpers ----
 

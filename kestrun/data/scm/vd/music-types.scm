@@ -54,7 +54,8 @@
     (TransposedMusic
      (length-callback . ,vd:music-wrapper::length-callback)
      (types . (music-wrapper-music transposed-music)))
-    (TremoloEvent (types . (post-event event tremolo-event)))))
+    (TremoloEvent (types . (post-event event tremolo-event)))
+    (VoiceSeparator (types . (separator)))))
 
 (for-each (lambda (d)
             (if (not (hashq-ref music-description-table (car d)))
