@@ -14,7 +14,6 @@
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/printer.hpp"
-#include "scheme/prims/control.hpp"
 
 namespace kestrun::parser {
 
@@ -38,18 +37,6 @@ std::string output_name_for(std::string_view input_name) {
 VdParser* as_parser(Value v) { return val::as_foreign<VdParser>(v); }
 
 namespace {
-
-// The fluid of %parser in module (vd), if any.
-Value* parser_fluid_slot() {
-    std::optional<Value> vd = mod::find_registered(Value::list({val::intern("vd")}));
-    if (!vd) return nullptr;
-    Value var = mod::module_variable(*vd, val::intern("%parser"));
-    if (var.type_code() != val::VARIABLE) return nullptr;
-    Value holder = var.as<val::Variable>()->value;
-    if (auto* f = val::as_foreign<kestrun_scheme::prims::control::Fluid>(holder)) return &f->value;
-    if (auto* p = val::as_foreign<kestrun_scheme::prims::control::Parameter>(holder)) return &p->value;
-    return nullptr;
-}
 
 // Makes the innermost scope the current module for the life of the object.
 class InnermostScopeCurrent {
@@ -76,7 +63,21 @@ VdParser* VdParser::make() {
 }
 
 RunResult VdParser::run(Value* handed_back) {
-    Value* slot = parser_fluid_slot();
+    // Music read from Scheme read inside music (and so on) stops here.
+    thread_local int depth = 0;
+    if (depth >= 50) {
+        if (lexer != nullptr) lexer->token_location.non_fatal_error("input nested too deeply");
+        error_flags = 1;
+        return RunResult::abandoned;
+    }
+    struct Nesting {
+        int& d;
+        explicit Nesting(int& v) : d(v) { ++d; }
+        ~Nesting() { --d; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    } nesting(depth);
+    Value* slot = parse_scm::vd_fluid_slot("%parser");
     Value saved = slot != nullptr ? *slot : val::kFalse;
     if (slot != nullptr) *slot = self;
     Value result = val::kUndefined;

@@ -17,6 +17,10 @@ using input::Input;
 
 namespace {
 
+// Deeper input is refused rather than followed: music, markup and blocks
+// nested this deep are no one's writing.
+constexpr std::size_t MAX_STACK_DEPTH = 10000;
+
 [[noreturn]] void stack_fault(const char* what, std::uint64_t index, std::uint64_t length) {
     std::fprintf(stderr, "parser %s index %llu out of bounds for a stack of %llu\n", what,
                  static_cast<unsigned long long>(index), static_cast<unsigned long long>(length));
@@ -119,6 +123,11 @@ RunResult parse(VdParser& parser, Value& result_slot) {
             have_action = d >= 0;
         }
         if (have_action && action > 0) {
+            if (states.size() >= MAX_STACK_DEPTH) {
+                la.location.non_fatal_error("input nested too deeply");
+                parser.error_flags = 1;
+                return RunResult::abandoned;
+            }
             if (recovering > 0) --recovering;
             states.push_back(static_cast<std::uint32_t>(action - 1));
             values.push_back(la.value);

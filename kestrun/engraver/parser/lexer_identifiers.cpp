@@ -243,6 +243,9 @@ Value VdLexer::pitch_table() const {
 
 namespace {
 
+// An include of a file that includes itself ends here.
+constexpr std::size_t MAX_INCLUDE_DEPTH = 100;
+
 std::string directory_of(std::string_view path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return "";
@@ -258,6 +261,10 @@ bool is_regular_file(const std::string& name) {
 } // namespace
 
 void VdLexer::new_input(std::string_view name) {
+    if (include_stack.size() >= MAX_INCLUDE_DEPTH) {
+        lexer_error("includes nested too deeply: `" + std::string(name) + "'");
+        return;
+    }
     std::string dir = directory_of(main_input_name);
     if (program_option::get_program_option("relative-includes").truthy())
         dir = include_stack.empty() ? std::string() : directory_of(include_stack.back()->name);

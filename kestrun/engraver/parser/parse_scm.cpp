@@ -20,9 +20,6 @@ namespace err = kestrun_scheme::error;
 namespace mod = kestrun_scheme::module;
 namespace ctl = kestrun_scheme::prims::control;
 
-namespace {
-
-// The fluid or parameter bound to the name in module (vd), if any.
 Value* vd_fluid_slot(std::string_view name) {
     std::optional<Value> vd = mod::find_registered(Value::list({val::intern("vd")}));
     if (!vd) return nullptr;
@@ -33,6 +30,8 @@ Value* vd_fluid_slot(std::string_view name) {
     if (auto* p = val::as_foreign<ctl::Parameter>(holder)) return &p->value;
     return nullptr;
 }
+
+namespace {
 
 // Holds a new value in a fluid for one scope.
 class FluidBinding {
@@ -69,7 +68,6 @@ void report_embedded_scheme_error(const input::Input& location) {
     auto [key, args] = err::pending();
     std::cerr << err::describe(key, args) << std::endl;
     err::set_pending(val::kFalse, val::kNil);
-    kestrun_scheme::eval::unwind_calls(0);
     if (program_option::get_program_option("protected-scheme-parsing") == val::kFalse) warn::exit_process(1);
 }
 

@@ -32,12 +32,18 @@ struct Evaluated {
 Evaluated evaluate_embedded_scheme(Value form, const input::Input& location);
 
 // Reports the pending error of embedded Scheme at the location and clears
-// it; ends the process unless protected-scheme-parsing is on.
+// it; ends the process unless protected-scheme-parsing is on. The caller
+// unwinds the evaluator to the depth it had before the expression, since
+// the parse itself may run inside Scheme code.
 void report_embedded_scheme_error(const input::Input& location);
 
 // Applies the procedure to the arguments while the fluid of that name in
 // module (vd) holds the value; plainly when there is no such fluid.
 Value call_with_vd_fluid(std::string_view fluid, Value value, Value procedure, const Value* args, std::size_t n);
+
+// The value slot of the fluid (or parameter) bound to the name in module
+// (vd); none when there is none.
+Value* vd_fluid_slot(std::string_view name);
 
 // Whether the pending error is a request to quit.
 bool quit_pending();

@@ -594,3 +594,33 @@ TEST(KestrunBookAndScore, Primitives) {
     EXPECT_EQ(got[10], "ERROR wrong-type-arg: In procedure vd:score-set-header!: Wrong type argument in position 2 "
                        "(expecting module): 3");
 }
+
+TEST(KestrunParse, NestingAndIncludesAreCapped) {
+    auto dir = kestrun::engine_test::fresh_dir("nesting");
+    kestrun::engine_test::write_file(dir / "self.vd", "\\include \"self.vd\"\n");
+    auto got = on_library([&] {
+        kestrun::parse_test::collect_toplevel();
+        kestrun::file_path::append_search_dir(dir.string());
+        auto deep = kestrun::parse_test::parse_text(std::string(20000, '{') + " c4 " + std::string(20000, '}'));
+        auto markup = kestrun::parse_test::parse_text("\\markup " + std::string(12000, '{') + " x");
+        auto self = kestrun::parse_test::parse_text("\\include \"self.vd\"\n");
+        return std::vector{deep, markup, self};
+    });
+    EXPECT_NE(got[0].err.find("error: input nested too deeply"), std::string::npos) << got[0].err.substr(0, 300);
+    EXPECT_NE(got[1].err.find("error: input nested too deeply"), std::string::npos) << got[1].err.substr(0, 300);
+    EXPECT_NE(got[2].err.find("error: includes nested too deeply: `self.vd'"), std::string::npos)
+        << got[2].err.substr(0, 300);
+}
+
+TEST(KestrunParse, ProgramReportsEmbeddedSchemeErrorsAndGoesOn) {
+    auto dir = kestrun::engine_test::fresh_dir("program-errors");
+    kestrun::engine_test::write_file(dir / "broken.vd", "{ c #(car '()) d }\n{ e4 \\nonsense }\n");
+    kestrun::engine_test::ScopedEnv data("KESTRUN_DATADIR", KESTRUN_SOURCE_DATADIR);
+    auto run = kestrun::engine_test::run_kestrun({(dir / "broken.vd").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("broken.vd:1:6: error: KScheme signaled an error for the expression beginning here"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("broken.vd:2:6: error: unknown command: `\\nonsense'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error: failed files: "), std::string::npos) << run.err;
+}
