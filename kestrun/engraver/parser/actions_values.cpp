@@ -35,11 +35,11 @@ Value symbol_of(std::string_view name) { return val::intern(name); }
 
 prob::Prob* music_of(Value v) { return prob::as_music(v); }
 
-void set(Value m, std::string_view property, Value v) {
+void set_music_property(Value m, std::string_view property, Value v) {
     prob::as_music(m)->set_property(val::intern(property), v);
 }
 
-Value get(Value m, std::string_view property) { return prob::as_music(m)->get_property(val::intern(property)); }
+Value music_property(Value m, std::string_view property) { return prob::as_music(m)->get_property(val::intern(property)); }
 
 Value duration_copy(const duration::Duration& d) { return duration::Duration::to_value(d); }
 
@@ -134,7 +134,7 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
             if (music_of(m) == nullptr) return parser_misc_error("music expected: ~S", m);
             Value written = sup::list_reverse(c.v(2));
             if (written.failed()) return written;
-            set(m, "articulations", written);
+            set_music_property(m, "articulations", written);
         }
         return m;
     }
@@ -150,17 +150,17 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
         duration::Duration* d = duration::as_duration(c.v(2));
         if (d == nullptr) return parser_misc_error("duration expected: ~S", c.v(2));
         Value shared = duration_copy(*d);
-        Value elements = get(chord, "elements");
+        Value elements = music_property(chord, "elements");
         for (Value l = elements; l.is_pair(); l = cdr(l)) {
             if (music_of(car(l)) == nullptr) return parser_misc_error("music expected: ~S", car(l));
-            set(car(l), "duration", shared);
+            set_music_property(car(l), "duration", shared);
         }
         Value events = sup::list_reverse(c.v(3));
         if (events.failed()) return events;
         Value all = sup::list_append(elements, events);
         if (all.failed()) return all;
-        set(chord, "elements", all);
-        set(chord, "origin", origin_value(c));
+        set_music_property(chord, "elements", all);
+        set_music_property(chord, "origin", origin_value(c));
         return chord;
     }
     case 412: {
@@ -178,29 +178,29 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 416: {
         Value m = c.music("NoteEvent", c.here());
         if (m.failed()) return m;
-        set(m, "pitch", c.v(1));
+        set_music_property(m, "pitch", c.v(1));
         if (c.v(3) == val::kTrue) {
-            set(m, "cautionary", val::kTrue);
-            set(m, "force-accidental", val::kTrue);
+            set_music_property(m, "cautionary", val::kTrue);
+            set_music_property(m, "force-accidental", val::kTrue);
         } else if (c.v(2) == val::kTrue) {
-            set(m, "force-accidental", val::kTrue);
+            set_music_property(m, "force-accidental", val::kTrue);
         }
         if (c.v(5).is_pair()) {
             Value written = sup::list_reverse(c.v(5));
             if (written.failed()) return written;
-            set(m, "articulations", written);
+            set_music_property(m, "articulations", written);
         }
-        if (num::is_number(c.v(4))) set(m, "absolute-octave", num::sub(c.v(4), Value::fixnum(1)));
+        if (num::is_number(c.v(4))) set_music_property(m, "absolute-octave", num::sub(c.v(4), Value::fixnum(1)));
         return m;
     }
     case 417: {
         Value m = c.music("NoteEvent", c.here());
         if (m.failed()) return m;
-        set(m, "drum-type", c.v(1));
+        set_music_property(m, "drum-type", c.v(1));
         if (c.v(2).is_pair()) {
             Value written = sup::list_reverse(c.v(2));
             if (written.failed()) return written;
-            set(m, "articulations", written);
+            set_music_property(m, "articulations", written);
         }
         return m;
     }
@@ -304,18 +304,18 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
             return c.v(1);
         Value m = c.music(c.v(7) != val::kFalse ? "RestEvent" : "NoteEvent", c.here());
         if (m.failed()) return m;
-        set(m, "pitch", pitch_value);
-        set(m, "duration", duration == val::kUndefined ? duration_copy(p.default_duration) : duration);
+        set_music_property(m, "pitch", pitch_value);
+        set_music_property(m, "duration", duration == val::kUndefined ? duration_copy(p.default_duration) : duration);
         if (num::is_number(check)) {
             Value octave = num::is_exact_integer(check) ? num::sub(check, Value::fixnum(1)) : Value::fixnum(-1);
-            set(m, "absolute-octave", octave);
+            set_music_property(m, "absolute-octave", octave);
         }
-        if (c.v(3) == val::kTrue) set(m, "cautionary", val::kTrue);
-        if (c.v(2) == val::kTrue || c.v(3) == val::kTrue) set(m, "force-accidental", val::kTrue);
+        if (c.v(3) == val::kTrue) set_music_property(m, "cautionary", val::kTrue);
+        if (c.v(2) == val::kTrue || c.v(3) == val::kTrue) set_music_property(m, "force-accidental", val::kTrue);
         if (c.v(8).is_pair()) {
             Value written = sup::list_reverse(c.v(8));
             if (written.failed()) return written;
-            set(m, "articulations", written);
+            set_music_property(m, "articulations", written);
         }
         return m;
     }
@@ -339,8 +339,8 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 512: {
         Value m = c.music("NoteEvent", c.here());
         if (m.failed()) return m;
-        set(m, "duration", c.v(2));
-        set(m, "drum-type", c.v(1));
+        set_music_property(m, "duration", c.v(2));
+        set_music_property(m, "drum-type", c.v(1));
         return m;
     }
     case 513: {
@@ -349,7 +349,7 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
         if (!text) return error;
         Value m = c.music(*text == "s" ? "SkipEvent" : "RestEvent", c.here());
         if (m.failed()) return m;
-        set(m, "duration", c.v(2));
+        set_music_property(m, "duration", c.v(2));
         return m;
     }
     case 519: {
@@ -414,13 +414,13 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 436: {
         Value m = c.music("StringNumberEvent", c.here());
         if (m.failed()) return m;
-        set(m, "string-number", c.v(1));
+        set_music_property(m, "string-number", c.v(1));
         return m;
     }
     case 439: {
         Value m = c.music("TremoloEvent", c.here());
         if (m.failed()) return m;
-        set(m, "tremolo-type", c.v(1));
+        set_music_property(m, "tremolo-type", c.v(1));
         return m;
     }
     case 442: {
@@ -440,14 +440,14 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 461: {
         Value m = c.music("TextScriptEvent", c.here());
         if (m.failed()) return m;
-        set(m, "text", c.v(1));
+        set_music_property(m, "text", c.v(1));
         return m;
     }
     case 462: return c.syntax("create-script", c.loc(1), {c.v(1)});
     case 463: {
         Value m = c.music("FingeringEvent", c.here());
         if (m.failed()) return m;
-        set(m, "digit", c.v(1));
+        set_music_property(m, "digit", c.v(1));
         return m;
     }
     case 464: return Value::str("Hat");
@@ -495,23 +495,23 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
         Value m = c.music("BassFigureEvent", c.here());
         if (m.failed()) return m;
         if (num::is_number(c.v(1))) {
-            set(m, "figure", c.v(1));
+            set_music_property(m, "figure", c.v(1));
         } else {
             Value markup = sup::is_markup(c.v(1));
             if (markup.failed()) return markup;
-            if (markup.truthy()) set(m, "text", c.v(1));
+            if (markup.truthy()) set_music_property(m, "text", c.v(1));
         }
         return m;
     }
     case 497: {
         if (music_of(c.v(1)) == nullptr) return parser_misc_error("music expected: ~S", c.v(1));
-        set(c.v(1), "bracket-stop", val::kTrue);
+        set_music_property(c.v(1), "bracket-stop", val::kTrue);
         return c.v(1);
     }
     case 498: {
         Value m = c.v(1);
         if (music_of(m) == nullptr) return parser_misc_error("music expected: ~S", m);
-        if (num::is_number(get(m, "alteration"))) {
+        if (num::is_number(music_property(m, "alteration"))) {
             music_of(m)->warning("Dropping surplus alteration symbols for bass figure.");
             return m;
         }
@@ -526,8 +526,8 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
             else if (ch == '!') alteration = rational::Rational(0);
             else if (ch == '[') bracket = true;
         }
-        set(m, "alteration", scm::from_rational(alteration));
-        if (bracket) set(m, "alteration-bracket", val::kTrue);
+        set_music_property(m, "alteration", scm::from_rational(alteration));
+        if (bracket) set_music_property(m, "alteration-bracket", val::kTrue);
         return m;
     }
     case 499: {
@@ -541,7 +541,7 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
     case 503: return symbol_of("augmented-slash");
     case 505: {
         if (music_of(c.v(2)) == nullptr) return parser_misc_error("music expected: ~S", c.v(2));
-        set(c.v(2), "bracket-start", val::kTrue);
+        set_music_property(c.v(2), "bracket-start", val::kTrue);
         return c.v(2);
     }
     case 506: return val::kNil;
@@ -570,7 +570,7 @@ Outcome group_three(ActionContext& c, std::uint32_t rule) {
             if (music_of(r) == nullptr) return parser_misc_error("music expected: ~S", r);
             Value written = sup::list_reverse(c.v(3));
             if (written.failed()) return written;
-            set(r, "articulations", written);
+            set_music_property(r, "articulations", written);
         }
         return r;
     }

@@ -47,9 +47,9 @@ Value cached_variable(std::string_view module_name, std::string_view name) {
     return scm::cached_module_variable(it->second, module_name, name);
 }
 
-Value sym(std::string_view name) { return val::intern(name); }
+Value symbol_named(std::string_view name) { return val::intern(name); }
 
-lexer::VdLexer& lexer_of(VdParser& parser) {
+lexer::VdLexer& parser_lexer(VdParser& parser) {
     if (parser.lexer == nullptr) {
         warn::programming_error("parser has no lexer");
         std::abort();
@@ -79,8 +79,8 @@ Value library_procedure(std::string_view module_name, std::string_view name) { r
 // ---- headers and papers ----
 
 Value lookup_scope_variable(VdParser& parser, std::string_view name) {
-    lexer::VdLexer& lx = lexer_of(parser);
-    Value s = sym(name);
+    lexer::VdLexer& lx = parser_lexer(parser);
+    Value s = symbol_named(name);
     for (Value l = lx.scopes; l.is_pair(); l = cdr(l)) {
         Value var = mod::module_variable(car(l), s);
         if (var.type_code() == val::VARIABLE) return var.as<val::Variable>()->value;
@@ -90,30 +90,30 @@ Value lookup_scope_variable(VdParser& parser, std::string_view name) {
 
 Value get_header(VdParser& parser) {
     Value m = vd_module::make_module();
-    std::optional<Value> d = lexer_of(parser).lookup_identifier("$defaultheader");
+    std::optional<Value> d = parser_lexer(parser).lookup_identifier("$defaultheader");
     if (d && mod::as_module(*d) != nullptr) vd_module::module_copy(m, *d);
     return m;
 }
 
-void init_papers(VdParser& parser) { lexer_of(parser).set_identifier(sym("$papers"), val::kNil); }
+void init_papers(VdParser& parser) { parser_lexer(parser).set_identifier(symbol_named("$papers"), val::kNil); }
 
 void push_paper(VdParser& parser, Value def) {
-    std::optional<Value> old = lexer_of(parser).lookup_identifier("$papers");
-    lexer_of(parser).set_identifier(sym("$papers"), cons(def, old ? *old : val::kNil));
+    std::optional<Value> old = parser_lexer(parser).lookup_identifier("$papers");
+    parser_lexer(parser).set_identifier(symbol_named("$papers"), cons(def, old ? *old : val::kNil));
 }
 
 void pop_paper(VdParser& parser) {
-    std::optional<Value> old = lexer_of(parser).lookup_identifier("$papers");
-    if (old && old->is_pair()) lexer_of(parser).set_identifier(sym("$papers"), cdr(*old));
+    std::optional<Value> old = parser_lexer(parser).lookup_identifier("$papers");
+    if (old && old->is_pair()) parser_lexer(parser).set_identifier(symbol_named("$papers"), cdr(*old));
 }
 
 void set_paper(VdParser& parser, Value def) {
-    std::optional<Value> old = lexer_of(parser).lookup_identifier("$papers");
-    if (old && old->is_pair()) lexer_of(parser).set_identifier(sym("$papers"), cons(def, cdr(*old)));
+    std::optional<Value> old = parser_lexer(parser).lookup_identifier("$papers");
+    if (old && old->is_pair()) parser_lexer(parser).set_identifier(symbol_named("$papers"), cons(def, cdr(*old)));
 }
 
 output_def::OutputDef* get_paper(VdParser& parser) {
-    lexer::VdLexer& lx = lexer_of(parser);
+    lexer::VdLexer& lx = parser_lexer(parser);
     output_def::OutputDef* found = nullptr;
     std::optional<Value> papers = lx.lookup_identifier("$papers");
     if (papers && papers->is_pair()) found = output_def::as_output_def(car(*papers));
@@ -122,15 +122,15 @@ output_def::OutputDef* get_paper(VdParser& parser) {
         if (d) found = output_def::as_output_def(*d);
     }
     output_def::OutputDef* def = found != nullptr ? found->clone_def() : output_def::OutputDef::make();
-    mod::module_define(def->scope, sym("output-def-kind"), sym("paper"));
+    mod::module_define(def->scope, symbol_named("output-def-kind"), symbol_named("paper"));
     return def;
 }
 
 output_def::OutputDef* default_output_def(VdParser& parser, std::string_view variable, std::string_view kind) {
-    std::optional<Value> d = lexer_of(parser).lookup_identifier(variable);
+    std::optional<Value> d = parser_lexer(parser).lookup_identifier(variable);
     output_def::OutputDef* found = d ? output_def::as_output_def(*d) : nullptr;
     output_def::OutputDef* def = found != nullptr ? found->clone_def() : output_def::OutputDef::make();
-    mod::module_define(def->scope, sym("output-def-kind"), sym(kind));
+    mod::module_define(def->scope, symbol_named("output-def-kind"), symbol_named(kind));
     return def;
 }
 
@@ -368,7 +368,7 @@ Value embedded_music_list(VdParser& parser, const Input& where, Value first, Val
 
 Value make_music_from_simple(VdParser& parser, const Input& where, Value v) {
     if (prob::as_music(v) != nullptr) return v;
-    lexer::VdLexer& lx = lexer_of(parser);
+    lexer::VdLexer& lx = parser_lexer(parser);
     Value last_duration = duration::Duration::to_value(parser.default_duration);
     if (lx.is_note_state() || lx.is_chord_state()) {
         if (val::is_symbol(v)) {
@@ -481,7 +481,7 @@ Value check_scheme_arg(VdParser& parser, const Input& where, std::optional<Value
 namespace {
 
 // The text of a string or symbol value.
-std::optional<std::string> text_of(Value v) {
+std::optional<std::string> word_text(Value v) {
     if (val::is_string(v)) return std::string(val::string_view_of(v));
     if (val::is_symbol(v)) return std::string(val::symbol_name(v));
     return std::nullopt;
@@ -505,7 +505,7 @@ std::optional<Value> try_word_variants(Value predicate, Value v) {
     Value ok = call(predicate, {v});
     if (ok.failed()) return ok;
     if (ok.truthy()) return v;
-    std::optional<std::string> text = text_of(v);
+    std::optional<std::string> text = word_text(v);
     if (!text || !is_dotted_word(*text)) return std::nullopt;
     std::vector<Value> parts;
     std::size_t start = 0;
@@ -570,7 +570,7 @@ std::optional<Value> make_reverse_key_list(Value v) {
 }
 
 bool is_regular_identifier(Value text, bool multiple) {
-    std::optional<std::string> t = text_of(text);
+    std::optional<std::string> t = word_text(text);
     if (!t || t->empty()) return false;
     const std::string& s = *t;
     if (!is_letter(static_cast<unsigned char>(s.front())) || !is_letter(static_cast<unsigned char>(s.back()))) return false;
@@ -597,7 +597,7 @@ Value is_markup(Value v) {
 // ---- re-reading tokens ----
 
 void my_backup(VdParser& parser, driver::Lookahead& la, std::uint16_t token, Value value, const Input& where) {
-    lexer::VdLexer& lx = lexer_of(parser);
+    lexer::VdLexer& lx = parser_lexer(parser);
     if (la.present) lx.push_extra_token(la.location, la.token, la.value);
     lx.push_extra_token(where, token, value);
     lx.push_extra_token(where, tok::BACKUP, val::kUnspecified);
@@ -606,7 +606,7 @@ void my_backup(VdParser& parser, driver::Lookahead& la, std::uint16_t token, Val
 
 void my_reparse(VdParser& parser, driver::Lookahead& la, const Input& where, Value predicate, std::uint16_t token,
                 Value value) {
-    lexer::VdLexer& lx = lexer_of(parser);
+    lexer::VdLexer& lx = parser_lexer(parser);
     if (la.present) lx.push_extra_token(la.location, la.token, la.value);
     lx.push_extra_token(where, token, value);
     lx.push_extra_token(where, tok::REPARSE, predicate);
