@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engraver/bezier.hpp"
 #include "engraver/cli.hpp"
 #include "engraver/duration.hpp"
 #include "engraver/general.hpp"
@@ -12,12 +13,15 @@
 #include "engraver/music_function.hpp"
 #include "engraver/music_sequence.hpp"
 #include "engraver/output_def.hpp"
+#include "engraver/paper_outputter.hpp"
 #include "engraver/parser.hpp"
 #include "engraver/pitch.hpp"
 #include "engraver/prob.hpp"
 #include "engraver/program_option.hpp"
 #include "engraver/spring.hpp"
+#include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
+#include "engraver/transform.hpp"
 #include "engraver/vd_module.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/error.hpp"
@@ -113,6 +117,10 @@ void register_primitives() {
     spring::register_primitives();
     cli::define_primitives();
     time_tracer::define_primitives();
+    transform::register_primitives();
+    stencil::register_stencil_primitives();
+    bezier::register_primitives();
+    paper_outputter::register_primitives();
     define_stand_by_procedures();
 }
 

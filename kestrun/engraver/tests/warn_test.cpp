@@ -8,9 +8,8 @@
 
 namespace warn = kestrun::warn;
 using kestrun::engine_test::on_engine;
-using kestrun_scheme::scheme_test::outcome;
-
 using kestrun::engine_test::stderr_of;
+using kestrun_scheme::scheme_test::outcome;
 
 TEST(KestrunWarn, LevelNamesAndNumbers) {
     struct Case {
