@@ -90,7 +90,7 @@ Value MusicFunction::call(const Value* args, std::size_t n) {
 
 void MusicFunction::print(std::string& out, bool) const {
     out += "#<Music function ";
-    out += kestrun_scheme::printer::write_string(function);
+    kestrun_scheme::printer::print(function, out, true);
     out += '>';
 }
 

@@ -9,6 +9,7 @@
 #include "scheme/eval.hpp"
 #include "scheme/module.hpp"
 #include "scheme/printer.hpp"
+#include "scheme/stack.hpp"
 
 namespace kestrun::prob {
 
@@ -198,6 +199,7 @@ void set_origin(Value v, Value origin) {
 // ---- music to stream events ----
 
 Value Prob::to_event() const {
+    if (kestrun_scheme::stack::host_stack_low()) return kestrun_scheme::eval::raise_stack_overflow();
     Value name_value = get_property(KESTRUN_SYM("name"));
     std::string class_name =
         general::camel_case_to_lisp_identifier(val::is_symbol(name_value) ? val::symbol_name(name_value) : "");
@@ -258,11 +260,11 @@ std::string_view kind_name(Prob::Kind k) {
 
 void Prob::print(std::string& out, bool) const {
     out += "#<Prob: ";
-    out += kestrun_scheme::printer::display_string(type);
+    kestrun_scheme::printer::print(type, out, false);
     out += " C++: ";
     out += kind_name(kind);
-    out += kestrun_scheme::printer::write_string(mutable_properties);
-    out += kestrun_scheme::printer::write_string(immutable_properties);
+    kestrun_scheme::printer::print(mutable_properties, out, true);
+    kestrun_scheme::printer::print(immutable_properties, out, true);
     out += " >\n";
 }
 

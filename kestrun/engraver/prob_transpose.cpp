@@ -9,6 +9,7 @@
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
 #include "scheme/number.hpp"
+#include "scheme/stack.hpp"
 
 namespace kestrun::prob {
 
@@ -32,6 +33,11 @@ Pitch relative_placement(const Pitch& written, const Pitch& previous) {
 }
 
 std::optional<Pitch> Prob::to_relative_octave(const Pitch& start) {
+    // Music nested deeper than the stack allows is an error, not a crash.
+    if (kestrun_scheme::stack::host_stack_low()) {
+        kestrun_scheme::eval::raise_stack_overflow();
+        return std::nullopt;
+    }
     Value callback = get_property(KESTRUN_SYM("to-relative-callback"));
     if (Value::is_procedure(callback)) {
         Value args[2] = {self, start.to_value()};
@@ -102,6 +108,10 @@ void Prob::make_transposable() {
 }
 
 bool Prob::transpose(const Pitch& interval) {
+    if (kestrun_scheme::stack::host_stack_low()) {
+        kestrun_scheme::eval::raise_stack_overflow();
+        return false;
+    }
     if (!mutable_properties.is_pair()) return true;
     if (get_property(KESTRUN_SYM("untransposable")) == val::kTrue) return true;
     for (Value l = mutable_properties; l.is_pair(); l = val::cdr(l)) {

@@ -300,3 +300,26 @@ TEST(KestrunProb, Transposition) {
     };
     EXPECT_ENGINE_CASES_AND_STDERR(cases, define_prob_test_procedures);
 }
+
+TEST(KestrunProb, DeeplyNestedMusicIsAnErrorNotACrash) {
+    // On a thread with a small stack, so that the nesting reaches its end.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"(define (nest key wrap) (let loop ((i 0) (m (note))) (if (< i 200000) (let ((outer (vd:make-music "
+         "'((name . SequentialMusic) (types sequential-music))))) (vd:music-set-property! outer key (wrap m)) "
+         "(loop (+ i 1) outer)) m)))",
+         "#<unspecified>"},
+        {"(define deep (nest 'element (lambda (m) m)))", "#<unspecified>"},
+        {"(vd:make-music-relative! deep (vd:make-pitch 0 0))", "ERROR stack-overflow: Stack overflow"},
+        {"(begin (vd:music-transpose deep (vd:make-pitch 0 1)) 'transposed)", "ERROR stack-overflow: Stack overflow"},
+        {"(begin (test-music->event (nest 'articulations list)) 'converted)", "ERROR stack-overflow: Stack overflow"},
+    };
+    std::vector<std::string> out;
+    kestrun_scheme::run_on_scheme_thread(
+        [&] {
+            kestrun::boot::init_engine(kestrun::engine_test::source_data_dir());
+            define_prob_test_procedures();
+            for (const auto& c : cases) out.push_back(kestrun_scheme::scheme_test::outcome(c.first));
+        },
+        std::size_t{16} << 20);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+}
