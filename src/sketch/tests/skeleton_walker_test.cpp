@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-using namespace ondrel::sketch;
+namespace ondrel::sketch {
 
 namespace {
 
@@ -258,11 +258,15 @@ TEST(SkeletonWalker, SettingsLinesInTracksAndTheForm) {
     EXPECT_EQ(parseSketchSettings("a=1\tb=2 =x y="), (std::map<std::string, std::string>{{"a", "1\tb=2"}, {"", "x"}, {"y", ""}}));
 }
 
+namespace {
+
 struct Refusal {
     Mode mode;
     const char* music;
     const char* description;
 };
+
+} // namespace
 
 TEST(SkeletonWalker, RefusesWithExactTexts) {
     const std::vector<Refusal> cases = {
@@ -739,3 +743,5 @@ TEST(SkeletonWalker, VoiceGroupsPadAndNoteShortVoices) {
     EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].name, "stemDown");
     EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].eventIndex, 1);
 }
+
+} // namespace ondrel::sketch
