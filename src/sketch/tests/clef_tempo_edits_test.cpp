@@ -4,8 +4,8 @@
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
-#include "grid_refusal.hpp"
 #include "edit_test_songs.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 

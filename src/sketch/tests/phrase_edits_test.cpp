@@ -6,8 +6,8 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
-#include "phrase_test_songs.hpp"
 #include "grid_refusal.hpp"
+#include "phrase_test_songs.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
-#include "phrase_test_songs.hpp"
 #include "grid_refusal.hpp"
+#include "phrase_test_songs.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

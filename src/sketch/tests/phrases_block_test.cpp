@@ -5,10 +5,6 @@
 
 namespace ondrel::sketch {
 
-namespace {
-
-} // namespace
-
 TEST(PhrasesBlock, PhrasesUnderTheCommentLine) {
     EXPECT_TRUE(phrasesBlock(Song{}).empty());
     Song song;

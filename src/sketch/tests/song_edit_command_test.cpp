@@ -1,8 +1,8 @@
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
-#include "song_builders.hpp"
 #include "grid_refusal.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 

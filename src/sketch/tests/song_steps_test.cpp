@@ -6,8 +6,8 @@
 #include "sketch/grid/step_write_back.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
-#include "song_builders.hpp"
 #include "grid_refusal.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 

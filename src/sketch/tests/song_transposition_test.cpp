@@ -2,8 +2,8 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_transposition.hpp"
 
-#include "phrase_test_songs.hpp"
 #include "grid_refusal.hpp"
+#include "phrase_test_songs.hpp"
 
 #include <gtest/gtest.h>
 

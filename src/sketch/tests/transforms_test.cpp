@@ -10,8 +10,8 @@
 #include "sketch/transforms/span_marks.hpp"
 #include "sketch/transforms/step_span.hpp"
 #include "sketch/writer/sketch_writer.hpp"
-#include "grid_refusal.hpp"
 #include "edit_test_songs.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,6 @@
 
 namespace ondrel::sketch {
 
-namespace {
-
-} // namespace
-
 TEST(WebRows, RowsOfAtMostFourBarsBrokenAtRepeatsAndSections) {
     const Form form({sectionOf(1, 6, "Verse"), sectionOf(7, 10, "Chorus")},
                     {SkeletonItem::sectionLabel("Verse"), SkeletonItem::bars(1, 2),
