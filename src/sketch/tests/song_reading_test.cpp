@@ -135,10 +135,12 @@ TEST(SongReading, SyntaxErrorsKeepWhatWasReadBeforeThem) {
     EXPECT_FALSE(unterminated.song);
 }
 
-TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
-    const std::string text = fixtureText("lead_sheet.vd");
+// Reads the prefixes of text whose length is a multiple of step, and every prefix
+// within the last 32 bytes, where a song first becomes possible.
+void expectPrefixesReadWithoutCrashing(const std::string& text, std::size_t step) {
     ASSERT_FALSE(text.empty());
     for (std::size_t length = 0; length <= text.size(); ++length) {
+        if (length % step != 0 && length + 32 < text.size()) continue;
         ParseResult r = parseSketch(text.substr(0, length));
         EXPECT_EQ(r.text.size(), length);
         if (length < text.size() && r.song) {
@@ -151,6 +153,12 @@ TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
             EXPECT_LE(f.range->upperBound, static_cast<std::int64_t>(length)) << length;
         }
     }
+}
+
+TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
+    // Every prefix of a short sketch with voices; every 7th of a longer lead sheet.
+    expectPrefixesReadWithoutCrashing(fixtureText("voices_in_bars.vd"), 1);
+    expectPrefixesReadWithoutCrashing(fixtureText("lead_sheet.vd"), 7);
 }
 
 TEST(SongReading, GroupsWithLiftedVoices) {

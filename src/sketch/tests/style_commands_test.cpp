@@ -57,11 +57,10 @@ TEST(StyleCommands, SwitchesAndResetsWithinABar) {
 }
 
 TEST(StyleCommands, MarkKeysAndColumns) {
-    // A string_view names the style-command key; the span-mark key takes a std::string.
-    EXPECT_EQ(markKey(std::string_view("_(")), "(");
-    EXPECT_EQ(markKey(std::string_view("\\(")), "\\(");
-    EXPECT_EQ(markKey(std::string_view("-\\parenthesize -(")), "(");
-    EXPECT_EQ(markKey(std::string_view("-.")), "-.");
+    EXPECT_EQ(slurMarkKey("_("), "(");
+    EXPECT_EQ(slurMarkKey("\\("), "\\(");
+    EXPECT_EQ(slurMarkKey("-\\parenthesize -("), "(");
+    EXPECT_EQ(slurMarkKey("-."), "-.");
     std::vector<std::string> tokens;
     std::int64_t column = 0;
     appendToken("c'4", tokens, column);

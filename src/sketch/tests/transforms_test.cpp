@@ -500,11 +500,10 @@ TEST(Sequences, CopiesBarsByDegrees) {
 // Retrograde
 
 TEST(SpanMarks, KeysAndReversal) {
-    // A std::string names the span-mark key; the style-command key takes a string_view.
-    EXPECT_EQ(markKey(std::string("-\\startTextSpan")), "\\startTextSpan");
-    EXPECT_EQ(markKey(std::string("-\\tweak color #red (")), "(");
-    EXPECT_EQ(markKey(std::string("^(")), "(");
-    EXPECT_EQ(markKey(std::string("->")), "->");
+    EXPECT_EQ(markKey("-\\startTextSpan"), "\\startTextSpan");
+    EXPECT_EQ(markKey("-\\tweak color #red ("), "(");
+    EXPECT_EQ(markKey("^("), "(");
+    EXPECT_EQ(markKey("->"), "->");
 
     std::vector<std::vector<std::string>> marks = {{"("}, {}, {")", "("}, {")"}};
     std::vector<EventEditorial> editorials(4);
