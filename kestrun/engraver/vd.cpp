@@ -4,13 +4,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "engraver/bezier.hpp"
 #include "engraver/cli.hpp"
 #include "engraver/general.hpp"
 #include "engraver/input.hpp"
+#include "engraver/paper_outputter.hpp"
 #include "engraver/parser.hpp"
 #include "engraver/pitch.hpp"
 #include "engraver/program_option.hpp"
+#include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
+#include "engraver/transform.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/error.hpp"
 #include "scheme/module.hpp"
@@ -97,6 +101,10 @@ void register_primitives() {
     parser::define_primitives();
     cli::define_primitives();
     time_tracer::define_primitives();
+    transform::register_primitives();
+    stencil::register_stencil_primitives();
+    bezier::register_primitives();
+    paper_outputter::register_primitives();
     define_stand_by_procedures();
 }
 

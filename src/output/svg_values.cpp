@@ -24,7 +24,8 @@ locale_t svgNumberLocale() {
 
 bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The whole text as one floating-point literal (decimal or hexadecimal, inf, nan).
+} // namespace
+
 std::optional<double> svgConvertDouble(std::string_view value) {
     if (value.empty() || isCSpace(value.front())) return std::nullopt;
     const std::string copy(value);
@@ -33,6 +34,8 @@ std::optional<double> svgConvertDouble(std::string_view value) {
     if (end != copy.c_str() + copy.size()) return std::nullopt;
     return result;
 }
+
+namespace {
 
 bool isSpaceOrTab(char32_t scalar) {
     return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;

@@ -1,6 +1,8 @@
 #include "platform/engraver_host.hpp"
 
+#include "engrave/engraver_location.hpp"
 #include "platform/platform_resources.hpp"
+#include "platform/sandbox_confined_process.hpp"
 
 #include <system_error>
 
@@ -36,33 +38,30 @@ std::vector<std::filesystem::path> engraverSearchFolders() {
     return folders;
 }
 
-std::optional<EngraverSandbox::Helper> locateEngraverHelper(const ports::Environment& environment,
-                                                            const EngraverSearch& search) {
+std::optional<EngraverSandbox::Helper> locateEngraverHelper(const ports::Environment& environment) {
     if (const auto bundle = applicationBundle()) {
         if (auto helper = EngraverSandbox::Helper::fromBundle(*bundle)) {
             return helper;
         }
     }
-    if (!search) {
+    const auto location = engrave::EngraverHelperLocation::locate(environment, engraverSearchFolders());
+    if (!location) {
         return std::nullopt;
     }
-    return search(environment, engraverSearchFolders());
+    return EngraverSandbox::Helper{location->program, location->dataFolder};
 }
 
-std::optional<std::filesystem::path> SandboxedEngraverHost::locate() const {
-    if (!helper) {
-        return std::nullopt;
+engrave::ViruDazaEngraver::Host sandboxedEngraverHost(const ports::Environment& environment) {
+    const std::optional<EngraverSandbox::Helper> helper = locateEngraverHelper(environment);
+    auto process = std::make_shared<SandboxConfinedProcess>(helper, EngraverSandbox::defaultProfile());
+    std::optional<std::filesystem::path> program;
+    if (helper) {
+        program = helper->program;
     }
-    return helper->program;
+    // The engraver's own variables are added by its sandbox.
+    return engrave::ViruDazaEngraver::Host::live(std::move(process), {}, [program] { return program; });
 }
 
-SandboxedEngraverHost SandboxedEngraverHost::make(const ports::Environment& environment,
-                                                  const EngraverSearch& search) {
-    SandboxedEngraverHost host;
-    host.helper = locateEngraverHelper(environment, search);
-    host.process =
-        std::make_shared<SandboxConfinedProcess>(host.helper, EngraverSandbox::defaultProfile());
-    return host;
-}
+engrave::ViruDazaEngraver::Host sandboxedEngraverHost() { return sandboxedEngraverHost(processEnvironment()); }
 
 } // namespace ondrel::platform

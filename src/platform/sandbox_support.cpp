@@ -1,5 +1,7 @@
 #include "platform/sandbox_support.hpp"
 
+#include "engrave/engraver_location.hpp"
+
 #include "platform/child_process.hpp"
 #include "ports/cancellation.hpp"
 #include "sketch/model/uuid.hpp"
@@ -243,8 +245,7 @@ std::string SandboxSupport::profileStringEscaped(std::string_view text) {
 }
 
 bool SandboxSupport::isExecutableFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+    return engrave::isExecutableFile(path);
 }
 
 } // namespace ondrel::platform

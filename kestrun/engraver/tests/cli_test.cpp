@@ -112,7 +112,7 @@ TEST(KestrunCommandLine, ProgramRuns) {
          0,
          {"(strip-output-dir . \"#f\")"},
          {}},
-        {{"--version"}, 0, {"Kestrun 2.26.0\n\n"}, {}},
+        {{"--version"}, 0, {"Kestrun 2.26.0 (ViruDaza 2.26.0)\n\n"}, {}},
         {{"-h"}, 0, {"Usage: kestrun [OPTION]... FILE...\n", "Top-level directory of Kestrun's data tree:\n  '"}, {}},
         {{"-d", "help"}, 0, {"Options supported by `vd:set-option':\n\n  backend (pdf)"}, {}},
         {{"--nosuch"}, 2, {}, {": unrecognized option: `--nosuch'\n"}},

@@ -40,6 +40,13 @@ inline std::vector<std::string> engine_outcomes(const std::vector<kestrun_scheme
     });
 }
 
+// What the body writes to standard error.
+template <class F> std::string stderr_of(F&& body) {
+    ::testing::internal::CaptureStderr();
+    body();
+    return ::testing::internal::GetCapturedStderr();
+}
+
 // Sets (or with none, removes) an environment variable for one scope.
 class ScopedEnv {
 public:

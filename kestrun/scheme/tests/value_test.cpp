@@ -74,11 +74,14 @@ TEST(Values, SharedTextIsCopiedOnWrite) {
         Text& t = s.as<String>()->text;
         Text sub = t.share(6, 11);
         EXPECT_EQ(sub.view(), "world");
-        EXPECT_TRUE(sub.tag == 1 && sub.ascii);
+        EXPECT_TRUE(sub.shared && t.shared);
         EXPECT_TRUE(sub.is_ascii());
-        sub.to_mut().append("!");
-        EXPECT_EQ(sub.view(), "world!");
+        sub.set(0, U'W');
+        EXPECT_EQ(sub.view(), "World");
         EXPECT_EQ(t.view(), "hello world");
+        t.set(10, U'\u00F0');
+        EXPECT_EQ(t.view(), "hello worl\xC3\xB0");
+        EXPECT_EQ(sub.view(), "World");
         EXPECT_EQ(scheme_test::outcome("(define s (string-copy-free))"), "ERROR unbound-variable: Unbound variable: string-copy-free");
         EXPECT_EQ(scheme_test::outcome("(define s \"h\xC3\xA9llo\") (list (substring s 1 3) (string-length s) (string-ref s 1))"),
                   "(\"\xC3\xA9l\" 5 #\\\xC3\xA9)");

@@ -1,3 +1,4 @@
+#include "engrave/engraver_location.hpp"
 #include "platform/engraver_host.hpp"
 #include "platform/reader_sandbox.hpp"
 #include "platform/sandbox_confined_process.hpp"
@@ -292,20 +293,14 @@ TEST(ConfinedRuns, WithoutAnEngraverOnlyScoreReadingRuns) {
 
 TEST(EngraverHost, BundleFirstThenTheSearch) {
     ScratchFolder scratch;
-    const EngraverSandbox::Helper found{writeTestScript(scratch / "kestrun", "true\n"), scratch / "data"};
-    std::vector<std::filesystem::path> searched;
-    const EngraverSearch search = [&](const ports::Environment& environment,
-                                      const std::vector<std::filesystem::path>& folders)
-        -> std::optional<EngraverSandbox::Helper> {
-        searched = folders;
-        if (environment.contains("ONDREL_KESTRUN")) {
-            return found;
-        }
-        return std::nullopt;
-    };
+    const auto program = writeTestScript(scratch / "bin/kestrun", "true\n");
     // The test program's own install holds no engraver, so the search is asked.
     ASSERT_FALSE(EngraverSandbox::Helper::fromBundle(*applicationBundle()).has_value());
-    EXPECT_EQ(locateEngraverHelper({{"ONDREL_KESTRUN", found.program.native()}}, search), found);
+    const ports::Environment named{{"ONDREL_KESTRUN", program.native()}};
+    EXPECT_EQ(locateEngraverHelper(named), (EngraverSandbox::Helper{program, scratch / "share/kestrun"}));
+    EXPECT_EQ(sandboxedEngraverHost(named).locate(), program);
+
+    const auto searched = engraverSearchFolders();
     ASSERT_FALSE(searched.empty());
     EXPECT_EQ(searched.front(), *mainExecutableFolder());
 #if !defined(NDEBUG)
@@ -314,13 +309,49 @@ TEST(EngraverHost, BundleFirstThenTheSearch) {
     EXPECT_EQ(searched.size(), 1u) << "release builds never search the working folder";
 #endif
 
-    const auto host = SandboxedEngraverHost::make({}, search);
-    EXPECT_EQ(host.locate(), std::nullopt);
-    EXPECT_EQ(host.process->engraver, std::nullopt);
-    EXPECT_EQ(host.process->baseProfile, EngraverSandbox::defaultProfile());
-    const auto located = SandboxedEngraverHost::make({{"ONDREL_KESTRUN", "x"}}, search);
-    EXPECT_EQ(located.locate(), found.program);
-    EXPECT_EQ(located.process->engraver, found);
+    // Without an engraver the host still exists, and every engraving fails as missing.
+    const ports::Environment missing{{"ONDREL_KESTRUN", (scratch / "none").native()}};
+    EXPECT_EQ(locateEngraverHelper(missing), std::nullopt);
+    const engrave::ViruDazaEngraver engraver{sandboxedEngraverHost(missing)};
+    EXPECT_EQ(engraver.host.locate(), std::nullopt);
+    try {
+        engraver.engrave(scratch / "run/score.vd", scratch / "run/score", engrave::EngravingRun::print,
+                         scratch / "run/TitleBlock.virudaza", std::nullopt);
+        ADD_FAILURE() << "an engraving without an engraver succeeded";
+    } catch (const engrave::ViruDazaEngraver::Error& error) {
+        EXPECT_EQ(error, engrave::ViruDazaEngraver::Error::missing());
+    }
+}
+
+TEST(EngraverHost, VersionQueryRunsConfined) {
+    SKIP_WITHOUT_CONFINEMENT();
+    ScratchFolder scratch;
+    const auto program = writeTestScript(
+        scratch / "bin/kestrun",
+        "echo \"kestrun 0.1.0 (ViruDaza 2.24.0)\"\n"
+        "case \"$HOME\" in */OndrelVersion-*) echo in-version-folder;; esac\n"
+        "echo \"data $KESTRUN_DATADIR\"\n"
+        "test -n \"$ONDREL_KESTRUN\" || echo environment-clean\n"
+        "exit 2\n");
+    const auto host = sandboxedEngraverHost({{"ONDREL_KESTRUN", program.native()}});
+    const std::string banner = host.banner(program, {});
+    EXPECT_EQ(banner, "kestrun 0.1.0 (ViruDaza 2.24.0)\nin-version-folder\ndata " +
+                          (scratch / "share/kestrun").native() + "\nenvironment-clean\n");
+    EXPECT_EQ(engrave::EngraverVersion::fromBanner(banner), engrave::EngraverVersion{"2.24.0"});
+}
+
+// The engraver of this build tree, when it has been built, answers its version confined.
+TEST(EngraverHost, BuiltEngraverNamesItsLanguageVersion) {
+    SKIP_WITHOUT_CONFINEMENT();
+    const auto host = sandboxedEngraverHost(ports::Environment{});
+    const auto program = host.locate();
+    if (!program) {
+        GTEST_SKIP() << "no engraver has been built in this tree";
+    }
+    const std::string banner = host.banner(*program, {});
+    const auto version = engrave::EngraverVersion::fromBanner(banner);
+    ASSERT_TRUE(version.has_value()) << banner;
+    EXPECT_FALSE(version->compatibleViruDaza.empty());
 }
 
 } // namespace

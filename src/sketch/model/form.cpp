@@ -1,4 +1,5 @@
 #include "sketch/model/form.hpp"
+#include "sketch/model/overloaded.hpp"
 
 #include "sketch/model/model_error.hpp"
 #include "sketch/writer/vd_text.hpp"
@@ -40,13 +41,6 @@ Fraction meterLength(const Meter& meter) {
 
 void collectBarNumbers(const std::vector<SkeletonItem>& items, std::vector<std::int64_t>& out);
 void collectLabels(const std::vector<SkeletonItem>& items, std::vector<std::string>& out);
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void collectBarNumbers(const std::vector<SkeletonItem>& items, std::vector<std::int64_t>& out) {
     for (const auto& item : items) {

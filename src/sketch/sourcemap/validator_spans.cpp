@@ -13,16 +13,16 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isDirection(char c) { return c == '-' || c == '^' || c == '_'; }
+bool isDirectionChar(char c) { return c == '-' || c == '^' || c == '_'; }
 
 // The word a mark is paired by: the span token or command it carries, without its
 // direction sign, tweaks or \parenthesize.
 std::string spanKey(const std::string& mark) {
     const std::string s = markWithoutTweaks(mark).text;
-    if (s.size() > 1 && isDirection(s[0]) && s[1] == '\\') return s.substr(1);
+    if (s.size() > 1 && isDirectionChar(s[0]) && s[1] == '\\') return s.substr(1);
     const std::string t = markWithoutTweaks(s).text;
     if (spanMarkTokens().contains(t)) return t;
-    if (t.size() > 1 && isDirection(t[0]) && spanMarkTokens().contains(std::string_view(t).substr(1))) {
+    if (t.size() > 1 && isDirectionChar(t[0]) && spanMarkTokens().contains(std::string_view(t).substr(1))) {
         return t.substr(1);
     }
     return s;
