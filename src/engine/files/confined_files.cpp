@@ -1,5 +1,7 @@
 #include "engine/files/confined_files.hpp"
 
+#include "sketch/model/uuid.hpp"
+
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -201,6 +203,37 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& folder, c
             throw std::system_error(EFBIG, std::generic_category(), shown.string() + " is larger than expected");
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+}
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path temporary =
+        folder / ("." + file.filename().string() + ".tmp-" + sketch::UUID::make().uuidString());
+    FolderHandle out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.valid()) {
+        throw std::system_error(errno, std::generic_category(), "Could not write " + file.string());
+    }
+    const auto fail = [&](int error) {
+        ::unlink(temporary.c_str());
+        throw std::system_error(error, std::generic_category(), "Could not write " + file.string());
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    if (::fsync(out.get()) != 0) {
+        fail(errno);
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        fail(errno);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ondrel::engine {
@@ -29,5 +30,10 @@ std::vector<std::string> folderEntryNames(const std::filesystem::path& folder);
 // is larger than `maxBytes`.
 std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& folder, const std::string& name,
                                           std::int64_t maxBytes);
+
+// Writes `bytes` to `file` through a new temporary file in the same folder that then
+// replaces it, so that the file is never seen half written; a link at `file` is replaced,
+// not followed. Throws std::system_error.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace ondrel::engine
