@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <vector>
 
 namespace ondrel::ports {
 
@@ -29,6 +31,29 @@ protected:
     Clock() = default;
     Clock(const Clock&) = default;
     Clock& operator=(const Clock&) = default;
+};
+
+// One piece of work a clock holds until its deadline; equal deadlines keep the order in
+// which they were scheduled.
+struct ScheduledWork {
+    Clock::Instant deadline;
+    std::uint64_t order = 0;
+    std::stop_token cancel;
+    std::function<void()> work;
+
+    // The earliest work due at `by` (equal deadlines: the first scheduled); `timers.end()`
+    // when none is.
+    static std::vector<ScheduledWork>::iterator firstDue(std::vector<ScheduledWork>& timers, Clock::Instant by) {
+        auto due = timers.end();
+        for (auto it = timers.begin(); it != timers.end(); ++it) {
+            if (it->deadline <= by &&
+                (due == timers.end() || it->deadline < due->deadline ||
+                 (it->deadline == due->deadline && it->order < due->order))) {
+                due = it;
+            }
+        }
+        return due;
+    }
 };
 
 } // namespace ondrel::ports

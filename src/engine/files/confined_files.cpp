@@ -79,6 +79,18 @@ std::optional<FolderHandle> openParentNoFollow(const std::filesystem::path& base
     return current;
 }
 
+// The names a listing holds, "." and ".." left out.
+std::vector<std::string> takeEntryNames(DIR* listing) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 bool removeEntryAt(int folder, const char* name, int depth) {
     struct stat info {};
     if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -100,14 +112,7 @@ bool removeEntryAt(int folder, const char* name, int depth) {
         return false;
     }
     bool removedAll = true;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string child = entry->d_name;
-        if (child != "." && child != "..") {
-            names.push_back(child);
-        }
-    }
-    for (const auto& child : names) {
+    for (const auto& child : takeEntryNames(listing)) {
         removedAll = removeEntryAt(::dirfd(listing), child.c_str(), depth + 1) && removedAll;
     }
     ::closedir(listing);
@@ -150,13 +155,7 @@ std::vector<std::string> folderEntryNames(const std::filesystem::path& folder) {
         ::close(fd);
         throw std::system_error(error, std::generic_category(), "Could not list " + folder.string());
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
+    std::vector<std::string> names = takeEntryNames(listing);
     ::closedir(listing);
     return names;
 }

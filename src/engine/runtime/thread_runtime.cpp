@@ -117,7 +117,7 @@ void SystemClock::schedule(std::chrono::nanoseconds delay, std::stop_token cance
     {
         std::lock_guard guard(lock);
         const auto wait = std::max(delay, std::chrono::nanoseconds(0));
-        timers.push_back(Timer{now() + wait, nextOrder++, std::move(cancel), std::move(work)});
+        timers.push_back(ports::ScheduledWork{now() + wait, nextOrder++, std::move(cancel), std::move(work)});
     }
     changed.notify_all();
 }
@@ -125,14 +125,12 @@ void SystemClock::schedule(std::chrono::nanoseconds delay, std::stop_token cance
 void SystemClock::serve(std::stop_token stop) {
     std::unique_lock guard(lock);
     while (!stop.stop_requested()) {
-        std::erase_if(timers, [](const Timer& timer) { return timer.cancel.stop_requested(); });
+        std::erase_if(timers, [](const ports::ScheduledWork& timer) { return timer.cancel.stop_requested(); });
         if (timers.empty()) {
             changed.wait(guard, stop, [this] { return !timers.empty(); });
             continue;
         }
-        auto first = std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) {
-            return a.deadline < b.deadline || (a.deadline == b.deadline && a.order < b.order);
-        });
+        const auto first = ports::ScheduledWork::firstDue(timers, Instant::max());
         if (first->deadline > now()) {
             const Instant deadline = first->deadline;
             const std::size_t count = timers.size();
@@ -140,7 +138,7 @@ void SystemClock::serve(std::stop_token stop) {
                                [this, count] { return timers.size() != count; });
             continue;
         }
-        Timer due = std::move(*first);
+        ports::ScheduledWork due = std::move(*first);
         timers.erase(first);
         main->post([cancel = due.cancel, work = std::move(due.work)] {
             if (!cancel.stop_requested() && work) {

@@ -73,19 +73,12 @@ public:
                   std::function<void()> work) override;
 
 private:
-    struct Timer {
-        Instant deadline;
-        std::uint64_t order = 0;
-        std::stop_token cancel;
-        std::function<void()> work;
-    };
-
     void serve(std::stop_token stop);
 
     std::shared_ptr<ports::MainQueue> main;
     std::mutex lock;
     std::condition_variable_any changed;
-    std::vector<Timer> timers;
+    std::vector<ports::ScheduledWork> timers;
     std::uint64_t nextOrder = 0;
     std::jthread thread;
 };

@@ -3,6 +3,7 @@
 #include "engine/engraving/score_print_job.hpp"
 #include "ports/cancellation.hpp"
 #include "ports/in_memory/stub_confined_process.hpp"
+#include "scratch_folder.hpp"
 #include "session_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,12 @@ std::string readText(const fs::path& file) {
 
 std::string bytesText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class EngravingJobs : public ::testing::Test {
+class EngravingJobs : public ScratchFolder {
 protected:
     void SetUp() override {
-        temporary = fs::temp_directory_path() /
-                    ("ondrel-jobs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(temporary);
-        fs::create_directories(temporary);
+        ScratchFolder::SetUp();
+        temporary = root;
     }
-    void TearDown() override { fs::remove_all(temporary); }
 
     // The run folders left in the temporary folder.
     std::size_t leftovers() const {

@@ -2,6 +2,7 @@
 #include "engine/files/confined_files.hpp"
 #include "engine/launch/virudaza_leftovers.hpp"
 #include "engine/runtime/safe_index.hpp"
+#include "scratch_folder.hpp"
 #include "session_harness.hpp"
 #include "sketch/text/unicode_text.hpp"
 
@@ -91,24 +92,6 @@ TEST(MusicXMLExport, WritesAwayFromTheMainThread) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->report.entries.at(0).track, "melody");
 }
-
-class ScratchFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("ondrel-engine-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    static void write(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-
-    fs::path root;
-};
 
 class MemoryDefaults : public UserDefaults {
 public:

@@ -1,6 +1,7 @@
 #include "engine/downloads/file_digest.hpp"
 #include "engine/downloads/resumable_download.hpp"
 #include "ports/cancellation.hpp"
+#include "scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,16 +67,14 @@ struct ScriptedFetch {
     }
 };
 
-class Downloads : public ::testing::Test {
+class Downloads : public ScratchFolder {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("ondrel-download-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
+        ScratchFolder::SetUp();
+        folder = root / "downloads";
         partial = folder / "nested" / "archive.part";
         fetch.file = partial;
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     template <typename Error>
     void failWith(Error error, int times = 1) {

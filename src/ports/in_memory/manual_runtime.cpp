@@ -5,7 +5,7 @@
 
 namespace ondrel::ports {
 
-void ManualMainQueue::post(std::function<void()> work) {
+void ManualWorkQueue::submit(std::function<void()> work) {
     {
         std::lock_guard guard(lock);
         queue.push_back(std::move(work));
@@ -13,7 +13,7 @@ void ManualMainQueue::post(std::function<void()> work) {
     arrived.notify_all();
 }
 
-bool ManualMainQueue::runOne() {
+bool ManualWorkQueue::runOne() {
     std::function<void()> work;
     {
         std::lock_guard guard(lock);
@@ -29,7 +29,7 @@ bool ManualMainQueue::runOne() {
     return true;
 }
 
-std::size_t ManualMainQueue::runUntilIdle() {
+std::size_t ManualWorkQueue::runUntilIdle() {
     std::size_t count = 0;
     while (runOne()) {
         ++count;
@@ -37,7 +37,7 @@ std::size_t ManualMainQueue::runUntilIdle() {
     return count;
 }
 
-bool ManualMainQueue::waitAndRunOne(std::chrono::nanoseconds limit) {
+bool ManualWorkQueue::waitAndRunOne(std::chrono::nanoseconds limit) {
     {
         std::unique_lock guard(lock);
         if (!arrived.wait_for(guard, limit, [this] { return !queue.empty(); })) {
@@ -47,41 +47,7 @@ bool ManualMainQueue::waitAndRunOne(std::chrono::nanoseconds limit) {
     return runOne();
 }
 
-std::size_t ManualMainQueue::pending() const {
-    std::lock_guard guard(lock);
-    return queue.size();
-}
-
-void ManualBackground::run(std::function<void()> work) {
-    std::lock_guard guard(lock);
-    queue.push_back(std::move(work));
-}
-
-bool ManualBackground::runOne() {
-    std::function<void()> work;
-    {
-        std::lock_guard guard(lock);
-        if (queue.empty()) {
-            return false;
-        }
-        work = std::move(queue.front());
-        queue.pop_front();
-    }
-    if (work) {
-        work();
-    }
-    return true;
-}
-
-std::size_t ManualBackground::runAll() {
-    std::size_t count = 0;
-    while (runOne()) {
-        ++count;
-    }
-    return count;
-}
-
-std::size_t ManualBackground::pending() const {
+std::size_t ManualWorkQueue::pending() const {
     std::lock_guard guard(lock);
     return queue.size();
 }
@@ -96,24 +62,17 @@ void ManualClock::schedule(std::chrono::nanoseconds delay, std::stop_token cance
                            std::function<void()> work) {
     delays.push_back(delay);
     const std::chrono::nanoseconds wait = std::max(delay, std::chrono::nanoseconds(0));
-    timers.push_back(Timer{current + wait, nextOrder++, std::move(cancel), std::move(work)});
+    timers.push_back(ScheduledWork{current + wait, nextOrder++, std::move(cancel), std::move(work)});
 }
 
 void ManualClock::advance(std::chrono::nanoseconds by) {
     const Instant target = current + std::max(by, std::chrono::nanoseconds(0));
     for (;;) {
-        auto due = timers.end();
-        for (auto it = timers.begin(); it != timers.end(); ++it) {
-            if (it->deadline <= target &&
-                (due == timers.end() || it->deadline < due->deadline ||
-                 (it->deadline == due->deadline && it->order < due->order))) {
-                due = it;
-            }
-        }
+        const auto due = ScheduledWork::firstDue(timers, target);
         if (due == timers.end()) {
             break;
         }
-        Timer timer = std::move(*due);
+        ScheduledWork timer = std::move(*due);
         timers.erase(due);
         const std::chrono::nanoseconds moved = timer.deadline - current;
         current = timer.deadline;
@@ -127,7 +86,7 @@ void ManualClock::advance(std::chrono::nanoseconds by) {
 }
 
 std::size_t ManualClock::pendingTimers() const {
-    return static_cast<std::size_t>(std::count_if(timers.begin(), timers.end(), [](const Timer& timer) {
+    return static_cast<std::size_t>(std::count_if(timers.begin(), timers.end(), [](const ScheduledWork& timer) {
         return !timer.cancel.stop_requested();
     }));
 }

@@ -9,24 +9,23 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ondrel::ports {
 
-// A main queue run by hand, for tests: posted work waits until the test runs it on its own
-// thread, which plays the main thread. `post` may be called from any thread.
-class ManualMainQueue : public MainQueue {
+// Work that waits in order until a test runs it, on the test's own thread. Submitting may
+// happen on any thread.
+class ManualWorkQueue {
 public:
-    void post(std::function<void()> work) override;
-
-    // Runs the oldest posted work; false when nothing waits.
+    void submit(std::function<void()> work);
+    // Runs the oldest waiting work; false when nothing waits.
     bool runOne();
-    // Runs posted work, including work posted meanwhile, until nothing waits; answers how
-    // many were run.
+    // Runs waiting work, including work submitted meanwhile, until nothing waits; answers
+    // how many were run.
     std::size_t runUntilIdle();
-    // Waits until work has been posted (by another thread), at most `limit`, then runs the
-    // oldest; false when none came in time. For work that a thread of the test's own making
-    // posts, where there is nothing to run by hand.
+    // Waits until work has been submitted (by another thread), at most `limit`, then runs
+    // the oldest; false when none came in time.
     bool waitAndRunOne(std::chrono::nanoseconds limit);
     std::size_t pending() const;
 
@@ -36,21 +35,20 @@ private:
     std::deque<std::function<void()>> queue;
 };
 
+// A main queue run by hand, for tests: posted work waits until the test runs it on its own
+// thread, which plays the main thread. `post` may be called from any thread.
+class ManualMainQueue : public MainQueue, public ManualWorkQueue {
+public:
+    void post(std::function<void()> work) override { submit(std::move(work)); }
+};
+
 // Background work run by hand, for tests: nothing runs until the test says so, on the
 // test's own thread, so the order of background results is the test's to choose.
-class ManualBackground : public BackgroundRunner {
+class ManualBackground : public BackgroundRunner, public ManualWorkQueue {
 public:
-    void run(std::function<void()> work) override;
-
-    // Runs the oldest waiting work; false when nothing waits.
-    bool runOne();
+    void run(std::function<void()> work) override { submit(std::move(work)); }
     // Runs waiting work, including work submitted meanwhile, until nothing waits.
-    std::size_t runAll();
-    std::size_t pending() const;
-
-private:
-    mutable std::mutex lock;
-    std::deque<std::function<void()>> queue;
+    std::size_t runAll() { return runUntilIdle(); }
 };
 
 // A clock that moves only when the test moves it. Timers fire on the test's thread, inside
@@ -74,17 +72,10 @@ public:
     const std::vector<std::chrono::nanoseconds>& scheduledDelays() const { return delays; }
 
 private:
-    struct Timer {
-        Instant deadline;
-        std::uint64_t order = 0;
-        std::stop_token cancel;
-        std::function<void()> work;
-    };
-
     Instant current;
     Date currentDate;
     std::uint64_t nextOrder = 0;
-    std::vector<Timer> timers;
+    std::vector<ScheduledWork> timers;
     std::vector<std::chrono::nanoseconds> delays;
 };
 
