@@ -7,18 +7,12 @@ std::shared_ptr<MemoryPressureResponder> MemoryPressureResponder::make(const Run
                                                                        DropUnused dropUnused) {
     auto responder = std::make_shared<MemoryPressureResponder>(Passkey{}, std::move(dropUnused));
     std::weak_ptr<MemoryPressureResponder> weak = responder;
-    // The stream waits on a thread of its own; each notice is answered on the main queue.
-    responder->listener = std::jthread([stream = pressure.events(), main = runtime.main, weak,
-                                        task = responder->task](std::stop_token stop) mutable {
-        while (stream.next(stop)) {
-            main->post([weak, task] {
-                auto self = weak.lock();
-                if (self && !task.isCancelled()) {
-                    self->answer();
-                }
-            });
-        }
-    });
+    responder->listener = StreamListener<ports::MemoryPressureNotice>(
+        pressure.events(), runtime.main, [weak](ports::MemoryPressureNotice) {
+            if (auto self = weak.lock()) {
+                self->answer();
+            }
+        });
     return responder;
 }
 
@@ -26,13 +20,7 @@ MemoryPressureResponder::MemoryPressureResponder(Passkey, DropUnused dropUnused)
 
 MemoryPressureResponder::~MemoryPressureResponder() { stop(); }
 
-void MemoryPressureResponder::stop() {
-    task.cancel();
-    if (listener.joinable()) {
-        listener.request_stop();
-        listener.join();
-    }
-}
+void MemoryPressureResponder::stop() { listener.stop(); }
 
 void MemoryPressureResponder::answer() {
     lastDropped_ = dropUnused ? dropUnused() : 0;

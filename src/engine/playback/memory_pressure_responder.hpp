@@ -4,12 +4,12 @@
 // cache of decoded sample programs drops every program no player is using.
 
 #include "engine/runtime/runtime.hpp"
+#include "engine/runtime/stream_listener.hpp"
 #include "ports/notice_ports.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace ondrel::engine {
 
@@ -44,8 +44,7 @@ private:
     DropUnused dropUnused;
     std::int64_t lastDropped_ = 0;
     std::int64_t reports_ = 0;
-    TaskHandle task;
-    std::jthread listener;
+    StreamListener<ports::MemoryPressureNotice> listener;
 };
 
 } // namespace ondrel::engine
