@@ -4,7 +4,6 @@
 // the two exchange. The engine itself lives with playback; the controller knows it only
 // through this interface, so that it can be driven by a double in tests.
 
-#include "sketch/model/song.hpp"
 #include "sketch/performance/instrument.hpp"
 #include "sketch/performance/performance.hpp"
 
@@ -19,6 +18,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ondrel::sketch {
+struct Song;
+} // namespace ondrel::sketch
 
 namespace ondrel::ports {
 
