@@ -4,20 +4,31 @@
 
 namespace ondrel::ports {
 
-// The thread the application's models live on, seen as a queue of work: the event loop of
-// the application, a plain loop in the headless program, a queue run by hand in tests.
+// The main thread's queue: work handed to it runs later, one job after another, on the main
+// thread (the application's event loop, a plain loop in the headless engine, by hand in tests).
 class MainQueue {
 public:
     virtual ~MainQueue() = default;
-
-    // Runs `work` on the main thread after everything posted before it. Callable from any
-    // thread; never runs `work` inside the call.
-    virtual void post(std::function<void()> work) = 0;
+    // May be called from any thread.
+    virtual void post(std::function<void()> job) = 0;
 
 protected:
     MainQueue() = default;
     MainQueue(const MainQueue&) = default;
     MainQueue& operator=(const MainQueue&) = default;
+};
+
+// Runs work away from the main thread (bank loads, background builds, decoding ahead).
+class WorkRunner {
+public:
+    virtual ~WorkRunner() = default;
+    // May be called from any thread; the work must not touch main-thread state.
+    virtual void run(std::function<void()> work) = 0;
+
+protected:
+    WorkRunner() = default;
+    WorkRunner(const WorkRunner&) = default;
+    WorkRunner& operator=(const WorkRunner&) = default;
 };
 
 } // namespace ondrel::ports

@@ -137,6 +137,12 @@ void PlaybackController::cancelTasks() {
         }
         task->reset();
     }
+    for (auto* timer : {&pollTimer, &debounceTimer}) {
+        if (*timer) {
+            (*timer)->cancel();
+        }
+        timer->reset();
+    }
 }
 
 // --- Transport ---
@@ -231,6 +237,9 @@ void PlaybackController::startPoll() {
     if (pollTask) {
         pollTask->cancel();
     }
+    if (pollTimer) {
+        pollTimer->cancel();
+    }
     TaskHandle task;
     pollTask = task;
     schedulePollTick(task);
@@ -241,7 +250,7 @@ void PlaybackController::schedulePollTick(const TaskHandle& task) {
         return;
     }
     std::weak_ptr<PlaybackController> weak = weak_from_this();
-    runtime.clock->schedule(pollInterval_, task.token(), [weak, task] {
+    pollTimer = runtime.clock->after(clockSeconds(pollInterval_), [weak, task] {
         auto self = weak.lock();
         if (!self || task.isCancelled()) {
             return;
@@ -286,7 +295,10 @@ void PlaybackController::songChanged(const sketch::Song& song) {
     TaskHandle task;
     debounceTask = task;
     std::weak_ptr<PlaybackController> weak = weak_from_this();
-    runtime.clock->schedule(debounce_, task.token(), [weak, song, generation, task] {
+    if (debounceTimer) {
+        debounceTimer->cancel();
+    }
+    debounceTimer = runtime.clock->after(clockSeconds(debounce_), [weak, song, generation, task] {
         auto self = weak.lock();
         if (!self || task.isCancelled()) {
             return;

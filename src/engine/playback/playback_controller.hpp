@@ -156,6 +156,9 @@ private:
     std::optional<TaskHandle> pollTask;
     std::optional<TaskHandle> debounceTask;
     std::optional<TaskHandle> prepareTask;
+    // The clock's timers of the poll loop and the debounce, cancelled with their tasks.
+    std::shared_ptr<ports::Clock::Timer> pollTimer;
+    std::shared_ptr<ports::Clock::Timer> debounceTimer;
 
     ChangeNotices<Property> notices;
 };

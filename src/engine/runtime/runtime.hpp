@@ -4,11 +4,12 @@
 // away from it and the clock they wait on. The application hands its real ones; tests hand
 // the manual ones and drive them by hand.
 
-#include "ports/background_runner.hpp"
 #include "ports/clock.hpp"
 #include "ports/main_queue.hpp"
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -18,10 +19,19 @@
 namespace ondrel::engine {
 
 struct Runtime {
+    using Date = std::chrono::system_clock::time_point;
+
     std::shared_ptr<ports::MainQueue> main;
-    std::shared_ptr<ports::BackgroundRunner> background;
+    std::shared_ptr<ports::WorkRunner> background;
     std::shared_ptr<ports::Clock> clock;
+    // The calendar date and time for records (activity entries).
+    std::function<Date()> date = [] { return std::chrono::system_clock::now(); };
 };
+
+// A duration as the clock's seconds.
+inline double clockSeconds(std::chrono::nanoseconds duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 // A piece of asynchronous work that can be withdrawn. Withdrawing only asks: the work looks
 // at its token at its next step and then ends without a result. Copies share the request.

@@ -1,6 +1,7 @@
 #include "engine/runtime/thread_runtime.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace ondrel::engine {
@@ -100,49 +101,59 @@ void ThreadBackground::serve(std::stop_token stop) {
     }
 }
 
+// A timer's cancellation, read by the clock's thread and the main queue.
+struct SystemClock::WaitingTimer : ports::Clock::Timer {
+    std::atomic<bool> cancelled = false;
+    void cancel() override { cancelled = true; }
+};
+
 SystemClock::SystemClock(std::shared_ptr<ports::MainQueue> main)
-    : main(std::move(main)), thread([this](std::stop_token stop) { serve(stop); }) {}
+    : main(std::move(main)), start(std::chrono::steady_clock::now()),
+      thread([this](std::stop_token stop) { serve(stop); }) {}
 
 SystemClock::~SystemClock() {
     thread.request_stop();
     changed.notify_all();
 }
 
-ports::Clock::Instant SystemClock::now() const { return std::chrono::steady_clock::now(); }
+double SystemClock::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-ports::Clock::Date SystemClock::date() const { return std::chrono::system_clock::now(); }
-
-void SystemClock::schedule(std::chrono::nanoseconds delay, std::stop_token cancel,
-                           std::function<void()> work) {
+std::shared_ptr<ports::Clock::Timer> SystemClock::after(double seconds, std::function<void()> job) {
+    auto timer = std::make_shared<WaitingTimer>();
     {
         std::lock_guard guard(lock);
-        const auto wait = std::max(delay, std::chrono::nanoseconds(0));
-        timers.push_back(ports::ScheduledWork{now() + wait, nextOrder++, std::move(cancel), std::move(work)});
+        const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+        timers.push_back(Entry{std::chrono::steady_clock::now() + wait, nextOrder++, timer, std::move(job)});
     }
     changed.notify_all();
+    return timer;
 }
 
 void SystemClock::serve(std::stop_token stop) {
     std::unique_lock guard(lock);
     while (!stop.stop_requested()) {
-        std::erase_if(timers, [](const ports::ScheduledWork& timer) { return timer.cancel.stop_requested(); });
+        std::erase_if(timers, [](const Entry& entry) { return entry.timer->cancelled.load(); });
         if (timers.empty()) {
             changed.wait(guard, stop, [this] { return !timers.empty(); });
             continue;
         }
-        const auto first = ports::ScheduledWork::firstDue(timers, Instant::max());
-        if (first->deadline > now()) {
-            const Instant deadline = first->deadline;
+        const auto first = std::min_element(timers.begin(), timers.end(), [](const Entry& a, const Entry& b) {
+            return a.deadline < b.deadline || (a.deadline == b.deadline && a.order < b.order);
+        });
+        if (first->deadline > std::chrono::steady_clock::now()) {
+            const auto deadline = first->deadline;
             const std::size_t count = timers.size();
-            changed.wait_until(guard, stop, deadline,
-                               [this, count] { return timers.size() != count; });
+            changed.wait_until(guard, stop, deadline, [this, count] { return timers.size() != count; });
             continue;
         }
-        ports::ScheduledWork due = std::move(*first);
+        Entry due = std::move(*first);
         timers.erase(first);
-        main->post([cancel = due.cancel, work = std::move(due.work)] {
-            if (!cancel.stop_requested() && work) {
-                work();
+        main->post([timer = due.timer, job = std::move(due.job)] {
+            if (!timer->cancelled.load() && job) {
+                job();
             }
         });
     }

@@ -4,10 +4,10 @@
 // tools): a main queue served by a plain loop, a pool of background threads and the system
 // clock with a timer thread.
 
-#include "ports/background_runner.hpp"
 #include "ports/clock.hpp"
 #include "ports/main_queue.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,7 @@ private:
 
 // A fixed number of worker threads. Work still waiting when the pool is destroyed is
 // dropped; work that runs is finished first.
-class ThreadBackground : public ports::BackgroundRunner {
+class ThreadBackground : public ports::WorkRunner {
 public:
     explicit ThreadBackground(std::size_t threads = 2);
     ~ThreadBackground() override;
@@ -58,8 +58,8 @@ private:
     std::vector<std::jthread> workers;
 };
 
-// The system's clocks; timers wait on a thread of their own and run their work through the
-// main queue.
+// The system's monotonic clock; timers wait on a thread of their own and run their jobs
+// through the main queue.
 class SystemClock : public ports::Clock {
 public:
     explicit SystemClock(std::shared_ptr<ports::MainQueue> main);
@@ -67,18 +67,25 @@ public:
     SystemClock(const SystemClock&) = delete;
     SystemClock& operator=(const SystemClock&) = delete;
 
-    Instant now() const override;
-    Date date() const override;
-    void schedule(std::chrono::nanoseconds delay, std::stop_token cancel,
-                  std::function<void()> work) override;
+    double now() const override;
+    std::shared_ptr<Timer> after(double seconds, std::function<void()> job) override;
 
 private:
+    struct WaitingTimer;
+    struct Entry {
+        std::chrono::steady_clock::time_point deadline;
+        std::uint64_t order = 0;
+        std::shared_ptr<WaitingTimer> timer;
+        std::function<void()> job;
+    };
+
     void serve(std::stop_token stop);
 
     std::shared_ptr<ports::MainQueue> main;
+    std::chrono::steady_clock::time_point start;
     std::mutex lock;
     std::condition_variable_any changed;
-    std::vector<ports::ScheduledWork> timers;
+    std::vector<Entry> timers;
     std::uint64_t nextOrder = 0;
     std::jthread thread;
 };

@@ -204,7 +204,7 @@ void DocumentSession::installParse(sketch::ParseResult result) {
     if (typingBurst_) {
         const TypingBurst burst = *typingBurst_;
         typingBurst_.reset();
-        activity_.recordTyping(burst.errorsBefore, errorsAfter, burst.textBefore, hashAfter, runtime.clock->date());
+        activity_.recordTyping(burst.errorsBefore, errorsAfter, burst.textBefore, hashAfter, runtime.date());
     }
     notify(TextChange::parseLanded(hasSong));
 }

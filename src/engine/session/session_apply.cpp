@@ -90,7 +90,7 @@ ActivityEntry DocumentSession::newEntry(const EditOrigin& origin, const std::str
                                         std::optional<ActivityTarget> target) const {
     ActivityEntry entry;
     entry.id = sketch::UUID::make();
-    entry.date = runtime.clock->date();
+    entry.date = runtime.date();
     entry.origin = origin;
     entry.actionName = actionName;
     entry.summary = summary;

@@ -64,7 +64,7 @@ void DocumentSession::updateText(const std::string& newText) {
     if (isReplayingUndo() && activity_.noteTextRestored(hashAfter)) {
         return;
     }
-    activity_.recordTyping(errorsBefore, errorCount(parse_), hashBefore, hashAfter, runtime.clock->date());
+    activity_.recordTyping(errorsBefore, errorCount(parse_), hashBefore, hashAfter, runtime.date());
 }
 
 std::string DocumentSession::beginSourceMenuEdit() {

@@ -87,7 +87,8 @@ TEST(MusicXMLExport, WritesAwayFromTheMainThread) {
         },
         [&](sketch::MusicXMLExport document) { written = std::move(document); });
     EXPECT_FALSE(written);
-    EXPECT_EQ(manual.background->pending(), 1U);
+    EXPECT_EQ(manual.background->runPending(), 1U);
+    EXPECT_FALSE(written);
     manual.settle();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->report.entries.at(0).track, "melody");

@@ -60,7 +60,7 @@ TEST(PlaybackController, StartsFromTheBeginningAfterThePreparation) {
                              ports::SoundFallback::Reason::missing, std::nullopt}};
     bench.controller->togglePlayback(bench.song, std::nullopt);
     EXPECT_EQ(bench.controller->state(), State::stopped);
-    bench.manual.main->runUntilIdle();
+    bench.manual.main->runPending();
     EXPECT_EQ(bench.controller->state(), State::preparing);
     EXPECT_EQ(bench.controller->loadingNotice(), "Loading " + sketch::Instrument::acousticGrand().name + "\u2026");
     EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"releaseAll", "stop", "setLibrary", "prepare"}));
@@ -107,24 +107,29 @@ TEST(PlaybackController, ThePollFollowsThePlayheadAndStopsAtTheEnd) {
     bench.announced.clear();
     // Within the first bar only the elapsed second changes, once per whole second.
     bench.engine->setPosition(0.5);
-    bench.manual.clock->advance(33ms);
+    bench.manual.clock->advance(0.033);
     EXPECT_TRUE(bench.announced.empty());
     bench.engine->setPosition(1.2);
-    bench.manual.clock->advance(33ms);
+    bench.manual.clock->advance(0.033);
     EXPECT_EQ(bench.announced, std::vector{PlaybackController::Property::elapsedSecond});
     bench.engine->setPosition(2.1);
-    bench.manual.clock->advance(33ms);
+    bench.manual.clock->advance(0.033);
     EXPECT_EQ(bench.controller->current()->printed, 2);
     EXPECT_EQ(bench.controller->elapsedSecond(), 2);
-    EXPECT_EQ(bench.manual.clock->scheduledDelays().back(), 33ms);
+    // The next step comes 33 ms later.
+    bench.engine->setPosition(4.1);
+    bench.manual.clock->advance(0.032);
+    EXPECT_EQ(bench.controller->current()->printed, 2);
+    bench.manual.clock->advance(0.002);
+    EXPECT_EQ(bench.controller->current()->printed, 3);
 
     bench.engine->setPosition(8.0);
-    bench.manual.clock->advance(33ms);
+    bench.manual.clock->advance(0.033);
     EXPECT_EQ(bench.controller->state(), State::stopped);
     EXPECT_EQ(bench.controller->current(), std::nullopt);
     EXPECT_EQ(bench.controller->elapsedSecond(), 0);
     EXPECT_FALSE(bench.controller->performance());
-    EXPECT_EQ(bench.manual.clock->pendingTimers(), 0U);
+    EXPECT_EQ(bench.manual.clock->scheduled(), 0U);
 }
 
 TEST(PlaybackController, OvertakenPreparationsChangeNothing) {
@@ -173,21 +178,21 @@ TEST(PlaybackController, ReRendersAfterTheLastChangeAndKeepsThePlaceInTheBar) {
     // A change while preparing is not picked up.
     bench.controller->play(bench.song, std::nullopt);
     bench.controller->songChanged(bench.song);
-    EXPECT_EQ(bench.manual.clock->pendingTimers(), 0U);
+    EXPECT_EQ(bench.manual.clock->scheduled(), 0U);
     bench.engine->finishPreparation();
     bench.engine->setPosition(3.5);
-    bench.manual.clock->advance(33ms);
+    bench.manual.clock->advance(0.033);
     ASSERT_EQ(bench.controller->current()->printed, 2);
     bench.engine->takeCalls();
 
     bench.secondsPerBar = 1; // the edit makes every bar shorter
     bench.controller->songChanged(bench.song);
-    bench.manual.clock->advance(100ms);
+    bench.manual.clock->advance(0.1);
     bench.controller->songChanged(bench.song);
-    bench.manual.clock->advance(149ms);
-    EXPECT_EQ(bench.manual.background->pending(), 0U);
-    bench.manual.clock->advance(1ms);
-    EXPECT_EQ(bench.manual.background->pending(), 1U);
+    bench.manual.clock->advance(0.149);
+    EXPECT_EQ(bench.manual.background->runPending(), 0U);
+    bench.manual.clock->advance(0.002);
+    EXPECT_EQ(bench.manual.background->runPending(), 1U);
     bench.manual.settle();
     EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setLibrary", "prepare"}));
     bench.engine->finishPreparation();
@@ -203,7 +208,7 @@ TEST(PlaybackController, ReRendersAfterTheLastChangeAndKeepsThePlaceInTheBar) {
     // When the bar is gone the position goes on unchanged.
     bench.bars = {1};
     bench.controller->songChanged(bench.song);
-    bench.manual.clock->advance(150ms);
+    bench.manual.clock->advance(0.151);
     bench.manual.settle();
     bench.engine->finishPreparation();
     EXPECT_EQ(bench.engine->reschedules.front().shift, 0.0);
@@ -213,7 +218,7 @@ TEST(PlaybackController, AFailedReRenderStopsAndAnOvertakenOneIsSilent) {
     ControllerBench bench;
     bench.startPlaying();
     bench.controller->songChanged(bench.song);
-    bench.manual.clock->advance(150ms);
+    bench.manual.clock->advance(0.151);
     bench.manual.settle();
     // A later change overtakes the re-render under way: its end is dropped without a word.
     bench.controller->songChanged(bench.song);
@@ -221,7 +226,7 @@ TEST(PlaybackController, AFailedReRenderStopsAndAnOvertakenOneIsSilent) {
     EXPECT_EQ(bench.controller->state(), State::playing);
     EXPECT_EQ(bench.controller->lastError(), std::nullopt);
 
-    bench.manual.clock->advance(150ms);
+    bench.manual.clock->advance(0.151);
     bench.manual.settle();
     bench.engine->finishPreparation();
     bench.engine->finishReschedule(std::make_exception_ptr(std::runtime_error("Nothing is prepared to play.")));

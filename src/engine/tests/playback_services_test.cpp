@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace ondrel::engine {
 namespace {
 
@@ -150,12 +154,46 @@ TEST(MIDIInputService, TheChosenSourceFiltersAndKeepsItsName) {
     EXPECT_TRUE(service->hasNoSources());
 }
 
+// A main queue whose test waits for work that another thread posts.
+class WaitingMainQueue : public ports::MainQueue {
+public:
+    void post(std::function<void()> job) override {
+        {
+            std::lock_guard guard(lock);
+            jobs.push_back(std::move(job));
+        }
+        arrived.notify_all();
+    }
+    // Waits at most `limit` for a job, then runs it; false when none came.
+    bool waitAndRunOne(std::chrono::nanoseconds limit) {
+        std::function<void()> job;
+        {
+            std::unique_lock guard(lock);
+            if (!arrived.wait_for(guard, limit, [this] { return !jobs.empty(); })) {
+                return false;
+            }
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        job();
+        return true;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> jobs;
+};
+
 TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
     ManualRuntime manual;
+    auto waiting = std::make_shared<WaitingMainQueue>();
+    Runtime runtime = manual.runtime();
+    runtime.main = waiting;
     ports::InMemoryMemoryPressure pressure;
     std::vector<std::int64_t> drops{3, 0};
     std::size_t asked = 0;
-    auto responder = MemoryPressureResponder::make(manual.runtime(), pressure, [&] {
+    auto responder = MemoryPressureResponder::make(runtime, pressure, [&] {
         return asked < drops.size() ? drops[asked++] : 0;
     });
     std::vector<std::int64_t> answers;
@@ -163,8 +201,8 @@ TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
     ASSERT_EQ(pressure.listenerCount(), 1U);
     pressure.signal();
     pressure.signal();
-    ASSERT_TRUE(manual.main->waitAndRunOne(10s));
-    ASSERT_TRUE(manual.main->waitAndRunOne(10s));
+    ASSERT_TRUE(waiting->waitAndRunOne(10s));
+    ASSERT_TRUE(waiting->waitAndRunOne(10s));
     EXPECT_EQ(answers, (std::vector<std::int64_t>{3, 0}));
     EXPECT_EQ(responder->reports(), 2);
     EXPECT_EQ(responder->lastDropped(), 0);
@@ -172,7 +210,7 @@ TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
     responder->stop();
     EXPECT_EQ(pressure.listenerCount(), 0U);
     pressure.signal();
-    manual.main->runUntilIdle();
+    EXPECT_FALSE(waiting->waitAndRunOne(0s));
     EXPECT_EQ(responder->reports(), 2);
     EXPECT_EQ(asked, 2U);
 }

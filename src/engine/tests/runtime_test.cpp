@@ -19,9 +19,9 @@ TEST(Runtime, OffMainWorkDeliversItsValueOrItsError) {
         manual.runtime(), []() -> int { throw std::runtime_error("no"); },
         [&](Attempt<int> attempt) { failed = !attempt.succeeded() && attempt.error; });
     EXPECT_EQ(manual.main->pending(), 0U);
-    manual.background->runAll();
+    manual.background->runPending();
     EXPECT_FALSE(value);
-    manual.main->runUntilIdle();
+    manual.main->runPending();
     EXPECT_EQ(value, 42);
     EXPECT_TRUE(failed);
 }
@@ -61,7 +61,7 @@ TEST(Runtime, ASessionParsesOnTheThreadsOfTheRealRuntime) {
 
     // A timer of zero delay still runs later, through the loop.
     bool fired = false;
-    clock->schedule(std::chrono::nanoseconds(0), {}, [&] {
+    clock->after(0, [&] {
         fired = true;
         loop->quit();
     });

@@ -44,7 +44,7 @@ TEST(SessionApply, WritesTheSongAndLeavesItsThreeTraces) {
     EXPECT_EQ(entry.origin, EditOrigin::grid());
     EXPECT_TRUE(entry.isUndoable());
     EXPECT_EQ(entry.target, (ActivityTarget{"melody", sketch::BarRange{2, 2}}));
-    EXPECT_EQ(entry.date, bench.manual.clock->date());
+    EXPECT_EQ(entry.date, bench.manual.date);
     EXPECT_EQ(session.topUndoEntry(), entry.id);
     EXPECT_EQ(session.history().undoName(), "Respell");
     EXPECT_TRUE(session.canUndo(entry));

@@ -4,7 +4,7 @@
 // runner and clock; and the small sketches the session tests edit.
 
 #include "engine/session/document_session.hpp"
-#include "ports/in_memory/manual_runtime.hpp"
+#include "ports/in_memory/manual_main_loop.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
@@ -35,14 +35,18 @@ public:
 
 struct ManualRuntime {
     std::shared_ptr<ports::ManualMainQueue> main = std::make_shared<ports::ManualMainQueue>();
-    std::shared_ptr<ports::ManualBackground> background = std::make_shared<ports::ManualBackground>();
+    std::shared_ptr<ports::ManualWorkRunner> background = std::make_shared<ports::ManualWorkRunner>();
     std::shared_ptr<ports::ManualClock> clock = std::make_shared<ports::ManualClock>();
+    // A fixed date (2025-03-01 12:00 UTC), so that records carry a known time.
+    Runtime::Date date = Runtime::Date(std::chrono::seconds(1740830400));
 
-    Runtime runtime() const { return Runtime{main, background, clock}; }
+    Runtime runtime() const {
+        return Runtime{main, background, clock, [date = date] { return date; }};
+    }
 
     // Runs main-thread and background work until neither has any left.
     void settle() const {
-        while (main->runUntilIdle() + background->runAll() > 0) {
+        while (main->runPending() + background->runPending() > 0) {
         }
     }
 };

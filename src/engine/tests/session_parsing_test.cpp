@@ -45,7 +45,7 @@ TEST(SessionParsing, KeystrokesDuringAParseAreReadOnceAsOneTypedChange) {
     session.typeText(first);
     EXPECT_TRUE(session.songIsBehindText());
     EXPECT_EQ(bench.manual.main->pending(), 1U);
-    bench.manual.main->runUntilIdle(); // the task starts reading the first text
+    bench.manual.main->runPending(); // the task starts reading the first text
     session.typeText(second);
     session.typeText(third);
     // Two quick starts make one task.
@@ -79,14 +79,13 @@ TEST(SessionParsing, AParseOvertakenByACancelIsDroppedAndLeavesTheNewTaskAlone) 
     const std::string first = withComment(cleanSketchText(), "first");
     const std::string second = withComment(cleanSketchText(), "second");
     session.typeText(first);
-    bench.manual.main->runUntilIdle();
+    bench.manual.main->runPending(); // the task asks for the first text
     session.cancelParse();
     EXPECT_FALSE(session.hasParseTask());
     session.typeText(second);
     ASSERT_TRUE(session.hasParseTask());
-    bench.manual.main->runUntilIdle();       // the new task asks for the second text
-    bench.manual.background->runOne();       // the cancelled parse of the first text ends
-    bench.manual.main->runUntilIdle();
+    bench.manual.background->runPending(); // the cancelled parse of the first text ends
+    bench.manual.main->runPending();       // the new task asks for the second text; the old result is dropped
     EXPECT_EQ(session.parse().text, cleanSketchText());
     EXPECT_TRUE(session.hasParseTask());
     bench.manual.settle();
@@ -127,7 +126,7 @@ TEST(SessionParsing, WaitingForTheParseOfTheCurrentText) {
     session.waitForParse([&](const sketch::ParseResult& parse) { answered = parse.text; });
     EXPECT_FALSE(answered);
     // A cancelled task does not leave the waiter hanging: it waits for the next one.
-    bench.manual.main->runUntilIdle();
+    bench.manual.main->runPending();
     session.cancelParse();
     bench.manual.settle();
     EXPECT_EQ(answered, typed);
@@ -176,7 +175,7 @@ TEST(SessionObservers, EachTextChangeOnceInOrder) {
 TEST(SessionObservers, AGoneSessionEndsItsTasks) {
     SessionBench bench(cleanSketchText());
     bench.session->typeText(withComment(cleanSketchText(), "gone"));
-    bench.manual.main->runUntilIdle();
+    bench.manual.main->runPending();
     std::weak_ptr<DocumentSession> weak = bench.session;
     bench.session.reset();
     bench.manual.settle();
