@@ -5,16 +5,27 @@
 #include <string>
 
 #include "engraver/bezier.hpp"
+#include "engraver/book.hpp"
 #include "engraver/cli.hpp"
+#include "engraver/context_def.hpp"
+#include "engraver/duration.hpp"
 #include "engraver/general.hpp"
 #include "engraver/input.hpp"
+#include "engraver/moment.hpp"
+#include "engraver/music_function.hpp"
+#include "engraver/music_sequence.hpp"
+#include "engraver/output_def.hpp"
 #include "engraver/paper_outputter.hpp"
 #include "engraver/parser.hpp"
 #include "engraver/pitch.hpp"
+#include "engraver/prob.hpp"
 #include "engraver/program_option.hpp"
+#include "engraver/score.hpp"
+#include "engraver/spring.hpp"
 #include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
 #include "engraver/transform.hpp"
+#include "engraver/vd_module.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/error.hpp"
 #include "scheme/module.hpp"
@@ -93,12 +104,23 @@ void define_stand_by_procedures() {
 void register_primitives() {
     // The families register in this fixed order; a family that joins the
     // engraver takes its place in it.
+    moment::register_primitives();
     pitch::register_pitch_primitives();
+    duration::register_primitives();
     warn::define_primitives();
     program_option::define_primitives();
     general::define_primitives();
     input::define_primitives();
+    prob::register_primitives();
+    vd_module::register_primitives();
+    music_function::register_primitives();
+    music_sequence::register_primitives();
+    output_def::register_primitives();
+    context_def::register_primitives();
+    score::register_primitives();
+    book::register_primitives();
     parser::define_primitives();
+    spring::register_primitives();
     cli::define_primitives();
     time_tracer::define_primitives();
     transform::register_primitives();
