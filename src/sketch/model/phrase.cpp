@@ -118,7 +118,9 @@ void appendLiteral(std::vector<Item>& list, std::int64_t bars) {
             return;
         }
     }
-    list.push_back(Item{Literal{bars}});
+    // Built in place: a temporary item moved into the list leaves the optimiser unsure
+    // which alternative it holds.
+    list.emplace_back(Literal{bars});
 }
 
 } // namespace
