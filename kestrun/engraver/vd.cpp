@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engraver/bezier.hpp"
+#include "engraver/book.hpp"
 #include "engraver/cli.hpp"
+#include "engraver/context_def.hpp"
 #include "engraver/duration.hpp"
 #include "engraver/general.hpp"
 #include "engraver/input.hpp"
@@ -18,6 +20,7 @@
 #include "engraver/pitch.hpp"
 #include "engraver/prob.hpp"
 #include "engraver/program_option.hpp"
+#include "engraver/score.hpp"
 #include "engraver/spring.hpp"
 #include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
@@ -113,6 +116,9 @@ void register_primitives() {
     music_function::register_primitives();
     music_sequence::register_primitives();
     output_def::register_primitives();
+    context_def::register_primitives();
+    score::register_primitives();
+    book::register_primitives();
     parser::define_primitives();
     spring::register_primitives();
     cli::define_primitives();
