@@ -141,8 +141,10 @@ TEST(PhraseTranspositions, MovingMusic) {
     ASSERT_TRUE(up);
     EXPECT_EQ(up->events[0].kind(), EventKind::note(p("d'")));
     EXPECT_EQ(up->events[1].kind(), EventKind::noteChord({p("fs'"), p("a'")}));
-    EXPECT_TRUE(up->voices[0].runs.empty());
-    EXPECT_TRUE(up->voices[0].trailingCommands.empty());
+    // Only the pitches move: a voice keeps its onset, tuplet runs and trailing commands.
+    EXPECT_EQ(up->voices[0].onset, bar.voices[0].onset);
+    EXPECT_EQ(up->voices[0].runs, bar.voices[0].runs);
+    EXPECT_EQ(up->voices[0].trailingCommands, bar.voices[0].trailingCommands);
     EXPECT_EQ(up->voices[0].events[0].kind(), EventKind::note(p("a")));
 
     bool flag = false;

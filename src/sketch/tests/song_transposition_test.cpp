@@ -118,5 +118,16 @@ TEST(SongTransposition, PhrasesMoveWithTheirUses) {
     testing::expectReadsBack(outcome.song);
 }
 
+TEST(SongTransposition, APhraseNotePastADoubleAccidentalIsSpeltLikeTheBarsOfItsUse) {
+    // Up a semitone from c major, gff' would need a triple flat on a and is named from the
+    // moved key, d flat major: as gf' in the phrase and in the track bar that uses it alike.
+    const Song song = songOf("s1 |", "riff = {\n  gff'1 |\n}\n\nmelody = {\n  \\riff |\n}\n", {{"melody"}});
+    const SongTransposition moved = transposedCounting(song, 1);
+    EXPECT_EQ(moved.song.phrases[0].bars[0].events[0].kind(), Event::Kind::note(Pitch("gf'")));
+    EXPECT_EQ(moved.song.tracks[0].bars[0].events[0].kind(), Event::Kind::note(Pitch("gf'")));
+    EXPECT_EQ(moved.renamed, 2);
+    testing::expectReadsBack(moved.song);
+}
+
 } // namespace
 } // namespace ondrel::sketch

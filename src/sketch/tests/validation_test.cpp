@@ -116,7 +116,7 @@ TEST(Validation, FindingsOfSmallSketches) {
            "melody: B 3 in bar 1 is outside the track's range."}}},
         {"an unreadable chord quality",
          sketchWithStaves("harmony = \\chordmode {\n  c2:foo g2:7 |\n}\n", {"ChordNames harmony"}),
-         {{FindingCode::unplayableChordQuality, Severity::info, 1, ":foo",
+         {{FindingCode::unplayableChordQuality, Severity::info, 1, "foo",
            "harmony: the chord quality \"foo\" in bar 1 is not one the app can play; it plays a triad."}}},
         {"three unknown drum names in one event",
          sketchWithStaves("beat = \\drummode {\n  <xx yy sn zz>4 hh bd sn |\n}\n", {"DrumStaff beat"}),
@@ -340,6 +340,21 @@ TEST(Validation, SpanTokensInGraceMusicOfKeptBars) {
     EXPECT_EQ(Validator::argumentEnd(20, units), 33u);
     EXPECT_EQ(Validator::argumentEnd(0, u"{ a { b }"), 9u) << "an open brace runs to the end";
     EXPECT_EQ(Validator::argumentEnd(9, u"{ a { b }"), 9u);
+}
+
+TEST(Validation, GraceMusicLeftOpenInAKeptBarRunsToTheEndOfTheText) {
+    // The brace inside the string is counted, so the grace music of the first bar never
+    // closes: it runs on past the bar, and the slur opened in it there is found.
+    const std::string text = "\\grace { c''16^\"{\" d'' } e'1 | f''1( |";
+    const std::int64_t barEnd = static_cast<std::int64_t>(text.find(" |"));
+    Validator::CheckedBar checked;
+    checked.bar = Bar(1, {}, {}, Verbatim{text.substr(0, static_cast<std::size_t>(barEnd)), VerbatimReason::graceNote(),
+                                          {}, {}, {}, {}});
+    checked.map.textRange = IntRange{0, barEnd};
+    checked.place = "bar 1";
+    const std::int64_t slur = static_cast<std::int64_t>(text.find('('));
+    EXPECT_EQ(Validator::spanMarks(checked, text),
+              (std::vector<Validator::SpanMark>{{"(", IntRange{slur, slur + 1}}}));
 }
 
 TEST(Validation, ParseEntryOrdersValidatorFindingsByLineAfterTheRead) {
