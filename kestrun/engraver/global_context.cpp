@@ -166,11 +166,14 @@ void Context::add_moment_to_process(const Moment& m) {
 Moment Context::sneaky_insert_extra_moment(Moment w) {
     if (!global) return w;
     std::vector<Moment>& extra = global->extra_moments;
-    while (!extra.empty()) {
-        auto smallest = extra.begin();
+    const Moment now = global->now_mom;
+    while (true) {
+        // Moments asked for after their time has passed stay unreached:
+        // steps only move forward.
+        auto smallest = extra.end();
         for (auto it = extra.begin(); it != extra.end(); ++it)
-            if (*it < *smallest) smallest = it;
-        if (*smallest > w) break;
+            if (!(*it < now) && (smallest == extra.end() || *it < *smallest)) smallest = it;
+        if (smallest == extra.end() || *smallest > w) break;
         w = *smallest;
         extra.erase(smallest);
     }
