@@ -21,3 +21,13 @@
       (let ((property (make-object-property)))
         (hashq-set! deprecated-setter-properties family property)
         property)))
+
+;; The same for reading: a deprecated property name read under a family
+;; gives (new-symbol (converter) [message]).
+(define deprecated-getter-properties (make-hash-table))
+
+(define (deprecated-getter-object-property family)
+  (or (hashq-ref deprecated-getter-properties family)
+      (let ((property (make-object-property)))
+        (hashq-set! deprecated-getter-properties family property)
+        property)))

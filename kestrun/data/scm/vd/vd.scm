@@ -8,6 +8,8 @@
 
 (load-from-path "vd/properties")
 (load-from-path "vd/music")
+(load-from-path "vd/context-properties")
+(load-from-path "vd/timing")
 (load-from-path "vd/options")
 (load-from-path "vd/toplevel")
 (load-from-path "vd/main")
