@@ -80,37 +80,33 @@ Value property_restore_call(Context& c, Value symbol) {
     return Value::list({kestrun_scheme::module::core_ref("vd:context-unset-property"), c.self, symbol});
 }
 
-bool context_set_property_from_event(Value target, Value event) {
+// A SetProperty (or, with unset, an UnsetProperty) event heard by the
+// target: the checked value is stored in (or the symbol removed from) the
+// target's own table, after a one-shot restoration is registered when the
+// event asks for it.
+bool context_property_event(Value target, Value event, bool unset) {
     Context* c = listener_target(target);
     if (c == nullptr) return false;
     prob::Prob* ev = prob::as_stream_event(event);
     if (ev == nullptr) return true;
     Value symbol = ev->get_property(KESTRUN_SYM("symbol"));
     if (!val::is_symbol(symbol)) return true;
-    Value value = ev->get_property(KESTRUN_SYM("value"));
+    std::optional<Value> value;
+    if (!unset) value = ev->get_property(KESTRUN_SYM("value"));
     type_check::Assignment a = type_check::check_assignment(symbol, value, translation_type_key());
     if (a.failed()) return false;
     if (a.symbol == val::kFalse) return true;
     if (ev->get_property(KESTRUN_SYM("once")) == val::kTrue)
         if (!c->add_global_finalization(property_restore_call(*c, a.symbol))) return false;
-    ht::table_set(c->properties, a.symbol, a.value, ht::Eq);
+    if (!unset) ht::table_set(c->properties, a.symbol, a.value, ht::Eq);
+    else if (ht::HashTable* t = ht::as_table(c->properties)) t->remove(a.symbol, ht::Eq);
     return true;
 }
 
+bool context_set_property_from_event(Value target, Value event) { return context_property_event(target, event, false); }
+
 bool context_unset_property_from_event(Value target, Value event) {
-    Context* c = listener_target(target);
-    if (c == nullptr) return false;
-    prob::Prob* ev = prob::as_stream_event(event);
-    if (ev == nullptr) return true;
-    Value symbol = ev->get_property(KESTRUN_SYM("symbol"));
-    if (!val::is_symbol(symbol)) return true;
-    type_check::Assignment a = type_check::check_assignment(symbol, std::nullopt, translation_type_key());
-    if (a.failed()) return false;
-    if (a.symbol == val::kFalse) return true;
-    if (ev->get_property(KESTRUN_SYM("once")) == val::kTrue)
-        if (!c->add_global_finalization(property_restore_call(*c, a.symbol))) return false;
-    if (ht::HashTable* t = ht::as_table(c->properties)) t->remove(a.symbol, ht::Eq);
-    return true;
+    return context_property_event(target, event, true);
 }
 
 bool context_create_context_from_event(Value target, Value event);

@@ -38,15 +38,24 @@ std::int64_t integer_or_zero(Value v) {
     return num::to_i64(v).value_or(0);
 }
 
-// A (vd) procedure applied to the arguments; 0 with an error pending.
-Value call_timing_procedure(const char* name, std::initializer_list<Value> args) {
-    Value procedure = KESTRUN_VD_VAR("calc-measure-length");
-    const std::string_view n(name);
-    if (n == "beam-exceptions") procedure = KESTRUN_VD_VAR("beam-exceptions");
-    else if (n == "beat-base") procedure = KESTRUN_VD_VAR("beat-base");
-    else if (n == "beat-structure") procedure = KESTRUN_VD_VAR("beat-structure");
-    else if (n == "calc-submeasure-structure") procedure = KESTRUN_VD_VAR("calc-submeasure-structure");
-    Value r = kestrun_scheme::eval::apply(procedure, args.begin(), args.size());
+// The procedures of the Scheme library that the translator asks about
+// time signatures.
+enum class SignatureQuery { measure_length, beam_exceptions, beat_base, beat_structure, submeasure_structure };
+
+Value signature_procedure(SignatureQuery q) {
+    switch (q) {
+    case SignatureQuery::measure_length: return KESTRUN_VD_VAR("calc-measure-length");
+    case SignatureQuery::beam_exceptions: return KESTRUN_VD_VAR("beam-exceptions");
+    case SignatureQuery::beat_base: return KESTRUN_VD_VAR("beat-base");
+    case SignatureQuery::beat_structure: return KESTRUN_VD_VAR("beat-structure");
+    case SignatureQuery::submeasure_structure: break;
+    }
+    return KESTRUN_VD_VAR("calc-submeasure-structure");
+}
+
+// The procedure applied to the arguments; 0 with an error pending.
+Value ask_signature(SignatureQuery q, std::initializer_list<Value> args) {
+    Value r = kestrun_scheme::eval::apply(signature_procedure(q), args.begin(), args.size());
     return r.failed() ? r : val::single(r);
 }
 
@@ -86,7 +95,7 @@ bool TimingTranslator::initialize(Translator& t) {
 
     Value length = timing_prop(c, "measureLength");
     if (length == val::kNil) {
-        length = call_timing_procedure("calc-measure-length", {time_signature});
+        length = ask_signature(SignatureQuery::measure_length, {time_signature});
         if (length.failed()) return false;
     }
     if (!set_timing_prop(c, "measureLength", length)) return false;
@@ -103,28 +112,28 @@ bool TimingTranslator::initialize(Translator& t) {
 
     Value exceptions = timing_prop(c, "beamExceptions");
     if (!exceptions.is_pair()) {
-        exceptions = call_timing_procedure("beam-exceptions", {time_signature, settings});
+        exceptions = ask_signature(SignatureQuery::beam_exceptions, {time_signature, settings});
         if (exceptions.failed()) return false;
     }
     if (!set_timing_prop(c, "beamExceptions", exceptions)) return false;
 
     Value base = timing_prop(c, "beatBase");
     if (!num::is_exact(base)) {
-        base = call_timing_procedure("beat-base", {time_signature, settings});
+        base = ask_signature(SignatureQuery::beat_base, {time_signature, settings});
         if (base.failed()) return false;
     }
     if (!set_timing_prop(c, "beatBase", base)) return false;
 
     Value structure = timing_prop(c, "beatStructure");
     if (!structure.is_pair()) {
-        structure = call_timing_procedure("beat-structure", {base, time_signature, settings});
+        structure = ask_signature(SignatureQuery::beat_structure, {base, time_signature, settings});
         if (structure.failed()) return false;
     }
     if (!set_timing_prop(c, "beatStructure", structure)) return false;
 
     Value submeasures = timing_prop(c, "submeasureStructure");
     if (!submeasures.is_pair()) {
-        submeasures = call_timing_procedure("calc-submeasure-structure", {base, time_signature, settings});
+        submeasures = ask_signature(SignatureQuery::submeasure_structure, {base, time_signature, settings});
         if (submeasures.failed()) return false;
     }
     if (!set_timing_prop(c, "submeasureStructure", submeasures)) return false;
@@ -201,7 +210,7 @@ bool TimingTranslator::pre_process_music(Translator& t) {
                 return false;
     }
     if (!polymetric_events.empty()) {
-        Value expected = call_timing_procedure("calc-measure-length", {timing_prop(c, "timeSignature")});
+        Value expected = ask_signature(SignatureQuery::measure_length, {timing_prop(c, "timeSignature")});
         if (expected.failed()) return false;
         const std::vector<Value> events = polymetric_events;
         for (Value event : events) {
@@ -209,7 +218,7 @@ bool TimingTranslator::pre_process_music(Translator& t) {
             if (e == nullptr) continue;
             Value signature = e->get_property(KESTRUN_SYM("time-signature"));
             if (signature == val::kNil) continue;
-            Value length = call_timing_procedure("calc-measure-length", {signature});
+            Value length = ask_signature(SignatureQuery::measure_length, {signature});
             if (length.failed()) return false;
             if (const duration::Duration* d = duration::as_duration(e->get_property(KESTRUN_SYM("duration")))) {
                 Value factor = scm::from_rational(d->factor);

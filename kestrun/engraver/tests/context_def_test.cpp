@@ -19,7 +19,7 @@ namespace val = kestrun_scheme::value;
 
 constexpr const char* UNKNOWN_TAG = "programming error: unknown context mod tag\ncontinuing, cross fingers\n";
 
-std::string written(val::Value v) { return kestrun_scheme::printer::write_string(v); }
+using kestrun::interp_test::interp_text;
 
 TEST(KestrunContextDef, ModificationsThroughScheme) {
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -75,12 +75,7 @@ TEST(KestrunContextDef, ModificationsThroughScheme) {
                                                         "vd:output-find-context-def: Wrong type argument in position "
                                                         "2 (expecting symbol): \"Staff\""},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunContextDef, TranslatorListAndAlist) {
@@ -88,14 +83,14 @@ TEST(KestrunContextDef, TranslatorListAndAlist) {
         std::vector<std::string> r;
         ContextDef* d = make_def("((consists X) (consists Y))");
         // The user's modifications come last: remove X wins over the consists.
-        r.push_back(written(d->translator_names(val::Value::list(
+        r.push_back(interp_text(d->translator_names(val::Value::list(
             {val::Value::list({KESTRUN_SYM("remove"), KESTRUN_SYM("X")}),
              val::Value::list({KESTRUN_SYM("consists"), val::Value::str("Z")}), KESTRUN_SYM("junk")}))));
         ContextDef* fresh = ContextDef::make();
-        r.push_back(written(fresh->to_alist()));
+        r.push_back(interp_text(fresh->to_alist()));
         ContextDef* copy = d->clone_def();
         copy->add_context_mod(val::Value::list({KESTRUN_SYM("accepts"), KESTRUN_SYM("Q")}));
-        r.push_back(written(d->acceptance.accepted) + " " + written(copy->acceptance.accepted));
+        r.push_back(interp_text(d->acceptance.accepted) + " " + interp_text(copy->acceptance.accepted));
         r.push_back(kestrun::engine_test::stderr_of([&] { d->add_context_mod(val::Value::list({KESTRUN_SYM("consists")})); }));
         return r;
     });
@@ -114,7 +109,7 @@ TEST(KestrunContextDef, PathsBetweenTypes) {
         ContextDef* score = kestrun::context_def::find_context_def(*midi, KESTRUN_SYM("Score"));
         auto names = [](const std::vector<ContextDef*>& path) {
             std::string s;
-            for (ContextDef* d : path) s += (s.empty() ? "" : " ") + written(d->context_name);
+            for (ContextDef* d : path) s += (s.empty() ? "" : " ") + interp_text(d->context_name);
             return "[" + s + "]";
         };
         auto path = [&](const char* type) {
@@ -154,16 +149,16 @@ TEST(KestrunContextDef, AcceptanceSets) {
         AcceptanceSet s;
         s.accept(KESTRUN_SYM("Staff"));
         s.accept(KESTRUN_SYM("Voice"));
-        r.push_back(written(s.accepted));
+        r.push_back(interp_text(s.accepted));
         s.accept_default(KESTRUN_SYM("Staff"));
-        r.push_back(written(s.accepted) + " " + written(s.default_child));
+        r.push_back(interp_text(s.accepted) + " " + interp_text(s.default_child));
         s.accept(KESTRUN_SYM("Lyrics"));
         s.accept(KESTRUN_SYM("Staff"));
-        r.push_back(written(s.accepted));
+        r.push_back(interp_text(s.accepted));
         s.deny(KESTRUN_SYM("Staff"));
-        r.push_back(written(s.accepted) + " " + written(s.default_child));
+        r.push_back(interp_text(s.accepted) + " " + interp_text(s.default_child));
         s.accept(KESTRUN_SYM("Lyrics"));
-        r.push_back(written(s.accepted));
+        r.push_back(interp_text(s.accepted));
         return r;
     });
     EXPECT_EQ(out[0], "(Voice Staff)");
@@ -179,12 +174,12 @@ TEST(KestrunContextMod, ListOperations) {
         ContextMod* m = ContextMod::make();
         for (const char* s : {"a", "b", "c"}) m->add_context_mod(val::intern(s));
         m->add_context_mods(val::Value::list({KESTRUN_SYM("d"), KESTRUN_SYM("e")}));
-        r.push_back(written(m->get_mods()));
+        r.push_back(interp_text(m->get_mods()));
         ContextMod* copy = m->copy();
         copy->add_context_mod(KESTRUN_SYM("f"));
-        r.push_back(written(m->get_mods()) + " " + written(copy->get_mods()));
-        r.push_back(written(ContextMod::from_list(val::Value::list({KESTRUN_SYM("x"), KESTRUN_SYM("y")}))->get_mods()));
-        r.push_back(written(ContextMod::from_list(val::cons(KESTRUN_SYM("x"), KESTRUN_SYM("y")))->get_mods()));
+        r.push_back(interp_text(m->get_mods()) + " " + interp_text(copy->get_mods()));
+        r.push_back(interp_text(ContextMod::from_list(val::Value::list({KESTRUN_SYM("x"), KESTRUN_SYM("y")}))->get_mods()));
+        r.push_back(interp_text(ContextMod::from_list(val::cons(KESTRUN_SYM("x"), KESTRUN_SYM("y")))->get_mods()));
         return r;
     });
     EXPECT_EQ(out[0], "(a b c d e)");

@@ -15,8 +15,8 @@ using kestrun::interp_test::run;
 namespace val = kestrun_scheme::value;
 namespace np = kestrun::nested_property;
 
-std::string written(val::Value v) { return v.failed() ? "FAILED" : kestrun_scheme::printer::write_string(v); }
-val::Value scheme(std::string_view text) { return kestrun_scheme::eval::eval_str(text); }
+using kestrun::interp_test::interp_text;
+using kestrun::interp_test::interp_eval;
 
 // A global context whose definition describes NoteHead and Stem, with a
 // voice v below its staff s and score c.
@@ -30,7 +30,7 @@ TEST(KestrunGrobProperties, OverridesAndReverts) {
     auto out = on_interp([] {
         std::vector<std::string> r;
         r.push_back(run(GROB_SETUP));
-        kestrun::context::Context* g = kestrun::context::as_context(scheme("g"));
+        kestrun::context::Context* g = kestrun::context::as_context(interp_eval("g"));
         kestrun::context::Context* v = *g->find_or_create_context(2, 0, KESTRUN_SYM("Voice"), "v", val::kNil);
         auto& mod = kestrun_scheme::module::current_module;
         kestrun_scheme::module::module_define(mod(), KESTRUN_SYM("v"), v->self);
@@ -53,17 +53,17 @@ TEST(KestrunGrobProperties, OverridesAndReverts) {
         r.push_back(run("(vd:context-pushpop-property v 'NoteHead 'color 5)"));
         // Temporary overrides and reverts are undone exactly.
         kestrun::context_property::GrobPropertyInfo stem(*v->parent, KESTRUN_SYM("Stem"));
-        stem.push(scheme("'(length)"), val::Value::integer(8));
-        val::Value marker = stem.temporary_override(scheme("'(length)"), val::Value::integer(9));
-        r.push_back(written(stem.updated()));
+        stem.push(interp_eval("'(length)"), val::Value::integer(8));
+        val::Value marker = stem.temporary_override(interp_eval("'(length)"), val::Value::integer(9));
+        r.push_back(interp_text(stem.updated()));
         stem.matched_pop(marker);
-        r.push_back(written(stem.updated()));
-        val::Value hidden = stem.temporary_revert(scheme("'(length)"));
-        r.push_back(written(stem.updated()));
+        r.push_back(interp_text(stem.updated()));
+        val::Value hidden = stem.temporary_revert(interp_eval("'(length)"));
+        r.push_back(interp_text(stem.updated()));
         stem.matched_pop(hidden);
-        r.push_back(written(stem.updated()));
-        r.push_back(written(stem.temporary_revert(scheme("'(nothing)"))));
-        r.push_back(kestrun::engine_test::stderr_of([&] { stem.pop(scheme("'(\"x\")")); }));
+        r.push_back(interp_text(stem.updated()));
+        r.push_back(interp_text(stem.temporary_revert(interp_eval("'(nothing)"))));
+        r.push_back(kestrun::engine_test::stderr_of([&] { stem.pop(interp_eval("'(\"x\")")); }));
         return r;
     });
     EXPECT_EQ(out[0], "ok");
@@ -99,30 +99,25 @@ TEST(KestrunGrobProperties, PropertyOperationLists) {
         {"(vd:make-grob-properties 5)", "ERROR wrong-type-arg: In procedure vd:make-grob-properties: Wrong type "
                                         "argument in position 1 (expecting list): 5"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunNestedProperty, PathsAndFlattening) {
     auto out = kestrun_scheme::run([] {
         std::vector<std::string> r;
-        r.push_back(written(np::nested_property_alist(scheme("'((a . 1))"), scheme("'(a)"), val::Value::integer(2))));
-        r.push_back(written(np::nested_property_alist(scheme("'((a . 1))"), scheme("'(b c)"), val::Value::integer(3))));
-        r.push_back(written(
-            np::nested_property_alist(scheme("'((b (c . 1) (d . 2)) (a . 0))"), scheme("'(b c)"), val::Value::integer(5))));
-        r.push_back(written(np::nested_property(scheme("'((a (b . 4)))"), scheme("'(a b)"), val::kFalse)) +
-                    written(np::nested_property(scheme("'((a . 1))"), scheme("'(z)"), val::kFalse)) +
-                    written(np::nested_property(scheme("'((a . 1))"), val::kNil, val::kFalse)));
-        r.push_back(written(np::nalist_to_alist(scheme("'(((details x) . 1) (details (x . 0) (y . 2)) (color . red))"), 1)));
-        r.push_back(written(
-            np::nalist_to_alist(scheme("'(((details x) . 1) (details (x . 0) (y . 2)) (#f . 0) (color . red))"), 2)));
-        r.push_back(written(np::nalist_to_alist(scheme("'(((details x) . 2) ((details x) . 1) (details))"), 2)));
-        r.push_back(written(np::nalist_to_alist(scheme("'((#t (details x) . 2))"), 1)));
-        r.push_back(written(np::nested_property_alist(val::kNil, val::Value::integer(1), val::kNil)));
+        r.push_back(interp_text(np::nested_property_alist(interp_eval("'((a . 1))"), interp_eval("'(a)"), val::Value::integer(2))));
+        r.push_back(interp_text(np::nested_property_alist(interp_eval("'((a . 1))"), interp_eval("'(b c)"), val::Value::integer(3))));
+        r.push_back(interp_text(
+            np::nested_property_alist(interp_eval("'((b (c . 1) (d . 2)) (a . 0))"), interp_eval("'(b c)"), val::Value::integer(5))));
+        r.push_back(interp_text(np::nested_property(interp_eval("'((a (b . 4)))"), interp_eval("'(a b)"), val::kFalse)) +
+                    interp_text(np::nested_property(interp_eval("'((a . 1))"), interp_eval("'(z)"), val::kFalse)) +
+                    interp_text(np::nested_property(interp_eval("'((a . 1))"), val::kNil, val::kFalse)));
+        r.push_back(interp_text(np::nalist_to_alist(interp_eval("'(((details x) . 1) (details (x . 0) (y . 2)) (color . red))"), 1)));
+        r.push_back(interp_text(
+            np::nalist_to_alist(interp_eval("'(((details x) . 1) (details (x . 0) (y . 2)) (#f . 0) (color . red))"), 2)));
+        r.push_back(interp_text(np::nalist_to_alist(interp_eval("'(((details x) . 2) ((details x) . 1) (details))"), 2)));
+        r.push_back(interp_text(np::nalist_to_alist(interp_eval("'((#t (details x) . 2))"), 1)));
+        r.push_back(interp_text(np::nested_property_alist(val::kNil, val::Value::integer(1), val::kNil)));
         return r;
     });
     EXPECT_EQ(out[0], "((a . 2) (a . 1))");

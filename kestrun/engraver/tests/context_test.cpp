@@ -17,14 +17,14 @@ using kestrun::interp_test::run;
 namespace val = kestrun_scheme::value;
 namespace ctx = kestrun::context;
 
-std::string written(val::Value v) { return kestrun_scheme::printer::write_string(v); }
-val::Value scheme(std::string_view text) { return kestrun_scheme::eval::eval_str(text); }
+using kestrun::interp_test::interp_text;
+using kestrun::interp_test::interp_eval;
 
 // A global context of the MIDI definition with its plain group, bound as g.
 Context& fresh_global() {
     EXPECT_EQ(run("(define g (vd:make-global-context midi)) (vd:translator-group? (vd:make-global-translator g))"),
               "#t");
-    return *ctx::as_context(scheme("g"));
+    return *ctx::as_context(interp_eval("g"));
 }
 
 constexpr const char* CONTINUING = "\ncontinuing, cross fingers\n";
@@ -58,7 +58,7 @@ TEST(KestrunContext, CreationSearchAndIds) {
         ctx::Found none;
         r.push_back(stderr_of([&] { none = g.create_context(*voice, "x", val::kNil); }));
         r.push_back(std::to_string(none && *none == nullptr));
-        r.push_back(written(g.get_output()));
+        r.push_back(interp_text(g.get_output()));
         return r;
     });
     EXPECT_EQ(out[0], "alto|\\new|\\new");
@@ -115,15 +115,15 @@ TEST(KestrunContext, PropertiesAndFinalizations) {
         Context* voice = *g.find_or_create_context(2, 0, KESTRUN_SYM("Voice"), "v", val::kNil);
         Context* staff = voice->parent;
         staff->set_property(KESTRUN_SYM("foo"), val::Value::integer(2));
-        r.push_back(written(voice->get_property(KESTRUN_SYM("foo"))));
+        r.push_back(interp_text(voice->get_property(KESTRUN_SYM("foo"))));
         voice->unset_property(KESTRUN_SYM("foo"));
-        r.push_back(written(voice->get_property(KESTRUN_SYM("foo"))));
+        r.push_back(interp_text(voice->get_property(KESTRUN_SYM("foo"))));
         r.push_back(stderr_of([&] { voice->set_property(KESTRUN_SYM("foo"), val::Value::str("x")); }));
         r.push_back(stderr_of([&] { voice->set_property(KESTRUN_SYM("zzz"), val::Value::integer(1)); }));
         Context* where = nullptr;
         val::Value value;
         voice->where_defined(KESTRUN_SYM("foo"), where, value);
-        r.push_back(std::to_string(where == staff) + written(value));
+        r.push_back(std::to_string(where == staff) + interp_text(value));
         // A finalization added while they run waits for the next step.
         kestrun_scheme::module::module_define(kestrun_scheme::module::current_module(), KESTRUN_SYM("voice"), voice->self);
         r.push_back(run("(define order '())"
@@ -133,7 +133,7 @@ TEST(KestrunContext, PropertiesAndFinalizations) {
                         "  (cons (list again) (vd:context-property g 'finalizations))))"
                         "(vd:context-set-property! voice 'finalizations (list (list note-call 1) (list note-call 2)))"
                         "(vd:context-property voice 'finalizations)"));
-        voice->add_finalization(scheme("(list add-again)"));
+        voice->add_finalization(interp_eval("(list add-again)"));
         voice->apply_finalizations();
         r.push_back(run("(list (reverse order) (vd:context-property g 'finalizations))"));
         r.push_back(run("(vd:context-set-property! voice 'finalizations (list (list note-call 3) "

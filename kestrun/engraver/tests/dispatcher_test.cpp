@@ -51,12 +51,7 @@ TEST(KestrunDispatcher, DeliveryOrderAndForwarding) {
         {"(list (vd:dispatcher? d) (vd:dispatcher? 1) (vd:listener? d) (equal? d d) (equal? d u))",
          "(#t #f #f #t #f)"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunDispatcher, RemovingListeners) {

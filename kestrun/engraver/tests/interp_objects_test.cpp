@@ -31,12 +31,7 @@ TEST(KestrunInterpObjects, PrintedFormsAndMomentText) {
         {"(vd:make-grob-properties '())", "#<Grob_properties>"},
         {"(vd:format-output g)", "()"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunInterpObjects, TicksAndDynamicSpans) {
@@ -105,12 +100,7 @@ TEST(KestrunInterpObjects, BadInput) {
          "(vd:run-translator (let loop ((i 0) (m (note 1/4))) (if (= i 200000) m (loop (+ i 1) (wrap m)))) midi)",
          "ERROR stack-overflow: Stack overflow"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 } // namespace

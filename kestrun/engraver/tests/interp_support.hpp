@@ -13,6 +13,7 @@
 #include "engraver/output_def.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/module.hpp"
+#include "scheme/printer.hpp"
 
 namespace kestrun::interp_test {
 
@@ -204,7 +205,29 @@ template <class F> auto on_interp(F&& body) {
     });
 }
 
+// The written form of a value; FAILED for the failed word.
+inline std::string interp_text(val::Value v) { return v.failed() ? "FAILED" : kestrun_scheme::printer::write_string(v); }
+// The value of the Scheme text.
+inline val::Value interp_eval(std::string_view text) { return kestrun_scheme::eval::eval_str(text); }
+
 // The outcome of the Scheme text, with what it wrote to standard error.
 inline std::string run(std::string_view text) { return engine_test::outcome_and_stderr(text); }
 
+// The outcomes of the cases' texts (pairs of text and expected outcome), in
+// order, in one interpretation world.
+template <class Cases> std::vector<std::string> interp_outcomes(const Cases& cases) {
+    return on_interp([&] {
+        std::vector<std::string> out;
+        for (const auto& c : cases) out.push_back(run(c.first));
+        return out;
+    });
+}
+
 } // namespace kestrun::interp_test
+
+#define EXPECT_INTERP_CASES(cases)                                                                 \
+    do {                                                                                           \
+        auto results_ = ::kestrun::interp_test::interp_outcomes(cases);                            \
+        for (std::size_t i_ = 0; i_ < (cases).size(); ++i_)                                        \
+            EXPECT_EQ(results_[i_], (cases)[i_].second) << "for: " << (cases)[i_].first;            \
+    } while (0)

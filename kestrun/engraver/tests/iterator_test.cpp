@@ -47,12 +47,7 @@ TEST(KestrunIteration, GlobalLoop) {
              std::string(STEPS),
          "(#<Mom 0>) | warning: cannot determine music length\n"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunIteration, SequentialGraceFixup) {
@@ -102,12 +97,7 @@ TEST(KestrunIteration, SequenceLengthWarnings) {
          "programming error: Music sequence should have music elements\ncontinuing, cross fingers\n"
          "warning: total length of sequential music elements is different than anticipated\n"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunIteration, TupletSpans) {
@@ -197,12 +187,7 @@ TEST(KestrunIteration, IteratorKinds) {
          "(cons 'iterator-ctor vd:push-property-iterator::constructor))) midi) 'done",
          "done | warning: not a grob name, `Nothing'\n"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 } // namespace

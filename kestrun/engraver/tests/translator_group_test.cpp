@@ -63,12 +63,7 @@ TEST(KestrunTranslatorGroup, OrderFiltersAndUnknownNames) {
         {"((car (vd:get-all-translators)) 1)", "ERROR wrong-type-arg: In procedure Timing_translator: Wrong type "
                                                "argument in position 1 (expecting Context): 1"},
     };
-    auto out = on_interp([&] {
-        std::vector<std::string> r;
-        for (const auto& c : cases) r.push_back(run(c.first));
-        return r;
-    });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
+    EXPECT_INTERP_CASES(cases);
 }
 
 TEST(KestrunTranslatorGroup, WalkOrder) {
