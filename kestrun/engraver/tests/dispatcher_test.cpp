@@ -5,6 +5,7 @@
 #include "engraver/dispatcher.hpp"
 #include "engraver/listener.hpp"
 #include "engraver/span_event_listener.hpp"
+#include "engraver/timing_translator.hpp"
 #include "interp_support.hpp"
 #include "scheme/printer.hpp"
 
@@ -92,11 +93,22 @@ TEST(KestrunListener, CompareAndApply) {
         kestrun_scheme::module::module_define(kestrun_scheme::module::current_module(), KESTRUN_SYM("lis"), a);
         r.push_back(run("(list (procedure? lis) (lis 'e) (heard-in-order))"));
         r.push_back(run("(lis)"));
+        // A listen method needs a target and an event, and checks both.
+        val::Value bar = val::cdr(val::car(val::cdr(kestrun::timing_translator::TimingTranslator().listener_list())));
+        kestrun_scheme::module::module_define(kestrun_scheme::module::current_module(), KESTRUN_SYM("listen-bar"), bar);
+        r.push_back(run("(listen-bar 1)"));
+        r.push_back(run("(listen-bar 1 (vd:make-stream-event '(bar-event)))"));
+        r.push_back(run("(listen-bar (car (vd:get-all-translators)) (vd:make-stream-event '(bar-event)))"));
         return r;
     });
     EXPECT_EQ(out[0], "10#<Listener>");
     EXPECT_EQ(out[1], "(#t #<unspecified> ((t e)))");
     EXPECT_EQ(out[2], "ERROR wrong-number-of-args: Wrong number of arguments to #<Listener>");
+    EXPECT_EQ(out[3], "ERROR misc-error: In procedure Timing_translator::listen_bar: expected a target and an event");
+    EXPECT_EQ(out[4], "ERROR wrong-type-arg: In procedure vd:trampoline: Wrong type argument in position 1 (expecting "
+                      "Translator): 1");
+    EXPECT_EQ(out[5], "ERROR wrong-type-arg: In procedure vd:trampoline: Wrong type argument in position 1 (expecting "
+                      "Translator): #<Translator_creator Timing_translator>");
 }
 
 TEST(KestrunSpanEventListener, Slots) {
