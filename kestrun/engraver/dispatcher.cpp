@@ -271,7 +271,8 @@ Value d_listened_event_classp(const Value* a, std::size_t) {
 Value d_broadcast(const Value* a, std::size_t) {
     Dispatcher* d = dispatcher_arg("vd:broadcast", 1, a[0]);
     if (d == nullptr) return err::Thrown{};
-    if (prob::as_stream_event(a[1]) == nullptr) return err::wrong_type_expecting("vd:broadcast", 2, "Stream_event", a[1]);
+    if (prob::as_stream_event(a[1]) == nullptr)
+        return err::wrong_type_expecting("vd:broadcast", 2, "Stream_event", a[1]);
     if (!d->dispatch(a[1])) return err::Thrown{};
     return val::kUnspecified;
 }

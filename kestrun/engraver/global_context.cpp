@@ -55,9 +55,8 @@ Context* Context::new_global(output_def::OutputDef& odef, context_def::ContextDe
     Context* g = def.instantiate(val::kNil, &part);
     if (g == nullptr) return nullptr;
     add_own_listener(*g, "Context::create_context_from_event", "CreateContext");
-    g->event_source->add_listener(
-        listener::Listener::make(listener::method_procedure("Global_context::prepare", global_context_prepare), g->self),
-        KESTRUN_SYM("Prepare"));
+    Value prepare = listener::method_procedure("Global_context::prepare", global_context_prepare);
+    g->event_source->add_listener(listener::Listener::make(prepare, g->self), KESTRUN_SYM("Prepare"));
     g->events_below->register_as_listener(*g->event_source);
     if (!context_property::apply_property_operations(*g, oldest_first(def.property_ops))) return nullptr;
     Value defaults = odef.lookup_variable(KESTRUN_SYM("property-defaults")).value_or(val::kNil);

@@ -165,13 +165,16 @@ Value MarkTrackingTranslator::listener_list() const {
     thread_local Value list = [] {
         const char* cls = "Mark_tracking_translator";
         return Value::list({
-            translator::listener_entry(cls, "listen_ad_hoc_mark", mark_trampoline<&MarkTrackingTranslator::listen_ad_hoc_mark>),
-            translator::listener_entry(cls, "listen_coda_mark", mark_trampoline<&MarkTrackingTranslator::listen_coda_mark>),
+            translator::listener_entry(cls, "listen_ad_hoc_mark",
+                                       mark_trampoline<&MarkTrackingTranslator::listen_ad_hoc_mark>),
+            translator::listener_entry(cls, "listen_coda_mark",
+                                       mark_trampoline<&MarkTrackingTranslator::listen_coda_mark>),
             translator::listener_entry(cls, "listen_rehearsal_mark",
                                        mark_trampoline<&MarkTrackingTranslator::listen_rehearsal_mark>),
             translator::listener_entry(cls, "listen_section_label",
                                        mark_trampoline<&MarkTrackingTranslator::listen_section_label>),
-            translator::listener_entry(cls, "listen_segno_mark", mark_trampoline<&MarkTrackingTranslator::listen_segno_mark>),
+            translator::listener_entry(cls, "listen_segno_mark",
+                                       mark_trampoline<&MarkTrackingTranslator::listen_segno_mark>),
         });
     }();
     return list;

@@ -364,7 +364,8 @@ Value TimingTranslator::listener_list() const {
     thread_local Value list = [] {
         const char* cls = "Timing_translator";
         return Value::list({
-            translator::listener_entry(cls, "listen_alternative", timing_trampoline<&TimingTranslator::listen_alternative>),
+            translator::listener_entry(cls, "listen_alternative",
+                                       timing_trampoline<&TimingTranslator::listen_alternative>),
             translator::listener_entry(cls, "listen_bar", timing_trampoline<&TimingTranslator::listen_bar>),
             translator::listener_entry(cls, "listen_bar_check", timing_trampoline<&TimingTranslator::listen_bar_check>),
             translator::listener_entry(cls, "listen_fine", timing_trampoline<&TimingTranslator::listen_fine>),

@@ -117,7 +117,9 @@ bool TranslatorGroupImpl::connect_to_context(TranslatorGroup& group, context::Co
     return group.base_connect_to_context(c);
 }
 
-bool TranslatorGroupImpl::disconnect_from_context(TranslatorGroup& group) { return group.base_disconnect_from_context(); }
+bool TranslatorGroupImpl::disconnect_from_context(TranslatorGroup& group) {
+    return group.base_disconnect_from_context();
+}
 
 TranslatorGroup* TranslatorGroup::make(std::unique_ptr<TranslatorGroupImpl> impl) {
     Value v = val::make_foreign<TranslatorGroup>(std::move(impl));
@@ -179,7 +181,9 @@ std::vector<std::pair<std::string, GroupCreator>>& group_kinds() {
 
 } // namespace
 
-void add_group_kind(std::string_view name, GroupCreator creator) { group_kinds().emplace_back(std::string(name), creator); }
+void add_group_kind(std::string_view name, GroupCreator creator) {
+    group_kinds().emplace_back(std::string(name), creator);
+}
 
 TranslatorGroup* get_translator_group(Value name) {
     std::string_view text = val::is_symbol(name) ? val::symbol_name(name) : std::string_view();

@@ -49,7 +49,9 @@ void span_programming_error(Value origin, const std::string& message) {
 
 AudioInstrument* AudioInstrument::make(std::string name) { return make_element<AudioInstrument>(std::move(name)); }
 
-AudioText* AudioText::make(AudioTextType type, std::string text) { return make_element<AudioText>(type, std::move(text)); }
+AudioText* AudioText::make(AudioTextType type, std::string text) {
+    return make_element<AudioText>(type, std::move(text));
+}
 
 AudioText* AudioText::from_markup(AudioTextType type, Value value) {
     Value text = value;

@@ -114,7 +114,8 @@ public:
     Rational beats;
     Rational one_beat;
     std::uint8_t base_moment_clocks = 0;
-    AudioTimeSignature(Rational b, Rational one, std::uint8_t clocks) : beats(b), one_beat(one), base_moment_clocks(clocks) {}
+    AudioTimeSignature(Rational b, Rational one, std::uint8_t clocks)
+        : beats(b), one_beat(one), base_moment_clocks(clocks) {}
 };
 
 class AudioControlChange : public AudioItem {
