@@ -76,7 +76,7 @@ Value apply_nested_group(Value base, const NestedGroup& group) {
 
 } // namespace
 
-Value nalist_to_alist(Value nalist, int count) {
+Value nalist_to_alist(Value nalist, std::int64_t count) {
     if (count == 0) return nalist;
     // Newest-created group first.
     std::vector<NestedGroup> groups;

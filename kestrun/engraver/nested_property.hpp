@@ -4,6 +4,7 @@
 // property store them. Nothing is changed in place: every result is fresh
 // and shares the unchanged tails of its input.
 
+#include <cstdint>
 #include <optional>
 
 #include "scheme/value.hpp"
@@ -34,6 +35,6 @@ Value nested_property_alist(Value alist, Value path, Value value);
 
 // The plain alist that a nested alist stands for; count is the number of
 // entries at its front whose key is not a symbol. 0 with an error pending.
-Value nalist_to_alist(Value nalist, int count);
+Value nalist_to_alist(Value nalist, std::int64_t count);
 
 } // namespace kestrun::nested_property

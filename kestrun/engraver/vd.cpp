@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engraver/bezier.hpp"
+#include "engraver/book.hpp"
 #include "engraver/cli.hpp"
 #include "engraver/context.hpp"
 #include "engraver/context_def.hpp"
@@ -26,6 +27,7 @@
 #include "engraver/pitch.hpp"
 #include "engraver/prob.hpp"
 #include "engraver/program_option.hpp"
+#include "engraver/score.hpp"
 #include "engraver/spring.hpp"
 #include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
@@ -125,6 +127,9 @@ void register_primitives() {
     music_function::register_primitives();
     music_sequence::register_primitives();
     output_def::register_primitives();
+    context_def::register_primitives();
+    score::register_primitives();
+    book::register_primitives();
     parser::define_primitives();
     spring::register_primitives();
     cli::define_primitives();
@@ -134,7 +139,6 @@ void register_primitives() {
     bezier::register_primitives();
     paper_outputter::register_primitives();
     dispatcher::register_primitives();
-    context_def::register_primitives();
     context_property::register_primitives();
     context::register_primitives();
     translator::register_primitives();

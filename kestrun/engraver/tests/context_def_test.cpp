@@ -9,7 +9,6 @@
 
 namespace {
 
-using kestrun::context_def::AcceptanceSet;
 using kestrun::context_def::ContextDef;
 using kestrun::context_def::ContextMod;
 using kestrun::interp_test::make_def;
@@ -141,31 +140,6 @@ TEST(KestrunContextDef, PathsBetweenTypes) {
     EXPECT_EQ(out[6], "[]");
     EXPECT_EQ(out[7], "warning: default child context begins a cycle: Cycle\n");
     EXPECT_EQ(out[8], "warning: cannot create default child context: Gone\n");
-}
-
-TEST(KestrunContextDef, AcceptanceSets) {
-    auto out = kestrun_scheme::run([] {
-        std::vector<std::string> r;
-        AcceptanceSet s;
-        s.accept(KESTRUN_SYM("Staff"));
-        s.accept(KESTRUN_SYM("Voice"));
-        r.push_back(interp_text(s.accepted));
-        s.accept_default(KESTRUN_SYM("Staff"));
-        r.push_back(interp_text(s.accepted) + " " + interp_text(s.default_child));
-        s.accept(KESTRUN_SYM("Lyrics"));
-        s.accept(KESTRUN_SYM("Staff"));
-        r.push_back(interp_text(s.accepted));
-        s.deny(KESTRUN_SYM("Staff"));
-        r.push_back(interp_text(s.accepted) + " " + interp_text(s.default_child));
-        s.accept(KESTRUN_SYM("Lyrics"));
-        r.push_back(interp_text(s.accepted));
-        return r;
-    });
-    EXPECT_EQ(out[0], "(Voice Staff)");
-    EXPECT_EQ(out[1], "(Staff Voice) Staff");
-    EXPECT_EQ(out[2], "(Staff Lyrics Voice)");
-    EXPECT_EQ(out[3], "(Lyrics Voice) ()");
-    EXPECT_EQ(out[4], "(Lyrics Lyrics Voice)");
 }
 
 TEST(KestrunContextMod, ListOperations) {

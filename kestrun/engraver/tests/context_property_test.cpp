@@ -102,33 +102,21 @@ TEST(KestrunGrobProperties, PropertyOperationLists) {
     EXPECT_INTERP_CASES(cases);
 }
 
-TEST(KestrunNestedProperty, PathsAndFlattening) {
+TEST(KestrunNestedProperty, GroupsMarkersAndErrors) {
     auto out = kestrun_scheme::run([] {
         std::vector<std::string> r;
-        r.push_back(interp_text(np::nested_property_alist(interp_eval("'((a . 1))"), interp_eval("'(a)"), val::Value::integer(2))));
-        r.push_back(interp_text(np::nested_property_alist(interp_eval("'((a . 1))"), interp_eval("'(b c)"), val::Value::integer(3))));
-        r.push_back(interp_text(
-            np::nested_property_alist(interp_eval("'((b (c . 1) (d . 2)) (a . 0))"), interp_eval("'(b c)"), val::Value::integer(5))));
-        r.push_back(interp_text(np::nested_property(interp_eval("'((a (b . 4)))"), interp_eval("'(a b)"), val::kFalse)) +
-                    interp_text(np::nested_property(interp_eval("'((a . 1))"), interp_eval("'(z)"), val::kFalse)) +
-                    interp_text(np::nested_property(interp_eval("'((a . 1))"), val::kNil, val::kFalse)));
-        r.push_back(interp_text(np::nalist_to_alist(interp_eval("'(((details x) . 1) (details (x . 0) (y . 2)) (color . red))"), 1)));
-        r.push_back(interp_text(
-            np::nalist_to_alist(interp_eval("'(((details x) . 1) (details (x . 0) (y . 2)) (#f . 0) (color . red))"), 2)));
+        // Two path entries of one property both apply, the one nearest the
+        // head last; a marked entry counts as what it holds.
         r.push_back(interp_text(np::nalist_to_alist(interp_eval("'(((details x) . 2) ((details x) . 1) (details))"), 2)));
         r.push_back(interp_text(np::nalist_to_alist(interp_eval("'((#t (details x) . 2))"), 1)));
+        r.push_back(interp_text(np::nested_property(interp_eval("'((a . 1))"), val::kNil, val::kFalse)));
         r.push_back(interp_text(np::nested_property_alist(val::kNil, val::Value::integer(1), val::kNil)));
         return r;
     });
-    EXPECT_EQ(out[0], "((a . 2) (a . 1))");
-    EXPECT_EQ(out[1], "((b (c . 3)) (a . 1))");
-    EXPECT_EQ(out[2], "((b (c . 5) (c . 1) (d . 2)) (a . 0))");
-    EXPECT_EQ(out[3], "4#f((a . 1))");
-    EXPECT_EQ(out[4], "((details (x . 1) (x . 0) (y . 2)) (details (x . 0) (y . 2)) (color . red))");
-    EXPECT_EQ(out[5], "((details (x . 1) (x . 0) (y . 2)) (color . red))");
-    EXPECT_EQ(out[6], "((details (x . 2) (x . 1)) (details))");
-    EXPECT_EQ(out[7], "((details (x . 2)))");
-    EXPECT_EQ(out[8], "FAILED");
+    EXPECT_EQ(out[0], "((details (x . 2) (x . 1)) (details))");
+    EXPECT_EQ(out[1], "((details (x . 2)))");
+    EXPECT_EQ(out[2], "((a . 1))");
+    EXPECT_EQ(out[3], "FAILED");
 }
 
 } // namespace

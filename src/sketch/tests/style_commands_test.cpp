@@ -57,10 +57,11 @@ TEST(StyleCommands, SwitchesAndResetsWithinABar) {
 }
 
 TEST(StyleCommands, MarkKeysAndColumns) {
-    EXPECT_EQ(markKey("_("), "(");
-    EXPECT_EQ(markKey("\\("), "\\(");
-    EXPECT_EQ(markKey("-\\parenthesize -("), "(");
-    EXPECT_EQ(markKey("-."), "-.");
+    // A string_view names the style-command key; the span-mark key takes a std::string.
+    EXPECT_EQ(markKey(std::string_view("_(")), "(");
+    EXPECT_EQ(markKey(std::string_view("\\(")), "\\(");
+    EXPECT_EQ(markKey(std::string_view("-\\parenthesize -(")), "(");
+    EXPECT_EQ(markKey(std::string_view("-.")), "-.");
     std::vector<std::string> tokens;
     std::int64_t column = 0;
     appendToken("c'4", tokens, column);
