@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engraver/parser/support.hpp"
 #include "engraver/prob.hpp"
 #include "engraver/scm.hpp"
 #include "engraver/warn.hpp"
@@ -55,11 +56,11 @@ AudioText* AudioText::make(AudioTextType type, std::string text) {
 
 AudioText* AudioText::from_markup(AudioTextType type, Value value) {
     Value text = value;
-    Value is_markup = KESTRUN_VD_VAR("markup?");
-    if (Value::is_procedure(is_markup)) {
-        Value r = kestrun_scheme::eval::apply(is_markup, &value, 1);
-        if (r.failed()) return nullptr;
-        if (val::single(r) != val::kFalse) {
+    // A string is its own plain text; other markups go through the library.
+    if (!val::is_string(value)) {
+        Value markup = parser::support::is_markup(value);
+        if (markup.failed()) return nullptr;
+        if (markup == val::kTrue) {
             Value plain = kestrun_scheme::eval::apply(KESTRUN_VD_VAR("markup->string"), &value, 1);
             if (plain.failed()) return nullptr;
             text = val::single(plain);

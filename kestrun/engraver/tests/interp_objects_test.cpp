@@ -57,6 +57,10 @@ TEST(KestrunInterpObjects, TicksAndDynamicSpans) {
         }));
         r.push_back(std::to_string(bad.start_volume) + " " + std::to_string(bad.gain) + " " +
                     std::to_string(bad.duration));
+        using kestrun::midi::audio::AudioText;
+        using kestrun::midi::audio::AudioTextType;
+        r.push_back(AudioText::from_markup(AudioTextType::Lyric, kestrun_scheme::value::Value::str("la"))->text_string +
+                    "|" + AudioText::from_markup(AudioTextType::Lyric, kestrun_scheme::value::Value::integer(5))->text_string);
         return r;
     });
     EXPECT_EQ(out[0], "384 1152 340 -21 2147483647 -2147483648");
@@ -67,6 +71,7 @@ TEST(KestrunInterpObjects, TicksAndDynamicSpans) {
     EXPECT_EQ(out[4], "programming error: invalid start volume: -1.000000\ncontinuing, cross fingers\n"
                       "programming error: end moment (1/2) < start moment (1)\ncontinuing, cross fingers\n");
     EXPECT_EQ(out[5], "0.708661 -0.208661 0.000000");
+    EXPECT_EQ(out[6], "la|");
 }
 
 TEST(KestrunInterpObjects, BadInput) {
