@@ -51,6 +51,11 @@ TEST(KestrunTiming, BarChecksAndAlternatives) {
                         "  (bar-check) (note 1/4) (bar-check)) midi) 'done"));
         r.push_back(run("(set! clock '()) (vd:run-translator (seq (on-score (set-prop 'deprecatedBarCheckSynchronize #t)) "
                         "  (note 1/4) (bar-check) (note 1/4)) midi) (map cadr (clock-in-order))"));
+        // Music after \fine is reported when time moves on; a folded fine is not.
+        r.push_back(run("(define (fine . props) (apply typed 'FineEvent '(event fine-event) (cons 'length (mom 0)) "
+                        "  (cons 'iterator-ctor vd:fine-iterator::constructor) props))"
+                        "(vd:run-translator (seq (note 1/4) (fine) (note 1/4)) midi) 'done"));
+        r.push_back(run("(vd:run-translator (seq (note 1/4) (fine) (fine (cons 'tag 2)) (note 1/4)) midi) 'done"));
         // Alternatives numbered from the bar number of the first one.
         r.push_back(run("(set! clock-properties '(currentBarNumber alternativeNumber)) (set! clock '())"
                         "(define (alternative dir . numbers) (event 'AlternativeEvent 'alternative-event "
@@ -62,7 +67,10 @@ TEST(KestrunTiming, BarChecksAndAlternatives) {
     });
     EXPECT_EQ(out[0], "done | warning: bar check failed at: 1/4\n");
     EXPECT_EQ(out[1], "(#<Mom 0> #<Mom 0> #<Mom 1/4>)");
-    EXPECT_EQ(out[2], "((1 ()) (2 1) (2 3) (3 ()) (3 ()))");
+    EXPECT_EQ(out[2], "done | warning: found music after \\fine\n");
+    EXPECT_EQ(out[3], "done | warning: conflict with event: `fine-event'\nwarning: discarding event: `fine-event'\n"
+                      "warning: found music after \\fine\n");
+    EXPECT_EQ(out[4], "((1 ()) (2 1) (2 3) (3 ()) (3 ()))");
 }
 
 TEST(KestrunMarkTracking, Marks) {
