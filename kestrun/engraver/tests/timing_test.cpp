@@ -51,7 +51,8 @@ TEST(KestrunTiming, BarChecksAndAlternatives) {
                         "  (bar-check) (note 1/4) (bar-check)) midi) 'done"));
         r.push_back(run("(set! clock '()) (vd:run-translator (seq (on-score (set-prop 'deprecatedBarCheckSynchronize #t)) "
                         "  (note 1/4) (bar-check) (note 1/4)) midi) (map cadr (clock-in-order))"));
-        // Music after \fine is reported when time moves on; a folded fine is not.
+        // Music after \fine is reported when time moves on; a second, different
+        // end mark in the same step is discarded.
         r.push_back(run("(define (fine . props) (apply typed 'FineEvent '(event fine-event) (cons 'length (mom 0)) "
                         "  (cons 'iterator-ctor vd:fine-iterator::constructor) props))"
                         "(vd:run-translator (seq (note 1/4) (fine) (note 1/4)) midi) 'done"));
