@@ -1,5 +1,6 @@
 #include "engraver/nested_property.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "scheme/error.hpp"
@@ -23,108 +24,109 @@ std::optional<Value> assoc_tail(Value key, Value alist, Value stop) {
 Value nested_property(Value alist, Value path, Value fallback) {
     Value current = alist;
     for (Value p = path; p.is_pair(); p = cdr(p)) {
-        std::optional<Value> tail = assoc_tail(car(p), current, val::kNil);
-        if (!tail) return fallback;
-        current = cdr(car(*tail));
+        std::optional<Value> t = assoc_tail(car(p), current, val::kNil);
+        if (!t) return fallback;
+        current = cdr(car(*t));
     }
     return current;
 }
 
 Value nested_create_alist(Value path, Value value) {
     if (!path.is_pair()) return value;
-    std::vector<Value> keys;
-    for (Value p = path; p.is_pair(); p = cdr(p)) keys.push_back(car(p));
-    Value out = value;
-    for (std::size_t i = keys.size(); i-- > 0;) out = Value::list({cons(keys[i], out)});
-    return out;
+    return Value::list({cons(car(path), nested_create_alist(cdr(path), value))});
 }
 
 Value partial_list_copy(Value list, Value stop, Value tail) {
     std::vector<Value> items;
-    for (Value l = list; l.is_pair() && l != stop; l = cdr(l)) items.push_back(car(l));
+    for (Value t = list; t.is_pair() && t != stop; t = cdr(t)) items.push_back(car(t));
     return Value::list_with_tail(items.data(), items.size(), tail);
 }
 
 Value nested_property_alist(Value alist, Value path, Value value) {
-    if (!path.is_pair()) return err::wrong_type_expecting("car", 1, "pair", path);
+    if (!path.is_pair()) return err::wrong_type("car", 1, path);
     Value key = car(path);
     Value rest = cdr(path);
     if (!rest.is_pair()) return cons(cons(key, value), alist);
-    std::optional<Value> tail = assoc_tail(key, alist, val::kNil);
-    if (tail) {
-        Value inner = nested_property_alist(cdr(car(*tail)), rest, value);
+    if (std::optional<Value> t = assoc_tail(key, alist, val::kNil)) {
+        Value inner = nested_property_alist(cdr(car(*t)), rest, value);
         if (inner.failed()) return inner;
-        return cons(cons(key, inner), partial_list_copy(alist, *tail, cdr(*tail)));
+        return cons(cons(key, inner), partial_list_copy(alist, *t, cdr(*t)));
     }
-    Value created = nested_create_alist(rest, value);
-    return cons(cons(key, created), alist);
+    return cons(cons(key, nested_create_alist(rest, value)), alist);
 }
+
+namespace {
+
+// The path entries of one property, in the order they are applied.
+struct NestedGroup {
+    Value symbol;
+    std::vector<Value> entries;
+};
+
+// The base alist with every entry of the group applied along its path
+// below the property; 0 with an error pending.
+Value apply_nested_group(Value base, const NestedGroup& group) {
+    Value current = base;
+    for (Value entry : group.entries) {
+        current = nested_property_alist(current, cdr(car(entry)), cdr(entry));
+        if (current.failed()) return current;
+    }
+    return current;
+}
+
+} // namespace
 
 Value nalist_to_alist(Value nalist, std::int64_t count) {
     if (count == 0) return nalist;
-    struct Group {
-        Value key;
-        std::vector<Value> entries; // applied in this order
-    };
-    std::vector<Group> groups; // newest-created first
-    std::vector<Value> output;
-    auto find_group = [&](Value key) -> Group* {
-        for (Group& g : groups)
-            if (val::equal(g.key, key)) return &g;
-        return nullptr;
-    };
-    auto apply_group = [&](const Group& g, Value base) -> Value {
-        Value current = base;
-        for (Value entry : g.entries) {
-            current = nested_property_alist(current, cdr(car(entry)), cdr(entry));
-            if (current.failed()) return current;
-        }
-        return current;
-    };
+    // Newest-created group first.
+    std::vector<NestedGroup> groups;
+    std::vector<Value> out;
     Value rest = nalist;
-    while (count != 0) {
-        if (!rest.is_pair()) return err::wrong_type_expecting("car", 1, "pair", rest);
+    while (count > 0) {
+        if (!rest.is_pair()) return err::wrong_type("car", 1, rest);
         Value entry = car(rest);
         rest = cdr(rest);
-        if (!entry.is_pair()) return err::wrong_type_expecting("car", 1, "pair", entry);
-        bool plain_symbol = false;
-        if (car(entry) == val::kFalse) {
-            // dead entry
+        if (!entry.is_pair()) return err::wrong_type("car", 1, entry);
+        Value key = car(entry);
+        // Only a plain entry under a symbol, unmarked, is not counted.
+        const bool counts = !val::is_symbol(key);
+        if (key == val::kFalse) {
+            --count;
+            continue;
+        }
+        if (key == val::kTrue) {
+            entry = cdr(entry);
+            if (!entry.is_pair()) return err::wrong_type("car", 1, entry);
+            key = car(entry);
+        }
+        if (key.is_pair()) {
+            Value symbol = car(key);
+            auto g = groups.begin();
+            while (g != groups.end() && g->symbol != symbol) ++g;
+            if (g == groups.end()) groups.insert(groups.begin(), NestedGroup{symbol, {entry}});
+            else g->entries.insert(g->entries.begin(), entry);
         } else {
-            bool marked = car(entry) == val::kTrue;
-            if (marked) {
-                entry = cdr(entry);
-                if (!entry.is_pair()) return err::wrong_type_expecting("car", 1, "pair", entry);
-            }
-            Value key = car(entry);
-            if (key.is_pair()) {
-                Value s = car(key);
-                if (Group* g = find_group(s)) {
-                    g->entries.insert(g->entries.begin(), entry);
-                } else {
-                    groups.insert(groups.begin(), Group{s, {entry}});
-                }
+            auto g = groups.begin();
+            while (g != groups.end() && g->symbol != key) ++g;
+            if (g != groups.end()) {
+                NestedGroup group = std::move(*g);
+                groups.erase(g);
+                Value merged = apply_nested_group(cdr(entry), group);
+                if (merged.failed()) return merged;
+                out.push_back(cons(key, merged));
             } else {
-                if (Group* g = find_group(key)) {
-                    Value result = apply_group(*g, cdr(entry));
-                    if (result.failed()) return result;
-                    output.push_back(cons(key, result));
-                    groups.erase(groups.begin() + (g - groups.data()));
-                } else {
-                    output.push_back(entry);
-                }
-                plain_symbol = !marked && val::is_symbol(key);
+                out.push_back(entry);
             }
         }
-        if (!plain_symbol) --count;
+        if (counts) --count;
     }
-    for (const Group& g : groups) {
-        std::optional<Value> base = assoc_tail(g.key, rest, val::kNil);
-        Value result = apply_group(g, base ? cdr(car(*base)) : val::kNil);
-        if (result.failed()) return result;
-        output.push_back(cons(g.key, result));
+    for (const NestedGroup& group : groups) {
+        std::optional<Value> t = assoc_tail(group.symbol, rest, val::kNil);
+        Value merged = apply_nested_group(t ? cdr(car(*t)) : val::kNil, group);
+        if (merged.failed()) return merged;
+        out.push_back(cons(group.symbol, merged));
     }
-    return Value::list_with_tail(output.data(), output.size(), rest);
+    return Value::list_with_tail(out.data(), out.size(), rest);
 }
 
 } // namespace kestrun::nested_property

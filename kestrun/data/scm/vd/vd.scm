@@ -13,6 +13,8 @@
 
 (load-from-path "vd/properties")
 (load-from-path "vd/music")
+(load-from-path "vd/context-properties")
+(load-from-path "vd/timing")
 (load-from-path "vd/music-types")
 (load-from-path "vd/input-values")
 (load-from-path "vd/note-names")
