@@ -120,26 +120,27 @@ private:
 
 // Cancel FluidSynth's default velocity modulators on SFZ voices: the regions' own velocity
 // curves set their level.
+// Made once and never freed: voices of any synthesizer may use them until the process ends.
 const std::vector<fluid_mod_t*>& sfzVelocityMods() {
-    static const std::vector<fluid_mod_t*> mods = [] {
-        std::vector<fluid_mod_t*> made;
+    static const std::vector<fluid_mod_t*>* const mods = [] {
+        auto* made = new std::vector<fluid_mod_t*>();
         if (fluid_mod_t* mod = new_fluid_mod()) {
             fluid_mod_set_source1(mod, FLUID_MOD_VELOCITY, FLUID_MOD_CONCAVE | FLUID_MOD_NEGATIVE);
             fluid_mod_set_source2(mod, FLUID_MOD_NONE, 0);
             fluid_mod_set_dest(mod, GEN_ATTENUATION);
             fluid_mod_set_amount(mod, 0);
-            made.push_back(mod);
+            made->push_back(mod);
         }
         if (fluid_mod_t* mod = new_fluid_mod()) {
             fluid_mod_set_source1(mod, FLUID_MOD_VELOCITY, FLUID_MOD_LINEAR | FLUID_MOD_NEGATIVE);
             fluid_mod_set_source2(mod, FLUID_MOD_VELOCITY, FLUID_MOD_SWITCH | FLUID_MOD_POSITIVE);
             fluid_mod_set_dest(mod, GEN_FILTERFC);
             fluid_mod_set_amount(mod, 0);
-            made.push_back(mod);
+            made->push_back(mod);
         }
         return made;
     }();
-    return mods;
+    return *mods;
 }
 
 LoadedProgram* programOfFont(fluid_sfont_t* font) { return static_cast<LoadedProgram*>(fluid_sfont_get_data(font)); }
