@@ -123,12 +123,13 @@ TEST(EventScheduler, RenderingMixesTracksWithTheirGains) {
     EXPECT_EQ(scheduler.position, 0);
 
     const auto rendered = [&](std::vector<float> gains) {
+        auto own = FluidSynthesizer::make(32, 4096, std::nullopt, nullptr, 44100, 0.5);
+        const int id = own->loadBank(std::filesystem::path(ONDREL_TEST_FIXTURES) / "looped-sines.sf2", false, false);
+        for (int channel : {0, 1}) own->selectProgram(channel, id, 0, 0);
         EventScheduler fresh({trackOf({scheduledNote(0, 1)}, 0), trackOf({scheduledNote(0, 1, 7200)}, 1)}, 32, 4096, 44100);
         std::vector<float> out(2048);
         std::vector<float> other(2048);
-        fresh.render(2048, *synth, gains, out, other);
-        synth->allSoundsOff(0);
-        synth->allSoundsOff(1);
+        fresh.render(2048, *own, gains, out, other);
         return out;
     };
     const std::vector<float> both = rendered({1, 1});
