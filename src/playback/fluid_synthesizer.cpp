@@ -179,6 +179,8 @@ void FluidSynthesizer::growBuffers(std::int64_t frames) {
     fxTable_.clear();
     for (auto& buffer : scratch_) table_.push_back(buffer.data());
     for (auto& buffer : fxScratch_) fxTable_.push_back(buffer.data());
+    direct_.assign(table_.size(), nullptr);
+    directFx_.assign(fxTable_.size(), nullptr);
     capacity_ = frames;
 }
 
@@ -301,19 +303,23 @@ void FluidSynthesizer::renderGroups(std::int64_t frames, float* const* left, flo
     if (synth_ == nullptr) return;
     growBuffers(frames);
     const auto count = static_cast<std::size_t>(frames);
-    for (auto& buffer : scratch_) std::fill_n(buffer.begin(), count, 0.0F);
-    for (auto& buffer : fxScratch_) std::fill_n(buffer.begin(), count, 0.0F);
-    fluid_synth_process(synth_, static_cast<int>(frames), static_cast<int>(fxTable_.size()), fxTable_.data(),
-                        static_cast<int>(table_.size()), table_.data());
-    for (std::int64_t t = 0; t < trackCount; ++t) {
-        std::copy_n(scratch_[static_cast<std::size_t>(2 * t)].begin(), count, left[t]);
-        std::copy_n(scratch_[static_cast<std::size_t>(2 * t + 1)].begin(), count, right[t]);
+    // FluidSynth adds into the buffers it is given: the tracks' own buffers, zeroed, take the
+    // dry output directly; groups beyond the tracks and the chorus go to scratch buffers.
+    for (std::size_t g = 0; g < static_cast<std::size_t>(audioGroups); ++g) {
+        const bool track = g < static_cast<std::size_t>(trackCount);
+        direct_[2 * g] = track ? left[g] : table_[2 * g];
+        direct_[2 * g + 1] = track ? right[g] : table_[2 * g + 1];
     }
-    if (roomLeft == nullptr || roomRight == nullptr) return;
-    if (room_ != Room::off && roomFed_) {
-        std::copy_n(fxScratch_[0].begin(), count, roomLeft);
-        std::copy_n(fxScratch_[1].begin(), count, roomRight);
-    } else {
+    const bool room = roomLeft != nullptr && roomRight != nullptr;
+    directFx_[0] = room ? roomLeft : fxTable_[0];
+    directFx_[1] = room ? roomRight : fxTable_[1];
+    directFx_[2] = fxTable_[2];
+    directFx_[3] = fxTable_[3];
+    for (float* buffer : direct_) std::fill_n(buffer, count, 0.0F);
+    for (float* buffer : directFx_) std::fill_n(buffer, count, 0.0F);
+    fluid_synth_process(synth_, static_cast<int>(frames), static_cast<int>(directFx_.size()), directFx_.data(),
+                        static_cast<int>(direct_.size()), direct_.data());
+    if (room && !(room_ != Room::off && roomFed_)) {
         std::fill_n(roomLeft, count, 0.0F);
         std::fill_n(roomRight, count, 0.0F);
     }

@@ -164,6 +164,9 @@ private:
     std::vector<float*> table_;
     std::vector<std::vector<float>> fxScratch_;
     std::vector<float*> fxTable_;
+    // The buffers of one rendered segment as FluidSynth takes them.
+    std::vector<float*> direct_;
+    std::vector<float*> directFx_;
     Room room_ = Room::off;
     bool roomFed_ = false;
     std::int64_t capacity_ = 0;

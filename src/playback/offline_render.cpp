@@ -40,8 +40,6 @@ std::map<std::string, std::vector<sketch::PedalEvent>> OfflineRender::pedalsByTr
 OfflineRender::Audio OfflineRender::render(const sketch::Performance& performance,
                                            const std::optional<std::filesystem::path>& soundsFolder,
                                            const InstrumentLibrary& library, double sampleRate, double maxReleaseSeconds) {
-    const auto synth = FluidSynthesizer::make(32, 4096, std::string("fdn"), SFZProgramCache::shared(), sampleRate, 0.88);
-
     Audio audio;
     std::vector<SoundingTrack> sounding;
     std::set<std::string> seen;
@@ -69,10 +67,17 @@ OfflineRender::Audio OfflineRender::render(const sketch::Performance& performanc
     }
     const auto notes = notesByTrack(performance);
     const auto pedals = pedalsByTrack(performance);
+    // Output pairs for the sounding tracks only, and a reverb unit only when the room has
+    // one: the audio is the same as with all 32 pairs and a silent reverb, made faster.
+    std::int64_t pairs = 1;
+    while (pairs < static_cast<std::int64_t>(sounding.size())) pairs *= 2;
+    const std::optional<std::string> reverb =
+        library.store.room == Room::off ? std::nullopt : std::optional<std::string>("fdn");
+    const auto synth = FluidSynthesizer::make(pairs, 4096, reverb, SFZProgramCache::shared(), sampleRate, 0.88);
     synth->setRoom(library.store.room);
 
     std::vector<EventScheduler::TrackInput> inputs;
-    std::vector<float> gains(32, 0.0F);
+    std::vector<float> gains(static_cast<std::size_t>(pairs), 0.0F);
     double longestRelease = 0;
     for (std::size_t i = 0; i < sounding.size(); ++i) {
         const SoundSource& source = sounding[i].source;
