@@ -115,7 +115,7 @@ TEST(PlaybackEngine, SoundsAndFallbacks) {
     EXPECT_EQ(engine->resolved().at("solo"), PlaybackEngine::pianoSource());
     EXPECT_EQ(engine->box()->synth->loadedBanks(), before);
     // Nothing of the failed program is kept: the next preparation tries it again.
-    EXPECT_EQ(SFZProgramCache::shared()->heldCount(), 0);
+    EXPECT_FALSE(SFZProgramCache::shared()->isReady(broken));
 }
 
 TEST(PlaybackEngine, WantedSoundsAndExtraSounds) {
@@ -373,6 +373,34 @@ TEST(PlaybackEngine, MetronomeClick) {
     engine->start(0);
     engine->startClick({0.5, 0.5, 4, 0});
     EXPECT_FALSE(clickRun());
+}
+
+TEST(PlaybackEngine, SampleProgramsWarmAhead) {
+    ScratchFolder folder;
+    folder.write("tone.wav", wavFile(1, 1, 44100, 16, sineData16(4410, 440, 44100, 0.5)));
+    const auto program = folder.write("warm.sfz", "<region> sample=tone.wav");
+    LibraryStore store = LibraryStore::builtIn();
+    store.entry = [program](const sketch::Instrument& instrument) -> std::optional<LibraryStore::Entry> {
+        if (instrument.name != "oboe") return std::nullopt;
+        return LibraryStore::Entry::chosen(SoundSource::sfz(program, 0, false, 0.2, 0));
+    };
+    EngineRig rig;
+    const auto engine = rig.offline();
+    engine->setLibrary(InstrumentLibrary(store));
+    const std::vector<sketch::PerformedNote> notes{engineNote("a", "oboe", 0, 1), engineNote("b", "oboe", 0, 1),
+                                                   engineNote("c", "flute", 0, 1)};
+    EXPECT_EQ(engine->soundsStillLoading(notes), std::vector<std::string>{"oboe"});
+    engine->prepareSamplePrograms(notes);
+    EXPECT_EQ(rig.runner->runPending(), 1U);
+    EXPECT_TRUE(engine->soundsStillLoading(notes).empty());
+}
+
+TEST(HeldQuantiser, ClickBeatsLaterOn) {
+    using B = sketch::HeldQuantiser::ClickBeats;
+    EXPECT_EQ((B{0.5, 0.5, 4, 0}.advanced(1.3)), (B{0.5 + 2 * 0.5 - 1.3, 0.5, 4, 2}));
+    EXPECT_EQ((B{0.5, 0.5, 4, 0}.advanced(0.2)), (B{0.3, 0.5, 4, 0}));
+    EXPECT_EQ((B{0.5, 0.5, 0, 3}.advanced(1.3)).beatsPerBar, 1);
+    EXPECT_EQ((B{0.5, 0, 4, 1}.advanced(2)), (B{-1.5, 0, 4, 1}));
 }
 
 TEST(PlaybackEngine, SecondSampleBankLoadedMidSongKeepsTheFirstTracksSound) {
