@@ -105,12 +105,14 @@ void offlineRender(benchmark::State& state, const playback::InstrumentLibrary& l
 void BM_OfflineRenderBuiltIn(benchmark::State& state) { offlineRender(state, playback::InstrumentLibrary::builtIn()); }
 BENCHMARK(BM_OfflineRenderBuiltIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool generalMidiBankMissing(benchmark::State& state) {
+    if (std::filesystem::exists(generalMidiBank)) return false;
+    state.SkipWithError("TimGM6mb is not installed");
+    return true;
+}
+
 void BM_OfflineRenderGeneralMidi(benchmark::State& state) {
-    if (!std::filesystem::exists(generalMidiBank)) {
-        state.SkipWithError("TimGM6mb is not installed");
-        return;
-    }
-    offlineRender(state, generalMidiLibrary());
+    if (!generalMidiBankMissing(state)) offlineRender(state, generalMidiLibrary());
 }
 BENCHMARK(BM_OfflineRenderGeneralMidi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,20 +143,13 @@ void BM_OfflineEngineBuiltIn(benchmark::State& state) { offlineEngine(state, pla
 BENCHMARK(BM_OfflineEngineBuiltIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OfflineEngineGeneralMidi(benchmark::State& state) {
-    if (!std::filesystem::exists(generalMidiBank)) {
-        state.SkipWithError("TimGM6mb is not installed");
-        return;
-    }
-    offlineEngine(state, generalMidiLibrary());
+    if (!generalMidiBankMissing(state)) offlineEngine(state, generalMidiLibrary());
 }
 BENCHMARK(BM_OfflineEngineGeneralMidi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The fluidsynth program, when installed, rendering the piece's MIDI file through TimGM6mb.
 void BM_FluidsynthProgramGeneralMidi(benchmark::State& state) {
-    if (!std::filesystem::exists(generalMidiBank)) {
-        state.SkipWithError("TimGM6mb is not installed");
-        return;
-    }
+    if (generalMidiBankMissing(state)) return;
     const sketch::Performance performance = playback::InstrumentLibrary::builtIn().performance(piece());
     const output::MidiExport midi =
         output::MidiFileWriter::exportSong(piece(), performance.notes, performance.timeline, performance.pedals, "Bench");

@@ -46,28 +46,16 @@ std::optional<FluidSynthesizer::Failure> PlaybackEngine::startNotesNow(const Not
                                            [&](const auto& entry) { return entry.first.channel == channel; });
             if (!inUse) synth.allSoundsOff(channel);
         }
-        const std::optional<int> font = source.bankFile ? synth.fontID(*source.bankFile) : std::nullopt;
-        if (!font) return FluidSynthesizer::Failure::call("bank not loaded");
-        const bool drums = notes.front().kind == sketch::TrackKind::drums;
+        TrackDraft draft;
+        draft.index = index;
+        draft.track = track;
+        draft.source = source;
+        draft.drums = notes.front().kind == sketch::TrackKind::drums;
         try {
-            for (std::int64_t k = 0; k < plan.channelCount; ++k) {
-                const std::int64_t channel = 32 * k + index;
-                if (drums) {
-                    synth.setChannelType(channel, true);
-                    synth.deactivateTuning(channel);
-                    drumChannels_.insert(channel);
-                } else {
-                    synth.setChannelType(channel, false);
-                    synth.activateKeyTuning(channel, plan.tables.at(static_cast<std::size_t>(k)));
-                    drumChannels_.erase(channel);
-                }
-                synth.selectProgram(channel, *font, source.bank, source.program);
-                channelsInUse_.insert(channel);
-            }
+            selectPrograms(draft, plan, synth);
         } catch (const FluidSynthesizer::Failure& failure) {
             return failure;
         }
-        lastPlans_[track] = plan;
         pushMix();
         for (std::size_t n = 0; n < notes.size(); ++n) {
             const Voice voice{32 * plan.channelOfNote[n] + index, plan.keyOfNote[n]};
@@ -79,16 +67,21 @@ std::optional<FluidSynthesizer::Failure> PlaybackEngine::startNotesNow(const Not
     return std::nullopt;
 }
 
+std::shared_ptr<RenderBox> PlaybackEngine::liveBox() {
+    try {
+        std::shared_ptr<RenderBox> box = renderBox();
+        startOutput(box);
+        return box;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 void PlaybackEngine::audition(const std::vector<PerformedNote>& notes) {
     if (notes.empty() || playing_) return;
     stopAudition();
-    std::shared_ptr<RenderBox> box;
-    try {
-        box = renderBox();
-        startOutput(box);
-    } catch (...) {
-        return;
-    }
+    const std::shared_ptr<RenderBox> box = liveBox();
+    if (!box) return;
     const NotesByTrack grouped = groupedByTrack(notes);
     std::vector<Wanted> wantedList = auditionWanted(grouped);
     try {
@@ -170,13 +163,8 @@ std::optional<HeldNote> PlaybackEngine::holdNotes(const std::vector<PerformedNot
 
 std::optional<HeldNote> PlaybackEngine::holdNotes(const std::vector<PerformedNote>& notes, bool uncapped) {
     if (notes.empty() || playing_) return std::nullopt;
-    std::shared_ptr<RenderBox> box;
-    try {
-        box = renderBox();
-        startOutput(box);
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::shared_ptr<RenderBox> box = liveBox();
+    if (!box) return std::nullopt;
     const std::int64_t id = nextHeldID_++;
     const NotesByTrack grouped = groupedByTrack(notes);
     std::vector<Wanted> wantedList = auditionWanted(grouped);
@@ -273,13 +261,8 @@ void PlaybackEngine::startClick(const sketch::HeldQuantiser::ClickBeats& beats) 
     clickLoading_.reset();
     endClick();
     if (playing_) return;
-    std::shared_ptr<RenderBox> box;
-    try {
-        box = renderBox();
-        startOutput(box);
-    } catch (...) {
-        return;
-    }
+    const std::shared_ptr<RenderBox> box = liveBox();
+    if (!box) return;
     const sketch::Instrument kit = sketch::Instrument::standardKit();
     const std::vector<PerformedNote> notes{
         PerformedNote("(click)", "Click", sketch::TrackKind::drums, kit, 0, 0.06, 3700, 50),

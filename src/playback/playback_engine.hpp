@@ -364,6 +364,8 @@ private:
                     const std::shared_ptr<RenderBox>& box, const PlaybackCompletion& done);
     void retireOthers(const std::vector<SoundSource>& keep, const std::shared_ptr<FluidSynthesizer>& synth);
 
+    // The render box with the output running, for live sounds; none when either fails.
+    std::shared_ptr<RenderBox> liveBox();
     std::vector<Wanted> auditionWanted(const std::map<std::string, std::vector<sketch::PerformedNote>>& grouped) const;
     std::optional<FluidSynthesizer::Failure> startNotesNow(
         const std::map<std::string, std::vector<sketch::PerformedNote>>& grouped,

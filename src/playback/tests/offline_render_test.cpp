@@ -25,15 +25,11 @@ sketch::Performance smallSong(const InstrumentLibrary& library) {
 }
 
 double zeroCrossingRate(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    int crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i) crossings += samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
-    return crossings * 44100.0 / static_cast<double>(to - from);
+    return zeroCrossingHz(samples, from, to, 44100);
 }
 
 double energyOf(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    double sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-    return sum;
+    return energy(samples.data() + from, to - from);
 }
 
 TEST(OfflineRender, SmallSongToWav) {

@@ -426,10 +426,7 @@ TEST(PlaybackEngine, SecondSampleBankLoadedMidSongKeepsTheFirstTracksSound) {
     rig.settle();
     EXPECT_EQ(engine->box()->synth->loadedBanks().size(), 2U);
     const RenderedAudio after = engine->renderOffline(0.5);
-    std::vector<float> mono = after.left;
-    int crossings = 0;
-    for (std::size_t i = 1; i < mono.size(); ++i) crossings += mono[i - 1] < 0 && mono[i] >= 0 ? 1 : 0;
-    EXPECT_NEAR(crossings * 2.0, 440, 6);
+    EXPECT_NEAR(zeroCrossingHz(after.left, 0, after.left.size(), 44100), 440, 2);
 }
 
 } // namespace

@@ -97,6 +97,31 @@ inline std::string sineData16(std::size_t frames, double hz, std::uint32_t rate,
     return data;
 }
 
+inline double energy(const float* samples, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return sum;
+}
+
+// The frequency of a signal from its upward zero crossings between two frames.
+inline double zeroCrossingHz(const std::vector<float>& samples, std::size_t from, std::size_t to, double rate) {
+    std::optional<double> first;
+    double last = 0;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+            if (!first) {
+                first = at;
+            } else {
+                ++crossings;
+                last = at;
+            }
+        }
+    }
+    return first && crossings > 0 ? crossings * rate / (last - *first) : 0;
+}
+
 } // namespace ondrel::playback
 
 #include <FLAC/stream_encoder.h>

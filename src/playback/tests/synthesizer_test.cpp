@@ -12,31 +12,6 @@ namespace {
 
 const std::filesystem::path sinesBank = std::filesystem::path(ONDREL_TEST_FIXTURES) / "looped-sines.sf2";
 
-double energy(const float* samples, std::size_t count) {
-    double sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-    return sum;
-}
-
-// The frequency of a signal from its upward zero crossings.
-double zeroCrossingHz(const std::vector<float>& samples, std::size_t from, std::size_t to, double rate) {
-    std::optional<double> first;
-    double last = 0;
-    int crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if (samples[i - 1] < 0 && samples[i] >= 0) {
-            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
-            if (!first) {
-                first = at;
-            } else {
-                ++crossings;
-                last = at;
-            }
-        }
-    }
-    return first && crossings > 0 ? crossings * rate / (last - *first) : 0;
-}
-
 // Renders every track of the synthesizer into pairs of `frames` samples.
 struct Pairs {
     std::vector<std::vector<float>> left;

@@ -58,24 +58,20 @@ std::optional<PlayheadMark> Performance::mark(double at) const {
 Performance Performance::starting(double at) const {
     if (at <= 0) return *this;
     Performance cut;
-    for (const PerformedNote& note : notes) {
-        const double end = note.startSeconds + note.durationSeconds;
-        if (!(end > at)) continue;
-        const double from = std::max(note.startSeconds, at);
-        PerformedNote kept = note;
-        kept.startSeconds = from - at;
-        kept.durationSeconds = end - from;
-        cut.notes.push_back(std::move(kept));
-    }
-    for (const PlayheadMark& m : timeline) {
-        const double end = m.startSeconds + m.durationSeconds;
-        if (!(end > at)) continue;
-        const double from = std::max(m.startSeconds, at);
-        PlayheadMark kept = m;
-        kept.startSeconds = from - at;
-        kept.durationSeconds = end - from;
-        cut.timeline.push_back(kept);
-    }
+    // Keeps what ends after the cut, clipped to start there and moved to begin at 0.
+    const auto cutInto = [at](const auto& items, auto& into) {
+        for (const auto& item : items) {
+            const double end = item.startSeconds + item.durationSeconds;
+            if (!(end > at)) continue;
+            const double from = std::max(item.startSeconds, at);
+            auto kept = item;
+            kept.startSeconds = from - at;
+            kept.durationSeconds = end - from;
+            into.push_back(std::move(kept));
+        }
+    };
+    cutInto(notes, cut.notes);
+    cutInto(timeline, cut.timeline);
     std::set<std::string> held;
     for (const PedalEvent& pedal : pedals) {
         if (pedal.seconds > at) continue;
