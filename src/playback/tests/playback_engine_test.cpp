@@ -405,10 +405,7 @@ TEST(HeldQuantiser, ClickBeatsLaterOn) {
 
 TEST(PlaybackEngine, SecondSampleBankLoadedMidSongKeepsTheFirstTracksSound) {
     ScratchFolder folder;
-    folder.write("a440.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 440, 44100, 0.5), std::pair<std::uint32_t, std::uint32_t>{0, 44099}));
-    folder.write("a880.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 880, 44100, 0.5), std::pair<std::uint32_t, std::uint32_t>{0, 44099}));
-    const auto low = folder.write("low.sfz", "<region> sample=a440.wav pitch_keycenter=69");
-    const auto high = folder.write("high.sfz", "<region> sample=a880.wav pitch_keycenter=69");
+    const auto [low, high] = twoPitchPrograms(folder);
     LibraryStore store = LibraryStore::builtIn();
     store.entry = [low, high](const sketch::Instrument& instrument) -> std::optional<LibraryStore::Entry> {
         return LibraryStore::Entry::chosen(SoundSource::sfz(instrument.name == "flute" ? low : high, 0, false, 0.2, 0));

@@ -97,6 +97,15 @@ inline std::string sineData16(std::size_t frames, double hz, std::uint32_t rate,
     return data;
 }
 
+// Two SFZ programs whose key 69 sounds a looped sine: low.sfz at 440 Hz, high.sfz at 880 Hz.
+inline std::pair<std::filesystem::path, std::filesystem::path> twoPitchPrograms(const ScratchFolder& folder) {
+    const auto loop = std::pair<std::uint32_t, std::uint32_t>{0, 44099};
+    folder.write("a440.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 440, 44100, 0.5), loop));
+    folder.write("a880.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 880, 44100, 0.5), loop));
+    return {folder.write("low.sfz", "<region> sample=a440.wav pitch_keycenter=69"),
+            folder.write("high.sfz", "<region> sample=a880.wav pitch_keycenter=69")};
+}
+
 inline double energy(const float* samples, std::size_t count) {
     double sum = 0;
     for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];

@@ -119,10 +119,7 @@ TEST(FluidSynthesizer, BanksLoadOnceAndUnloadWhenSilent) {
 
 TEST(FluidSynthesizer, LoadingAnotherBankKeepsTheChannelsSounds) {
     ScratchFolder folder;
-    folder.write("a440.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 440, 44100, 0.5), std::pair<std::uint32_t, std::uint32_t>{0, 44099}));
-    folder.write("a880.wav", wavFile(1, 1, 44100, 16, sineData16(44100, 880, 44100, 0.5), std::pair<std::uint32_t, std::uint32_t>{0, 44099}));
-    const auto low = folder.write("low.sfz", "<region> sample=a440.wav pitch_keycenter=69");
-    const auto high = folder.write("high.sfz", "<region> sample=a880.wav pitch_keycenter=69");
+    const auto [low, high] = twoPitchPrograms(folder);
     auto synth = FluidSynthesizer::make(1, 8192, std::nullopt, std::make_shared<SFZProgramCache>(1 << 30), 44100, 0.5);
     const int first = synth->loadBank(low, false, false);
     synth->selectProgram(0, first, 0, 0);
