@@ -35,8 +35,7 @@ std::vector<PerformedNote> Audition::notes(const Song& song, const Track& track,
     const auto [bars, total] = PerformanceBuilder::schedule(song);
     for (const PerformanceBuilder::ScheduledBar& scheduled : bars) {
         if (scheduled.played.printed != bar) continue;
-        const double at = scheduled.start + scheduled.secondsAtWholes(static_cast<double>(onset.numerator) /
-                                                                      static_cast<double>(onset.denominator));
+        const double at = scheduled.start + scheduled.secondsAtWholes(onset.value());
         velocity = Dynamics::timeline(track, song, bars, total).velocity(at);
         break;
     }

@@ -9,8 +9,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-double levelWholes(const Fraction& f) { return static_cast<double>(f.numerator) / static_cast<double>(f.denominator); }
-
 struct NamedMark {
     double position = 0;
     std::string word;
@@ -39,7 +37,7 @@ DynamicLevels::DynamicLevels(const Track& track) {
         const auto walk = [&](const std::vector<Event>& events, std::int64_t voice, Fraction onset) {
             for (std::size_t e = 0; e < events.size(); ++e) {
                 const Event& event = events[e];
-                const double p = barStart + levelWholes(onset);
+                const double p = barStart + onset.value();
                 const Key key{bar.number, voice, static_cast<std::int64_t>(e)};
                 positions.emplace_back(p, key);
                 onsets[{bar.number, voice, 0}].emplace_back(onset, static_cast<std::int64_t>(e));
@@ -56,7 +54,7 @@ DynamicLevels::DynamicLevels(const Track& track) {
         walk(bar.events, 0, Fraction::zero());
         for (std::size_t v = 0; v < bar.voices.size(); ++v)
             walk(bar.voices[v].events, static_cast<std::int64_t>(v) + 1, bar.voices[v].onset);
-        barStart += levelWholes(bar.length());
+        barStart += bar.length().value();
     }
     std::stable_sort(cues.begin(), cues.end(),
                      [](const Dynamics::TimedCue& a, const Dynamics::TimedCue& b) { return a.first < b.first; });

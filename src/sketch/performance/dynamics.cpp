@@ -10,8 +10,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-double fractionAsDouble(const Fraction& f) { return static_cast<double>(f.numerator) / static_cast<double>(f.denominator); }
-
 // The mark without a leading direction prefix (when something follows it).
 std::string_view withoutDirection(std::string_view text) {
     if (text.size() > 1 && (text.front() == '-' || text.front() == '^' || text.front() == '_')) text.remove_prefix(1);
@@ -114,7 +112,7 @@ void Dynamics::collectCues(const std::vector<Event>& events, const PerformanceBu
                            const Fraction& onset, std::vector<TimedCue>& into) {
     Fraction running = onset;
     for (const Event& event : events) {
-        const double time = bar.start + bar.secondsAtWholes(fractionAsDouble(running));
+        const double time = bar.start + bar.secondsAtWholes(running.value());
         for (const std::string& mark : event.marks)
             if (auto c = cue(mark)) into.emplace_back(time, *c);
         if (event.duration) running = running + event.duration->length() * event.scale;

@@ -17,8 +17,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-double wholesAsDouble(const Fraction& f) { return static_cast<double>(f.numerator) / static_cast<double>(f.denominator); }
-
 // A sounding note under construction.
 struct OpenNote {
     double start = 0;
@@ -215,12 +213,12 @@ private:
             double start = 0;
             double seconds = 0;
             if (ramping) {
-                const double from = bar.curve.seconds(4 * wholesAsDouble(onset));
+                const double from = bar.curve.seconds(4 * onset.value());
                 start = bar.start + from;
-                seconds = bar.curve.seconds(4 * wholesAsDouble(end)) - from;
+                seconds = bar.curve.seconds(4 * end.value()) - from;
             } else {
-                start = bar.start + wholesAsDouble(firstOnset) * bar.secondsPerWhole + steadySum;
-                seconds = wholesAsDouble(length) * bar.secondsPerWhole;
+                start = bar.start + firstOnset.value() * bar.secondsPerWhole + steadySum;
+                seconds = length.value() * bar.secondsPerWhole;
                 steadySum += seconds;
             }
             readPedalMarks(event, start);
@@ -278,7 +276,7 @@ private:
                 const double share = event.duration && event.duration->dots > 0 ? 2.0 / 3.0 : 0.5;
                 g = share * seconds / count;
             } else {
-                const double at = wholesAsDouble(onset);
+                const double at = onset.value();
                 const double thirtySecond = bar.secondsAtWholes(at + 1.0 / 32) - bar.secondsAtWholes(at);
                 g = std::min(seconds * 0.5 / count, thirtySecond);
             }
@@ -312,12 +310,12 @@ private:
                                                            resolution.articulation,
                                                            resolution.shortened,
                                                            resolution.unfolded,
-                                                           wholesAsDouble(length),
+                                                           length.value(),
                                                            line_,
                                                            slurredBefore && !graceSounded && pitches.size() == 1};
             if (held != tied_.end()) {
                 note.length += seconds;
-                note.wholes += wholesAsDouble(length);
+                note.wholes += length.value();
                 tied_.erase(held);
             }
             bool ties = false;

@@ -10,10 +10,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-double fractionValue(const Fraction& f) {
-    return static_cast<double>(f.numerator) / static_cast<double>(f.denominator);
-}
-
 std::vector<TempoMap::Event> tempoEventsOfBar(const Form& form, const PlayedBar& bar) {
     std::vector<TempoMap::Event> events;
     const Section& section = form.sections.at(static_cast<std::size_t>(bar.section));
@@ -52,7 +48,7 @@ double TempoMap::beats(const Form& form, const PlayedBar& bar) {
             length = Fraction(meter.numerator, meter.denominator);
         }
     }
-    return fractionValue(*length) * 4;
+    return length->value() * 4;
 }
 
 std::vector<TempoCurve> TempoMap::curves(const Form& form) {
