@@ -277,7 +277,9 @@ std::uint8_t load_and_report(const std::string& file, bool into_vd) {
 
 std::span<const LongOption> option_table() { return OPTIONS; }
 
-std::string version_banner() { return "Kestrun 2.26.0"; }
+// The language version in parentheses at the end is what the application reads to know
+// which ViruDaza this engraver accepts.
+std::string version_banner() { return "Kestrun 2.26.0 (ViruDaza 2.26.0)"; }
 
 std::string usage_text() {
     return std::string("Usage: kestrun [OPTION]... FILE...\n\n") + "Typeset music and/or produce MIDI from FILE.\n\n" +

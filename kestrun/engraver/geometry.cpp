@@ -73,6 +73,16 @@ Drul<double> drul_from_value(Value v, Drul<double> dflt) {
     return dflt;
 }
 
+CosSin degrees_cos_sin(double a) {
+    if (std::fabs(a) >= 360) a = std::fmod(a, 360);
+    if (a <= -180) a += 360;
+    else if (a > 180) a -= 360;
+    constexpr double PI = 3.141592653589793;
+    double c = a > 0 ? std::sin((90 - a) * PI / 180) : std::sin((90 + a) * PI / 180);
+    double folded = a > 90 ? 180 - a : (a < -90 ? -180 - a : a);
+    return {c, std::sin(folded * PI / 180)};
+}
+
 bool is_number_pair(Value v) { return v.is_pair() && num::is_number(val::car(v)) && num::is_number(val::cdr(v)); }
 
 } // namespace kestrun::geometry

@@ -23,12 +23,25 @@ struct Interval {
 
     bool is_empty() const { return low > high; }
     bool operator==(const Interval&) const = default;
+    // The left end for a negative direction, the right end otherwise.
+    double& at(int dir) { return dir < 0 ? low : high; }
+    double at(int dir) const { return dir < 0 ? low : high; }
 
     // A pair of reals (a part that is not real counts as 0); anything else
     // gives the empty interval.
     static Interval from_value(Value v);
     // A new pair of two inexact reals.
     static Value to_value(const Interval& i);
+};
+
+// An X extent and a Y extent; axis 0 is X, axis 1 is Y.
+struct Box {
+    Interval x;
+    Interval y;
+
+    bool operator==(const Box&) const = default;
+    Interval& operator[](int axis) { return axis == 0 ? x : y; }
+    const Interval& operator[](int axis) const { return axis == 0 ? x : y; }
 };
 
 struct Offset {
@@ -58,5 +71,15 @@ Drul<double> drul_from_value(Value v, Drul<double> dflt);
 
 // A pair whose car and cdr are both numbers.
 bool is_number_pair(Value v);
+
+// Cosine and sine of an angle in degrees, with exact 0 and +-1 at every
+// multiple of 90 degrees: the angle is brought into (-180, 180], the cosine
+// is taken as the sine of 90 -+ a, and the sine's angle is folded into
+// [-90, 90].
+struct CosSin {
+    double cos;
+    double sin;
+};
+CosSin degrees_cos_sin(double degrees);
 
 } // namespace kestrun::geometry

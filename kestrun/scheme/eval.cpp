@@ -188,6 +188,99 @@ inline Value read_global(compile::GlobalRef* ref) {
     return resolve_global(ref);
 }
 
+// The value of an argument node: constants and plain local variables are
+// read here, anything else through eval_node.
+inline Value eval_operand(Node* n, Frame& f) {
+    switch (n->kind) {
+    case Kind::Const: return n->value;
+    case Kind::Local: {
+        VarInfo* var = n->var;
+        Value w = f.slots[var->slot];
+        if (!var->boxed && w != kUndefined) return w;
+        return read_var(var, w);
+    }
+    case Kind::Global: return read_global(n->ref);
+    default: return eval_node(n, f);
+    }
+}
+
+inline bool both_fixnums(const Value* a) { return (a[0].bits & a[1].bits & 1) != 0; }
+
+// The common case of a marked primitive; false when the arguments need the
+// primitive itself (other kinds of value, a wrong count, an error to raise).
+inline bool fast_primitive(std::uint8_t op, const Value* a, std::size_t n, Value& out) {
+    if (n == 2) {
+        switch (op) {
+        case FAST_ADD:
+        case FAST_SUB: {
+            if (!both_fixnums(a)) return false;
+            std::int64_t x = a[0].fixnum_value();
+            std::int64_t y = a[1].fixnum_value();
+            std::int64_t r = op == FAST_ADD ? x + y : x - y;
+            if (!Value::fits_fixnum(r)) return false;
+            out = Value::fixnum(r);
+            return true;
+        }
+        case FAST_LT:
+        case FAST_GT:
+        case FAST_LE:
+        case FAST_GE:
+        case FAST_NUM_EQ: {
+            if (!both_fixnums(a)) return false;
+            std::int64_t x = a[0].fixnum_value();
+            std::int64_t y = a[1].fixnum_value();
+            bool r = op == FAST_LT ? x < y : op == FAST_GT ? x > y : op == FAST_LE ? x <= y : op == FAST_GE ? x >= y : x == y;
+            out = Value::boolean(r);
+            return true;
+        }
+        case FAST_EQ: out = Value::boolean(a[0] == a[1]); return true;
+        case FAST_CHAR_EQ:
+            if (!a[0].is_char() || !a[1].is_char()) return false;
+            out = Value::boolean(a[0] == a[1]);
+            return true;
+        case FAST_VECTOR_REF: {
+            if (a[0].type_code() != VECTOR || !a[1].is_fixnum()) return false;
+            Vector* v = a[0].as<Vector>();
+            std::uint64_t k = static_cast<std::uint64_t>(a[1].fixnum_value());
+            if (k >= v->len) return false;
+            out = v->items[k];
+            return true;
+        }
+        default: return false;
+        }
+    }
+    if (n == 1) {
+        switch (op) {
+        case FAST_NOT: out = Value::boolean(a[0] == kFalse); return true;
+        case FAST_CAR:
+            if (!a[0].is_pair()) return false;
+            out = car(a[0]);
+            return true;
+        case FAST_CDR:
+            if (!a[0].is_pair()) return false;
+            out = cdr(a[0]);
+            return true;
+        case FAST_NULL: out = Value::boolean(a[0] == kNil); return true;
+        case FAST_PAIR: out = Value::boolean(a[0].is_pair()); return true;
+        case FAST_ZERO:
+            if (!a[0].is_fixnum()) return false;
+            out = Value::boolean(a[0].fixnum_value() == 0);
+            return true;
+        default: return false;
+        }
+    }
+    if (n == 3 && op == FAST_VECTOR_SET) {
+        if (a[0].type_code() != VECTOR || !a[1].is_fixnum()) return false;
+        Vector* v = a[0].as<Vector>();
+        std::uint64_t k = static_cast<std::uint64_t>(a[1].fixnum_value());
+        if (k >= v->len) return false;
+        v->items[k] = a[2];
+        out = kUnspecified;
+        return true;
+    }
+    return false;
+}
+
 bool primitive_arity_ok(Primitive* p, std::size_t n) {
     return n >= p->required && (p->rest || n <= static_cast<std::size_t>(p->required) + p->optional);
 }
@@ -289,7 +382,7 @@ Value eval_node(Node* n, Frame& f) {
             return kUnspecified;
         }
         case Kind::If: {
-            Value t = eval_node(n->a, f);
+            Value t = eval_operand(n->a, f);
             if (t.failed()) return t;
             n = t != kFalse ? n->b : n->c;
             continue;
@@ -327,26 +420,38 @@ Value eval_node(Node* n, Frame& f) {
         }
         case Kind::Call: {
             if (stack::host_stack_low()) return raise_stack_overflow();
-            Value callee = eval_node(n->a, f);
+            Value callee = eval_operand(n->a, f);
             if (callee.failed()) return callee;
-            Args args;
+            // Up to eight arguments stay on this frame, more go to the side.
+            std::uint32_t count = n->count;
+            InlineValues<8> near;
+            std::vector<Value> far;
+            Value* items = near.data();
+            if (count > 8) {
+                far.resize(count);
+                items = far.data();
+            }
             bool raw = callee == VALUES_TO_LIST_PRIM;
-            for (std::uint32_t i = 0; i < n->count; ++i) {
-                Value v = eval_node(n->nodes[i], f);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Value v = eval_operand(n->nodes[i], f);
                 if (v.failed()) return v;
-                args.push(raw ? v : single(v));
+                items[i] = raw ? v : single(v);
             }
             switch (callee.type_code()) {
-            case PRIMITIVE:
-                if (n->tail && args.count >= 2 && callee == APPLY_PRIM) return tail_apply(f, args.items, args.count);
-                return call_primitive(callee, args.items, args.count);
+            case PRIMITIVE: {
+                Primitive* p = callee.as<Primitive>();
+                Value r;
+                if (p->fast != FAST_NONE && fast_primitive(p->fast, items, count, r)) return r;
+                if (n->tail && count >= 2 && callee == APPLY_PRIM) return tail_apply(f, items, count);
+                return call_primitive(callee, items, count);
+            }
             case CLOSURE:
                 if (n->tail) {
-                    set_tail_call(f, callee, args.items, args.count);
+                    set_tail_call(f, callee, items, count);
                     return kTailCall;
                 }
-                return call_closure(callee, args.items, args.count);
-            default: return apply(callee, args.items, args.count);
+                return call_closure(callee, items, count);
+            default: return apply(callee, items, count);
             }
         }
         }
@@ -396,6 +501,23 @@ bool spread_apply_args(const Value* args, std::size_t n, Value& procedure, std::
     }
     out.insert(out.end(), items->begin(), items->end());
     return true;
+}
+
+void mark_fast_primitives() {
+    static const std::pair<const char*, FastOp> MARKS[] = {
+        {"+", FAST_ADD},     {"-", FAST_SUB},       {"<", FAST_LT},
+        {">", FAST_GT},      {"<=", FAST_LE},       {">=", FAST_GE},
+        {"=", FAST_NUM_EQ},  {"eq?", FAST_EQ},      {"not", FAST_NOT},
+        {"car", FAST_CAR},   {"cdr", FAST_CDR},     {"null?", FAST_NULL},
+        {"pair?", FAST_PAIR}, {"zero?", FAST_ZERO}, {"vector-ref", FAST_VECTOR_REF},
+        {"vector-set!", FAST_VECTOR_SET}, {"char=?", FAST_CHAR_EQ},
+    };
+    for (const auto& [name, op] : MARKS) {
+        Value var = module::module_variable(module::core_module(), intern(name));
+        if (var == kFalse) continue;
+        Value p = var.as<Variable>()->value;
+        if (p.type_code() == PRIMITIVE) p.as<Primitive>()->fast = op;
+    }
 }
 
 Value apply(Value f, const Value* args, std::size_t n) {

@@ -59,8 +59,16 @@ struct Args {
         inline_items.data()[count++] = v;
     }
     void assign(const Value* a, std::size_t n) {
-        clear();
-        for (std::size_t i = 0; i < n; ++i) push(a[i]);
+        if (n <= 8) {
+            heap_items.clear();
+            items = inline_items.data();
+            for (std::size_t i = 0; i < n; ++i) items[i] = a[i];
+            count = n;
+            return;
+        }
+        heap_items.assign(a, a + n);
+        items = heap_items.data();
+        count = n;
     }
 };
 
@@ -101,6 +109,16 @@ bool bind_args(Frame& f, Value procedure, compile::Lambda* L, const Value* args,
 // Optional, rest and keyword parameters; slots already hold the undefined word.
 bool bind_keywords(compile::Lambda* L, Value procedure, const Value* args, std::size_t n, Value* slots);
 void set_tail_call(Frame& f, Value callee, const Value* args, std::size_t n);
+
+// Primitives whose common case (fixnums, pairs, a vector and an index in
+// range) the evaluator computes without calling them; any other arguments go
+// to the primitive itself, so results and errors stay the primitive's.
+enum FastOp : std::uint8_t {
+    FAST_NONE, FAST_ADD, FAST_SUB, FAST_LT, FAST_GT, FAST_LE, FAST_GE, FAST_NUM_EQ, FAST_EQ, FAST_NOT, FAST_CAR,
+    FAST_CDR, FAST_NULL, FAST_PAIR, FAST_ZERO, FAST_VECTOR_REF, FAST_VECTOR_SET, FAST_CHAR_EQ,
+};
+// Marks the core primitives above; run once the core bindings exist.
+void mark_fast_primitives();
 
 // The one entry through which native code calls a Scheme procedure.
 Value apply(Value f, const Value* args, std::size_t n);

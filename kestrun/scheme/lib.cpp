@@ -37,6 +37,7 @@ void init() {
     syntax::register_primitives();
     prims::syntax_object::register_primitives();
     prims::install_core_bindings();
+    eval::mark_fast_primitives();
     module::register_primitives();
     hashtable::register_primitives();
     port::register_primitives();

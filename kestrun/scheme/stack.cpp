@@ -24,10 +24,16 @@ std::uintptr_t compute_limit() {
 
 } // namespace
 
-bool host_stack_low() {
-    thread_local const std::uintptr_t limit = compute_limit();
+thread_local std::uintptr_t STACK_LIMIT = UINTPTR_MAX;
+
+bool host_stack_low_slow() {
+    thread_local bool known = false;
+    if (!known) {
+        known = true;
+        STACK_LIMIT = compute_limit();
+    }
     char probe = 0;
-    return reinterpret_cast<std::uintptr_t>(&probe) < limit;
+    return reinterpret_cast<std::uintptr_t>(&probe) < STACK_LIMIT;
 }
 
 } // namespace kestrun_scheme::stack

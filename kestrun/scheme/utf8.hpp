@@ -12,5 +12,7 @@ std::u32string decode(std::string_view s);
 // Bytes from outside read as UTF-8: every ill-formed sequence (each maximal
 // invalid subpart) becomes U+FFFD.
 std::string repair(std::string_view bytes);
+// The code points of bytes from outside, ill-formed sequences read as in repair.
+void decode_repaired(std::string_view bytes, std::u32string& out);
 
 } // namespace kestrun_scheme::utf8

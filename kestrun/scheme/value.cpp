@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "scheme/heap.hpp"
+#include "scheme/utf8.hpp"
 
 namespace kestrun_scheme::value {
 
@@ -90,15 +91,17 @@ bool Value::is_procedure(Value v) {
     }
 }
 
-Value Value::str(std::string_view text) {
+Value Value::str(std::string_view text) { return string_of(Text::from_utf8(text)); }
+
+Value Value::string(std::string text) { return str(text); }
+
+Value Value::string_of(Text text) {
     String* s = static_cast<String*>(heap::alloc(sizeof(String)));
     s->header = STRING;
     s->borrow = 0;
-    s->text = Text::owned(text);
+    s->text = text;
     return from_ptr(s);
 }
-
-Value Value::string(std::string text) { return str(text); }
 
 std::optional<std::string> Value::as_string(Value v) {
     if (!is_string(v)) return std::nullopt;
@@ -123,95 +126,232 @@ Value Value::vector(std::vector<Value> items) {
 
 // ---- Text ----
 
-Text Text::owned(std::string_view s) {
+namespace {
+
+bool text_bytes_ascii(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
+bool text_chars_ascii(const char32_t* cs, std::size_t n) {
+    char32_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= cs[i];
+    return any < 0x80;
+}
+
+std::size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+char* put_utf8(char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::size_t utf8_size(const char32_t* cs, std::size_t n) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += utf8_width(cs[i]);
+    return total;
+}
+
+Text text_with_storage(std::size_t n, bool wide) {
     Text t;
-    t.tag = 0;
-    t.assign(s);
+    t.wide = wide;
+    t.len = n;
+    t.cap = n;
+    t.data = n == 0 ? nullptr : heap::alloc(n * (wide ? 4 : 1));
+    return t;
+}
+
+} // namespace
+
+Text Text::from_utf8(std::string_view s) {
+    if (text_bytes_ascii(s.data(), s.size())) {
+        Text t = text_with_storage(s.size(), false);
+        if (!s.empty()) std::memcpy(t.data, s.data(), s.size());
+        return t;
+    }
+    thread_local std::u32string scratch;
+    utf8::decode_repaired(s, scratch);
+    Text t = from_chars(scratch.data(), scratch.size());
+    // A large text's scratch space is not kept for the thread's life.
+    if (scratch.capacity() > (std::size_t{1} << 20)) std::u32string().swap(scratch);
+    return t;
+}
+
+Text Text::from_chars(const char32_t* cs, std::size_t n) {
+    if (text_chars_ascii(cs, n)) {
+        Text t = text_with_storage(n, false);
+        char* out = static_cast<char*>(t.data);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(cs[i]);
+        return t;
+    }
+    Text t = text_with_storage(n, true);
+    std::memcpy(t.data, cs, n * sizeof(char32_t));
+    return t;
+}
+
+Text Text::filled(std::size_t n, char32_t c) {
+    Text t = text_with_storage(n, c >= 0x80);
+    if (n == 0) return t;
+    if (t.wide) {
+        char32_t* out = static_cast<char32_t*>(t.data);
+        for (std::size_t i = 0; i < n; ++i) out[i] = c;
+    } else {
+        std::memset(t.data, static_cast<int>(c), n);
+    }
     return t;
 }
 
 std::string_view Text::view() const {
-    if (tag == 0) return {ptr == nullptr ? "" : ptr, len};
-    return {buf->data + start, end - start};
+    if (!wide) return {len == 0 ? "" : bytes(), len};
+    if (utf8 == nullptr) {
+        std::size_t size = utf8_size(chars(), len);
+        char* out = static_cast<char*>(heap::alloc(size == 0 ? 1 : size));
+        char* end = out;
+        for (std::size_t i = 0; i < len; ++i) end = put_utf8(end, chars()[i]);
+        utf8 = out;
+        utf8_len = size;
+    }
+    return {utf8, utf8_len};
 }
 
-Text Text::share(std::uint64_t from, std::uint64_t to) {
-    if (tag == 0) {
-        SharedBuf* b = static_cast<SharedBuf*>(heap::alloc(sizeof(SharedBuf)));
-        b->refs = 1;
-        b->len = len;
-        b->data = static_cast<char*>(heap::alloc(len + 1));
-        if (len != 0) std::memcpy(b->data, ptr, len);
-        bool all_ascii = true;
-        for (std::uint64_t i = 0; i < len; ++i) {
-            if (static_cast<unsigned char>(b->data[i]) >= 128) {
-                all_ascii = false;
-                break;
-            }
-        }
-        tag = 1;
-        ascii = all_ascii;
-        start = 0;
-        end = len;
-        this->buf = b;
-        ptr = nullptr;
-        cap = 0;
-        len = 0;
+void Text::append_utf8_range(std::size_t from, std::size_t to, std::string& out) const {
+    if (!wide) {
+        out.append(bytes() + from, to - from);
+        return;
     }
-    if (from > to || start + to > end) fatal("text range");
+    std::size_t at = out.size();
+    out.resize(at + utf8_size(chars() + from, to - from));
+    char* end = out.data() + at;
+    for (std::size_t i = from; i < to; ++i) end = put_utf8(end, chars()[i]);
+}
+
+Text Text::share(std::size_t from, std::size_t to) {
+    if (from > to || to > len) fatal("text range");
+    shared = true;
+    cap = 0;
     Text t;
-    t.tag = 1;
-    t.ascii = ascii;
-    t.buf = buf;
-    t.start = start + from;
-    t.end = start + to;
-    ++buf->refs;
+    t.wide = wide;
+    t.shared = true;
+    t.len = to - from;
+    t.data = t.len == 0 ? nullptr : static_cast<char*>(data) + from * (wide ? 4 : 1);
     return t;
 }
 
+Text Text::copy(std::size_t from, std::size_t to) const {
+    if (from > to || to > len) fatal("text range");
+    if (!wide) {
+        Text t = text_with_storage(to - from, false);
+        if (to > from) std::memcpy(t.data, bytes() + from, to - from);
+        return t;
+    }
+    return from_chars(chars() + from, to - from);
+}
+
 Text& Text::to_mut() {
-    if (tag == 1) {
-        std::string_view v = view();
-        --buf->refs;
-        SharedBuf* old = buf;
-        (void)old;
-        tag = 0;
-        buf = nullptr;
-        ptr = nullptr;
-        cap = 0;
-        len = 0;
-        start = end = 0;
-        std::string copy(v);
-        assign(copy);
+    if (shared) {
+        // Keeps the form: callers write in it next.
+        Text own = text_with_storage(len, wide);
+        if (len != 0) std::memcpy(own.data, data, len * (wide ? 4 : 1));
+        *this = own;
     }
     return *this;
 }
 
-bool Text::is_ascii() const {
-    if (tag == 1 && ascii) return true;
-    for (char c : view())
-        if (static_cast<unsigned char>(c) >= 128) return false;
+void Text::set(std::size_t i, char32_t c) {
+    if (i >= len) fatal("text index");
+    if (!wide && c >= 0x80) {
+        // Widen: from now on every character takes four bytes.
+        Text w = text_with_storage(len, true);
+        char32_t* out = static_cast<char32_t*>(w.data);
+        for (std::size_t k = 0; k < len; ++k) out[k] = static_cast<unsigned char>(bytes()[k]);
+        *this = w;
+    } else if (shared) {
+        to_mut();
+    }
+    if (wide) {
+        static_cast<char32_t*>(data)[i] = c;
+        utf8 = nullptr;
+    } else {
+        static_cast<char*>(data)[i] = static_cast<char>(c);
+    }
+}
+
+void Text::replace(std::size_t first, std::size_t end, const Text& with) {
+    if (first > end || end > len) fatal("text range");
+    std::size_t removed = end - first;
+    bool need_wide = wide || with.wide;
+    if (removed == with.len && need_wide == wide) {
+        if (with.len == 0) return;
+        to_mut();
+        if (wide) {
+            char32_t* out = static_cast<char32_t*>(data) + first;
+            for (std::size_t k = 0; k < with.len; ++k) out[k] = with.at(k);
+            utf8 = nullptr;
+        } else {
+            std::memcpy(static_cast<char*>(data) + first, with.bytes(), with.len);
+        }
+        return;
+    }
+    std::size_t n = len - removed + with.len;
+    Text t = text_with_storage(n, need_wide);
+    if (need_wide) {
+        char32_t* out = static_cast<char32_t*>(t.data);
+        for (std::size_t k = 0; k < first; ++k) *out++ = at(k);
+        for (std::size_t k = 0; k < with.len; ++k) *out++ = with.at(k);
+        for (std::size_t k = end; k < len; ++k) *out++ = at(k);
+    } else {
+        char* out = static_cast<char*>(t.data);
+        if (first > 0) std::memcpy(out, bytes(), first);
+        if (with.len > 0) std::memcpy(out + first, with.bytes(), with.len);
+        if (len > end) std::memcpy(out + first + with.len, bytes() + end, len - end);
+    }
+    *this = t;
+}
+
+void Text::assign(std::string_view text) { *this = from_utf8(text); }
+
+bool Text::operator==(const Text& o) const {
+    if (len != o.len) return false;
+    if (!wide && !o.wide) return len == 0 || std::memcmp(data, o.data, len) == 0;
+    for (std::size_t i = 0; i < len; ++i)
+        if (at(i) != o.at(i)) return false;
     return true;
 }
 
-void Text::append(std::string_view s) {
-    to_mut();
-    if (len + s.size() > cap) {
-        std::uint64_t ncap = cap * 2 > len + s.size() ? cap * 2 : len + s.size();
-        if (ncap < 16) ncap = 16;
-        char* np = static_cast<char*>(heap::alloc(ncap));
-        if (len != 0) std::memcpy(np, ptr, len);
-        ptr = np;
-        cap = ncap;
+int Text::compare(const Text& o) const {
+    std::size_t n = len < o.len ? len : o.len;
+    if (!wide && !o.wide) {
+        int r = n == 0 ? 0 : std::memcmp(data, o.data, n);
+        if (r != 0) return r;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            char32_t x = at(i);
+            char32_t y = o.at(i);
+            if (x != y) return x < y ? -1 : 1;
+        }
     }
-    if (!s.empty()) std::memcpy(ptr + len, s.data(), s.size());
-    len += s.size();
-}
-
-void Text::assign(std::string_view s) {
-    to_mut();
-    len = 0;
-    append(s);
+    return len < o.len ? -1 : len > o.len ? 1 : 0;
 }
 
 // ---- Object defaults ----
@@ -398,6 +538,7 @@ Value make_primitive(std::string_view name, std::uint16_t req, std::uint16_t opt
     p->required = req;
     p->optional = opt;
     p->rest = rest;
+    p->fast = 0;
     return Value::from_ptr(p);
 }
 
@@ -453,7 +594,7 @@ bool equal(Value a0, Value b0) {
     if (a0 == b0) return true;
     if (!a0.is_pair() && !is_vector(a0)) {
         if (!a0.is_heap() || !b0.is_heap() || a0.type_code() != b0.type_code()) return false;
-        if (a0.type_code() == STRING) return a0.as<String>()->text.view() == b0.as<String>()->text.view();
+        if (a0.type_code() == STRING) return a0.as<String>()->text == b0.as<String>()->text;
         if (a0.type_code() == FOREIGN) return a0.as<Foreign>()->object()->equal(b0);
         return eqv(a0, b0);
     }
@@ -474,7 +615,7 @@ bool equal(Value a0, Value b0) {
             if (!a.is_heap() || !b.is_heap() || a.type_code() != b.type_code()) return false;
             switch (a.type_code()) {
             case STRING:
-                if (a.as<String>()->text.view() != b.as<String>()->text.view()) return false;
+                if (!(a.as<String>()->text == b.as<String>()->text)) return false;
                 break;
             case VECTOR: {
                 Vector* x = a.as<Vector>();

@@ -18,6 +18,8 @@ struct Lambda;
 
 namespace kestrun_scheme::value {
 
+struct Text;
+
 // One 64-bit word: fixnum (odd), heap object (000), pair (010) or immediate (100).
 struct Value {
     std::uint64_t bits = 0;
@@ -63,8 +65,11 @@ struct Value {
     static std::pair<bool, std::size_t> list_len(Value v);
     static bool is_list(Value v);
     static bool is_procedure(Value v);
+    // A string from UTF-8 text.
     static Value str(std::string_view text);
     static Value string(std::string text);
+    // A string holding the text.
+    static Value string_of(Text text);
     static std::optional<std::string> as_string(Value v);
     static std::optional<char32_t> as_char(Value v);
     static Value vector(std::vector<Value> items);
@@ -98,34 +103,58 @@ inline Value cdr(Value v) { return pair_of(v)->cdr; }
 Value cons(Value a, Value d);
 
 // ---- text ----
-struct SharedBuf {
-    std::uint64_t refs;
-    std::uint64_t len;
-    char* data;
-};
 
-// The text of a string: owned, or a slice of a shared buffer.
+// The characters of a string, each reached in constant time. Text whose
+// characters are all ASCII is kept one byte per character (its bytes are then
+// its UTF-8 too); any other text four bytes per character. UTF-8 is made only
+// at the edges: from_utf8 on the way in, view() on the way out (rendered once
+// after each change and kept).
 struct Text {
-    std::uint8_t tag = 0; // 0 owned, 1 shared
-    bool ascii = false;
-    // owned
-    std::uint64_t cap = 0;
-    char* ptr = nullptr;
-    std::uint64_t len = 0;
-    // shared
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    SharedBuf* buf = nullptr;
+    void* data = nullptr;
+    std::uint64_t len = 0; // characters
+    std::uint64_t cap = 0; // characters the storage holds; 0 while it is shared
+    bool wide = false;
+    // The storage is also another string's: it is copied before any change.
+    bool shared = false;
+    // The UTF-8 of a wide text, or null when it is not made yet.
+    mutable const char* utf8 = nullptr;
+    mutable std::uint64_t utf8_len = 0;
 
-    static Text owned(std::string_view s);
+    // From UTF-8; ill-formed sequences become U+FFFD.
+    static Text from_utf8(std::string_view s);
+    // One byte per character when every character is ASCII.
+    static Text from_chars(const char32_t* cs, std::size_t n);
+    // n copies of c.
+    static Text filled(std::size_t n, char32_t c);
+
+    std::size_t length() const { return len; }
+    // True for the one-byte form, whose positions are byte offsets of its UTF-8.
+    bool is_ascii() const { return !wide; }
+    const char* bytes() const { return static_cast<const char*>(data); }
+    const char32_t* chars() const { return static_cast<const char32_t*>(data); }
+    char32_t at(std::size_t i) const {
+        return wide ? chars()[i] : static_cast<char32_t>(static_cast<unsigned char>(bytes()[i]));
+    }
+    // The UTF-8 of the whole text.
     std::string_view view() const;
-    Text share(std::uint64_t from, std::uint64_t to);
-    // Makes the text owned (copying a shared slice) and returns it for change.
+    // Appends the UTF-8 of the characters [from, to).
+    void append_utf8_range(std::size_t from, std::size_t to, std::string& out) const;
+
+    // A text of the characters [from, to) that shares this storage; both
+    // copy it before they change.
+    Text share(std::size_t from, std::size_t to);
+    // A text of the characters [from, to) in fresh storage.
+    Text copy(std::size_t from, std::size_t to) const;
+    // Makes the storage this text's own (copying a shared one) and returns it.
     Text& to_mut();
-    bool is_ascii() const;
-    void append(std::string_view s);
-    void assign(std::string_view s);
-    bool operator==(const Text& o) const { return view() == o.view(); }
+
+    void set(std::size_t i, char32_t c);
+    // Replaces the characters [first, end) with those of with.
+    void replace(std::size_t first, std::size_t end, const Text& with);
+    void assign(std::string_view utf8);
+    bool operator==(const Text& o) const;
+    // Code-point order: negative, 0 or positive.
+    int compare(const Text& o) const;
 };
 
 // ---- heap objects ----
@@ -183,6 +212,9 @@ struct Primitive {
     std::uint16_t required;
     std::uint16_t optional;
     bool rest;
+    // Non-zero for the few primitives whose common case the evaluator
+    // computes in place (eval::FastOp).
+    std::uint8_t fast;
     std::string_view name_text() const { return {name, name_len}; }
 };
 struct Variable {
@@ -279,6 +311,7 @@ inline bool is_string(Value v) { return v.type_code() == STRING; }
 inline bool is_vector(Value v) { return v.type_code() == VECTOR; }
 inline std::string_view symbol_name(Value v) { return v.as<Symbol>()->text(); }
 inline Value keyword_symbol(Value v) { return v.as<Keyword>()->symbol; }
+// The UTF-8 of a string.
 std::string_view string_view_of(Value s);
 
 // A per-use-site symbol cache: the symbol, interned on first use.

@@ -6,10 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace ondrel::output {
 
@@ -17,8 +14,12 @@ namespace {
 
 namespace text = sketch::text;
 
+} // namespace
+
 // The whole text as one floating-point literal (decimal or hexadecimal, inf, nan).
 std::optional<double> svgConvertDouble(std::string_view value) { return text::parseCDouble(value); }
+
+namespace {
 
 bool isSpaceOrTab(char32_t scalar) {
     return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;

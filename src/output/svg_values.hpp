@@ -22,6 +22,11 @@ using SVGAttributes = std::map<std::string, std::string, std::less<>>;
 // The value of an attribute, or none when the element does not have it.
 std::optional<std::string_view> attributeValue(const SVGAttributes& attributes, std::string_view name);
 
+// The whole text as one floating-point literal in the C locale's grammar, whatever the
+// process's locale (decimal or hexadecimal, an optional sign, inf, nan); none when the text
+// begins with white space or anything is left over.
+std::optional<double> svgConvertDouble(std::string_view value);
+
 // A plain number; 0 when absent, unreadable or not finite (units are not read).
 double parseNumber(std::optional<std::string_view> text);
 // Numbers separated by spaces, commas, tabs and line breaks; unreadable pieces are dropped.

@@ -8,18 +8,8 @@
 
 namespace warn = kestrun::warn;
 using kestrun::engine_test::on_engine;
+using kestrun::engine_test::stderr_of;
 using kestrun_scheme::scheme_test::outcome;
-
-namespace {
-
-// What the body writes to standard error.
-template <class F> std::string stderr_of(F&& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    return ::testing::internal::GetCapturedStderr();
-}
-
-} // namespace
 
 TEST(KestrunWarn, LevelNamesAndNumbers) {
     struct Case {

@@ -23,44 +23,11 @@ const char* const TYPE_NAMES[] = {"", "a", "b", "vu8", "u8", "s8", "u16", "s16",
 
 // ---- text storage: positions count characters ----
 
-std::u32string chars_of(Value s) {
-    std::u32string out;
-    std::string_view t = string_view_of(s);
-    for (std::size_t i = 0; i < t.size();) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-        for (int k = 1; k < len && i + static_cast<std::size_t>(k) < t.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(t[i + static_cast<std::size_t>(k)]) & 0x3f);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
 Value read_element(const ArrayView& v, std::int64_t pos) {
     if (v.kind == ArrayView::Kind::vector) return v.storage.as<Vector>()->items[pos];
     if (v.kind == ArrayView::Kind::bytevector)
         return Value::fixnum(bytevector::as_bytevector(v.storage)->bytes[static_cast<std::size_t>(pos)]);
-    return Value::character(chars_of(v.storage)[static_cast<std::size_t>(pos)]);
+    return Value::character(v.storage.as<String>()->text.at(static_cast<std::size_t>(pos)));
 }
 
 Value write_element(const ArrayView& v, std::string_view subr, std::int64_t pos, Value x) {
@@ -71,11 +38,7 @@ Value write_element(const ArrayView& v, std::string_view subr, std::int64_t pos,
     } else if (v.kind == ArrayView::Kind::bytevector) {
         bytevector::as_bytevector(v.storage)->bytes[static_cast<std::size_t>(pos)] = static_cast<std::uint8_t>(c.fixnum_value());
     } else {
-        std::u32string cs = chars_of(v.storage);
-        cs[static_cast<std::size_t>(pos)] = c.char_value();
-        std::string text;
-        for (char32_t ch : cs) append_utf8(text, ch);
-        v.storage.as<String>()->text.to_mut().assign(text);
+        v.storage.as<String>()->text.set(static_cast<std::size_t>(pos), c.char_value());
     }
     return kUnspecified;
 }
@@ -189,9 +152,9 @@ Value new_array(Value vec, ElementType type, std::int64_t offset, const std::vec
 
 Value from_storage(std::vector<Value> elements, ElementType type, const std::vector<Dim>& dims) {
     if (type == ElementType::a && dims.size() == 1 && dims[0].lower == 0) {
-        std::string text;
-        for (Value c : elements) append_utf8(text, c.char_value());
-        return Value::string(std::move(text));
+        std::u32string text;
+        for (Value c : elements) text.push_back(c.char_value());
+        return Value::string_of(Text::from_chars(text.data(), text.size()));
     }
     return new_array(Value::vector(std::move(elements)), type, 0, dims);
 }
@@ -723,7 +686,7 @@ std::optional<ArrayView> array_view(Value v) {
         return ArrayView{ArrayView::Kind::vector, v, 0, {{0, n - 1, 1}}, ElementType::any};
     }
     if (is_string(v)) {
-        std::int64_t n = static_cast<std::int64_t>(chars_of(v).size());
+        std::int64_t n = static_cast<std::int64_t>(v.as<String>()->text.length());
         return ArrayView{ArrayView::Kind::string, v, 0, {{0, n - 1, 1}}, ElementType::a};
     }
     if (auto* b = bytevector::as_bytevector(v)) {

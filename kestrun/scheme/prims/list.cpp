@@ -7,9 +7,11 @@
 
 #include "scheme/error.hpp"
 #include "scheme/eval.hpp"
+#include "scheme/heap.hpp"
 #include "scheme/module.hpp"
 #include "scheme/number.hpp"
 #include "scheme/port.hpp"
+#include "scheme/printer.hpp"
 #include "scheme/prims.hpp"
 
 namespace kestrun_scheme::prims::list {
@@ -504,6 +506,8 @@ Value map_lists(std::string_view subr, A a, N n, bool collect) {
     std::vector<Value> args(n - 1);
     for (std::int64_t i = 0; i < len; ++i) {
         for (N j = 0; j < cursors.size(); ++j) {
+            // A procedure may have shortened a list since it was measured.
+            if (!cursors[j].is_pair()) return collect ? b.finish() : kUnspecified;
             args[j] = car(cursors[j]);
             cursors[j] = cdr(cursors[j]);
         }
@@ -854,15 +858,21 @@ Value p_find_tail(A a, N) {
     return kFalse;
 }
 
-// Walks the lists in step (stopping at the shortest); fn gets the arguments
-// of one application and its index; a non-zero answer from fn stops the walk.
-template <class F> Value across(std::string_view subr, A lists, N n, F fn) {
+// The lockstep walk: each step ends the walk when any cursor is '(), else
+// takes every cursor's car in argument order (a cursor that is no pair is
+// wrong-type-arg at its list's position, first_pos for the first list) and
+// moves it on before fn runs. fn gets the cars and the step's index; an
+// answer other than kTailCall stops the walk. Lists that are all circular
+// are refused up front rather than walked for ever.
+template <class F> Value across(std::string_view subr, A lists, N n, F fn, std::int64_t first_pos = 2) {
     if (all_circular(subr, lists, n)) return kThrown;
     std::vector<Value> cursors(lists, lists + n);
     std::vector<Value> args(n);
     for (std::int64_t i = 0;; ++i) {
+        for (Value c : cursors)
+            if (c == kNil) return kTailCall;
         for (N j = 0; j < n; ++j) {
-            if (!cursors[j].is_pair()) return kTailCall;
+            if (!cursors[j].is_pair()) return error::wrong_type(subr, first_pos + static_cast<std::int64_t>(j), cursors[j]);
             args[j] = car(cursors[j]);
             cursors[j] = cdr(cursors[j]);
         }
@@ -914,8 +924,40 @@ Value p_count(A a, N n) {
 
 // ---- folding, mapping and zipping ----
 
+bool procedure_arg(std::string_view subr, std::int64_t pos, Value v) {
+    if (Value::is_procedure(v)) return true;
+    expecting_procedure(subr, pos, v);
+    return false;
+}
+
+// The one-list fold of kons from acc over list, which must be proper.
+Value fold_one(std::string_view subr, Value kons, Value acc, Value list, std::int64_t pos) {
+    if (!proper(list)) return error::wrong_type(subr, pos, list);
+    for (Value l = list; l.is_pair(); l = cdr(l)) {
+        acc = call(kons, {car(l), acc});
+        if (acc.failed()) return acc;
+    }
+    return acc;
+}
+
 Value p_fold(A a, N n) {
+    if (!procedure_arg("fold", 1, a[0])) return kThrown;
+    if (n == 3) return fold_one("fold", a[0], a[1], a[2], 3);
     Value acc = a[1];
+    if (n == 4) {
+        std::int64_t len = shortest_length("fold", a + 2, 2, 3);
+        if (len < 0) return kThrown;
+        Value x = a[2];
+        Value y = a[3];
+        // The pair checks guard against a kons that shortened a list.
+        for (std::int64_t i = 0; i < len && x.is_pair() && y.is_pair(); ++i) {
+            acc = call(a[0], {car(x), car(y), acc});
+            if (acc.failed()) return acc;
+            x = cdr(x);
+            y = cdr(y);
+        }
+        return acc;
+    }
     Value r = across("fold", a + 2, n - 2, [&](std::vector<Value>& args, std::int64_t) {
         args.push_back(acc);
         Value v = eval::apply(a[0], args.data(), args.size());
@@ -923,67 +965,84 @@ Value p_fold(A a, N n) {
         if (v.failed()) return v;
         acc = v;
         return kTailCall;
-    });
+    }, 3);
     return r == kTailCall ? acc : r;
 }
 
-// The element rows of the lists up to the shortest, in order.
-std::optional<std::vector<std::vector<Value>>> rows_of(std::string_view subr, A lists, N n) {
-    if (all_circular(subr, lists, n)) return std::nullopt;
-    std::vector<std::vector<Value>> rows;
-    std::vector<Value> cursors(lists, lists + n);
-    while (true) {
-        std::vector<Value> row(n);
-        for (N j = 0; j < n; ++j) {
-            if (!cursors[j].is_pair()) return rows;
-            row[j] = car(cursors[j]);
-            cursors[j] = cdr(cursors[j]);
-        }
-        rows.push_back(std::move(row));
-    }
-}
-
 Value p_fold_right(A a, N n) {
-    auto rows = rows_of("fold-right", a + 2, n - 2);
-    if (!rows) return kThrown;
+    if (!procedure_arg("fold-right", 1, a[0])) return kThrown;
+    std::vector<std::vector<Value>> lists;
+    std::size_t shortest = SIZE_MAX;
+    for (N j = 2; j < n; ++j) {
+        auto items = Value::list_to_vec(a[j]);
+        if (!items) return error::wrong_type_expecting("fold-right", static_cast<std::int64_t>(j + 1), "list", a[j]);
+        shortest = std::min(shortest, items->size());
+        lists.push_back(std::move(*items));
+    }
+    // Several lists are aligned at their ends.
     Value acc = a[1];
-    for (auto it = rows->rbegin(); it != rows->rend(); ++it) {
-        it->push_back(acc);
-        acc = eval::apply(a[0], it->data(), it->size());
+    std::vector<Value> args(lists.size() + 1);
+    for (std::size_t i = 1; i <= shortest; ++i) {
+        for (std::size_t j = 0; j < lists.size(); ++j) args[j] = lists[j][lists[j].size() - i];
+        args.back() = acc;
+        acc = eval::apply(a[0], args.data(), args.size());
         if (acc.failed()) return acc;
     }
     return acc;
 }
 
+// One step of the pair folds: true with the next cursors, false when a
+// cursor is '() (the walk is over) or, with failed set and an error pending,
+// when a cursor is no pair.
+bool pair_step(const std::vector<Value>& cursors, std::vector<Value>& next, bool& failed) {
+    failed = false;
+    for (Value c : cursors)
+        if (c == kNil) return false;
+    next.resize(cursors.size());
+    for (std::size_t j = 0; j < cursors.size(); ++j) {
+        if (!cursors[j].is_pair()) {
+            error::wrong_type("cdr", 1, cursors[j]);
+            failed = true;
+            return false;
+        }
+        next[j] = cdr(cursors[j]);
+    }
+    return true;
+}
+
 Value p_pair_fold(A a, N n) {
+    if (!procedure_arg("pair-fold", 1, a[0])) return kThrown;
     if (all_circular("pair-fold", a + 2, n - 2)) return kThrown;
     Value acc = a[1];
     std::vector<Value> cursors(a + 2, a + n);
+    std::vector<Value> next;
     std::vector<Value> args(n - 1);
-    while (true) {
-        for (Value c : cursors)
-            if (!c.is_pair()) return acc;
+    bool failed = false;
+    // The next cdrs are read before kons runs, so kons may change them.
+    while (pair_step(cursors, next, failed)) {
         for (N j = 0; j < cursors.size(); ++j) args[j] = cursors[j];
-        for (N j = 0; j < cursors.size(); ++j) cursors[j] = cdr(cursors[j]); // read before proc may change them
         args[n - 2] = acc;
         acc = eval::apply(a[0], args.data(), args.size());
         if (acc.failed()) return acc;
+        cursors.swap(next);
     }
+    return failed ? kThrown : acc;
 }
 
 Value p_pair_fold_right(A a, N n) {
+    if (!procedure_arg("pair-fold-right", 1, a[0])) return kThrown;
     if (all_circular("pair-fold-right", a + 2, n - 2)) return kThrown;
-    std::vector<std::vector<Value>> tails;
+    std::vector<std::vector<Value>> steps;
     std::vector<Value> cursors(a + 2, a + n);
-    while (true) {
-        bool all = true;
-        for (Value c : cursors) all = all && c.is_pair();
-        if (!all) break;
-        tails.push_back(cursors);
-        for (Value& c : cursors) c = cdr(c);
+    std::vector<Value> next;
+    bool failed = false;
+    while (pair_step(cursors, next, failed)) {
+        steps.push_back(cursors);
+        cursors.swap(next);
     }
+    if (failed) return kThrown;
     Value acc = a[1];
-    for (auto it = tails.rbegin(); it != tails.rend(); ++it) {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         it->push_back(acc);
         acc = eval::apply(a[0], it->data(), it->size());
         if (acc.failed()) return acc;
@@ -992,20 +1051,17 @@ Value p_pair_fold_right(A a, N n) {
 }
 
 Value p_reduce(A a, N) {
+    if (!procedure_arg("reduce", 1, a[0])) return kThrown;
     if (a[2] == kNil) return a[1];
-    if (circular_refused("reduce", 3, a[2])) return kThrown;
-    Value acc = car(a[2]);
-    for (Value l = cdr(a[2]); l.is_pair(); l = cdr(l)) {
-        acc = call(a[0], {car(l), acc});
-        if (acc.failed()) return acc;
-    }
-    return acc;
+    if (!a[2].is_pair()) return error::wrong_type("reduce", 3, a[2]);
+    return fold_one("fold", a[0], car(a[2]), cdr(a[2]), 3);
 }
 
 Value p_reduce_right(A a, N) {
+    if (!procedure_arg("reduce-right", 1, a[0])) return kThrown;
     if (a[2] == kNil) return a[1];
     auto items = Value::list_to_vec(a[2]);
-    if (!items) return error::wrong_type("reduce-right", 3, a[2]);
+    if (!items) return error::wrong_type_expecting("reduce-right", 3, "list", a[2]);
     Value acc = items->back();
     for (std::size_t i = items->size() - 1; i > 0; --i) {
         acc = call(a[0], {(*items)[i - 1], acc});
@@ -1014,22 +1070,27 @@ Value p_reduce_right(A a, N) {
     return acc;
 }
 
+// The successor runs before the mapper at each step of both unfolds.
 Value p_unfold(A a, N n) {
-    // (unfold stop? mapper successor seed [tail-gen])
+    const char* subr = "unfold";
+    if (!procedure_arg(subr, 1, a[0]) || !procedure_arg(subr, 2, a[1]) || !procedure_arg(subr, 3, a[2])) return kThrown;
+    bool tail_gen = !absent(a, n, 4);
+    if (tail_gen && !procedure_arg(subr, 5, a[4])) return kThrown;
     Builder b;
     Value seed = a[3];
     while (true) {
         Value stop = call(a[0], {seed});
         if (stop.failed()) return stop;
         if (stop.truthy()) break;
+        Value next = call(a[2], {seed});
+        if (next.failed()) return next;
         Value v = call(a[1], {seed});
         if (v.failed()) return v;
         b.push(v);
-        seed = call(a[2], {seed});
-        if (seed.failed()) return seed;
+        seed = next;
     }
     Value tail = kNil;
-    if (!absent(a, n, 4)) {
+    if (tail_gen) {
         tail = call(a[4], {seed});
         if (tail.failed()) return tail;
     }
@@ -1037,74 +1098,123 @@ Value p_unfold(A a, N n) {
 }
 
 Value p_unfold_right(A a, N n) {
+    const char* subr = "unfold-right";
+    if (!procedure_arg(subr, 1, a[0]) || !procedure_arg(subr, 2, a[1]) || !procedure_arg(subr, 3, a[2])) return kThrown;
     Value acc = absent(a, n, 4) ? kNil : a[4];
     Value seed = a[3];
     while (true) {
         Value stop = call(a[0], {seed});
         if (stop.failed()) return stop;
         if (stop.truthy()) return acc;
+        Value next = call(a[2], {seed});
+        if (next.failed()) return next;
         Value v = call(a[1], {seed});
         if (v.failed()) return v;
         acc = cons(v, acc);
-        seed = call(a[2], {seed});
-        if (seed.failed()) return seed;
+        seed = next;
     }
 }
 
+// The results of f over the lists of an append-map form, in order.
+std::optional<std::vector<Value>> mapped_results(std::string_view subr, A a, N n) {
+    if (!procedure_arg(subr, 1, a[0])) return std::nullopt;
+    std::vector<Value> out;
+    if (n == 2) {
+        Value l = a[1];
+        for (; l.is_pair(); l = cdr(l)) {
+            Value r = call(a[0], {car(l)});
+            if (r.failed()) return std::nullopt;
+            out.push_back(r);
+        }
+        if (l != kNil) {
+            error::wrong_type(subr, 2, a[1]);
+            return std::nullopt;
+        }
+        return out;
+    }
+    std::int64_t len = shortest_length(subr, a + 1, n - 1);
+    if (len < 0) return std::nullopt;
+    std::vector<Value> cursors(a + 1, a + n);
+    std::vector<Value> args(n - 1);
+    for (std::int64_t i = 0; i < len; ++i) {
+        for (N j = 0; j < cursors.size(); ++j) {
+            if (!cursors[j].is_pair()) return out;
+            args[j] = car(cursors[j]);
+            cursors[j] = cdr(cursors[j]);
+        }
+        Value r = eval::apply(a[0], args.data(), args.size());
+        if (r.failed()) return std::nullopt;
+        out.push_back(r);
+    }
+    return out;
+}
+
 Value p_append_map(A a, N n) {
-    Value mapped = map_lists("append-map", a, n, true);
-    if (mapped.failed()) return mapped;
-    auto parts = Value::list_to_vec(mapped);
-    if (parts->empty()) return kNil;
+    auto parts = mapped_results("append-map", a, n);
+    if (!parts) return kThrown;
     return p_append(parts->data(), parts->size());
 }
 
 Value p_append_map_x(A a, N n) {
-    Value mapped = map_lists("append-map!", a, n, true);
-    if (mapped.failed()) return mapped;
-    auto parts = Value::list_to_vec(mapped);
+    auto parts = mapped_results("append-map!", a, n);
+    if (!parts) return kThrown;
     return append_in_place(parts->data(), parts->size());
 }
 
 Value p_filter_map(A a, N n) {
-    Value mapped = map_lists("filter-map", a, n, true);
-    if (mapped.failed()) return mapped;
+    if (!procedure_arg("filter-map", 1, a[0])) return kThrown;
     Builder b;
-    for (Value l = mapped; l.is_pair(); l = cdr(l))
-        if (car(l).truthy()) b.push(car(l));
-    return b.finish();
+    if (n == 2) {
+        Value l = a[1];
+        for (; l != kNil; l = cdr(l)) {
+            if (!l.is_pair()) return error::wrong_type("filter-map", 2, l);
+            Value r = call(a[0], {car(l)});
+            if (r.failed()) return r;
+            if (r.truthy()) b.push(r);
+        }
+        return b.finish();
+    }
+    Value r = across("filter-map", a + 1, n - 1, [&](std::vector<Value>& args, std::int64_t) {
+        Value v = eval::apply(a[0], args.data(), args.size());
+        if (v.failed()) return v;
+        if (v.truthy()) b.push(v);
+        return kTailCall;
+    });
+    return r == kTailCall ? b.finish() : r;
 }
 
 Value p_pair_for_each(A a, N n) {
+    if (!procedure_arg("pair-for-each", 1, a[0])) return kThrown;
     if (all_circular("pair-for-each", a + 1, n - 1)) return kThrown;
     std::vector<Value> cursors(a + 1, a + n);
-    std::vector<Value> args(n - 1);
     while (true) {
         for (Value c : cursors)
-            if (!c.is_pair()) return kUnspecified;
-        for (N j = 0; j < cursors.size(); ++j) args[j] = cursors[j];
-        for (Value& c : cursors) c = cdr(c);
-        Value r = eval::apply(a[0], args.data(), args.size());
+            if (c == kNil) return kUnspecified;
+        Value r = eval::apply(a[0], cursors.data(), cursors.size());
         if (r.failed()) return r;
+        // The cdrs are read after f ran: a cdr that f changed is followed.
+        for (N j = 0; j < cursors.size(); ++j) {
+            if (!cursors[j].is_pair()) return error::wrong_type("pair-for-each", static_cast<std::int64_t>(j + 2), cursors[j]);
+            cursors[j] = cdr(cursors[j]);
+        }
     }
 }
 
 Value p_concatenate(A a, N) {
     auto parts = Value::list_to_vec(a[0]);
-    if (!parts) return error::wrong_type("concatenate", 1, a[0]);
+    if (!parts) return error::wrong_type_expecting("concatenate", 1, "list", a[0]);
     return p_append(parts->data(), parts->size());
 }
 Value p_concatenate_x(A a, N) {
     auto parts = Value::list_to_vec(a[0]);
-    if (!parts) return error::wrong_type("concatenate!", 1, a[0]);
+    if (!parts) return error::wrong_type_expecting("concatenate!", 1, "list", a[0]);
     return append_in_place(parts->data(), parts->size());
 }
 
 Value p_append_reverse(A a, N) {
+    if (!proper(a[0])) return error::wrong_type("append-reverse", 1, a[0]);
     Value r = a[1];
-    Value l = a[0];
-    for (; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
-    if (l != kNil) return error::wrong_type("append-reverse", 1, a[0]);
+    for (Value l = a[0]; l.is_pair(); l = cdr(l)) r = cons(car(l), r);
     return r;
 }
 Value p_append_reverse_x(A a, N) {
@@ -1121,22 +1231,25 @@ Value p_append_reverse_x(A a, N) {
 }
 
 Value p_zip(A a, N n) {
-    auto rows = rows_of("zip", a, n);
-    if (!rows) return kThrown;
     Builder b;
-    for (auto& row : *rows) b.push(Value::list(row.data(), row.size()));
-    return b.finish();
+    Value r = across("zip", a, n, [&](std::vector<Value>& args, std::int64_t) {
+        b.push(Value::list(args.data(), args.size()));
+        return kTailCall;
+    }, 1);
+    return r == kTailCall ? b.finish() : r;
 }
 
 template <int K> Value unzip(A a) {
-    if (circular_refused("unzip", 1, a[0])) return kThrown;
+    static const char* const NAMES[] = {"unzip1", "unzip2", "unzip3", "unzip4", "unzip5"};
+    const char* subr = NAMES[K - 1];
+    auto items = Value::list_to_vec(a[0]);
+    if (!items) return error::wrong_type_expecting(subr, 1, "list", a[0]);
     Builder parts[K];
-    for (Value l = a[0]; l.is_pair(); l = cdr(l)) {
-        Value e = car(l);
+    for (Value e : *items) {
         for (int k = 0; k < K; ++k) {
-            if (!e.is_pair()) return error::wrong_type("car", 1, e);
+            if (!e.is_pair()) return error::wrong_type(subr, 1, e);
             parts[k].push(car(e));
-            e = cdr(e);
+            if (k + 1 < K) e = cdr(e);
         }
     }
     if (K == 1) return parts[0].finish();
@@ -1152,142 +1265,256 @@ Value p_unzip5(A a, N) { return unzip<5>(a); }
 
 // ---- list sets ----
 
-// 1 when x is in the list under the set's equality, as (= list-elt x).
-int in_set(const Equality& e, Value list, Value x) {
-    for (Value l = list; l.is_pair(); l = cdr(l)) {
-        int m = same(e, car(l), x);
+// The equality of an lset primitive: = must pass the procedure test, under
+// the primitive's own name.
+std::optional<Equality> lset_equality(std::string_view subr, A a) {
+    if (!Value::is_procedure(a[0])) {
+        expecting_procedure(subr, 1, a[0]);
+        return std::nullopt;
+    }
+    return equality_of(&a[0]);
+}
+
+// 1 when x is a member of list (find_member), 0 when not, -1 on error.
+int lset_member(std::string_view subr, Value x, Value list, const Equality& e) {
+    Value r = find_member(subr, x, list, e);
+    if (r.failed()) return -1;
+    return r == kFalse ? 0 : 1;
+}
+
+// The non-pair that ends a walk early: an error at position 2 with that tail.
+Value lset_bad_tail(std::string_view subr, Value tail) { return error::wrong_type(subr, 2, tail); }
+
+Value p_lset_adjoin(A a, N n) {
+    auto e = lset_equality("lset-adjoin", a);
+    if (!e) return kThrown;
+    Value r = a[1];
+    for (N i = 2; i < n; ++i) {
+        Value elt = a[i];
+        int m = 0;
+        if (e->mode == Mode::Procedure) {
+            // Each element x of the result so far is tried as (= x elt).
+            Value l = r;
+            for (; l.is_pair() && m == 0; l = cdr(l)) m = same(*e, car(l), elt);
+            if (m == 0 && l != kNil) return lset_bad_tail("lset-adjoin", l);
+        } else {
+            m = lset_member("lset-adjoin", elt, r, *e);
+        }
+        if (m < 0) return kThrown;
+        if (m == 0) r = cons(elt, r);
+    }
+    return r;
+}
+
+// 1 when some element x of list satisfies (= x y), walking list to its end.
+int lset_holds_any(std::string_view subr, const Equality& e, Value list, Value y) {
+    Value l = list;
+    for (; l.is_pair(); l = cdr(l)) {
+        int m = same(e, car(l), y);
+        if (m != 0) return m;
+    }
+    if (l != kNil) {
+        lset_bad_tail(subr, l);
+        return -1;
+    }
+    return 0;
+}
+
+Value lset_union(std::string_view name, std::string_view subr, A a, N n) {
+    auto e = lset_equality(name, a);
+    if (!e) return kThrown;
+    Value r = kNil;
+    for (N i = 1; i < n; ++i) {
+        Value list = a[i];
+        if (list == kNil || list == r) continue;
+        if (r == kNil) {
+            r = list;
+            continue;
+        }
+        if (!proper(list)) return error::wrong_type(subr, 2, list);
+        for (Value l = list; l.is_pair(); l = cdr(l)) {
+            Value x = car(l);
+            int m = e->mode == Mode::Procedure ? lset_holds_any(subr, *e, r, x) : lset_member(subr, x, r, *e);
+            if (m < 0) return kThrown;
+            if (m == 0) r = cons(x, r);
+        }
+    }
+    return r;
+}
+Value p_lset_union(A a, N n) { return lset_union("lset-union", "lset-union", a, n); }
+Value p_lset_union_x(A a, N n) { return lset_union("lset-union!", "lset-union", a, n); }
+
+// 1 when x is a member of at least one of the lists a[2..n), in order.
+int lset_in_any(std::string_view subr, const Equality& e, A a, N n, Value x) {
+    for (N i = 2; i < n; ++i) {
+        int m = lset_member(subr, x, a[i], e);
         if (m != 0) return m;
     }
     return 0;
 }
 
-Value p_lset_adjoin(A a, N n) {
-    Equality e = equality_of(&a[0]);
-    Value r = a[1];
-    for (N i = 2; i < n; ++i) {
-        int m = in_set(e, r, a[i]);
-        if (m < 0) return kThrown;
-        if (!m) r = cons(a[i], r);
-    }
-    return r;
-}
-
-Value p_lset_union(A a, N n) {
-    Equality e = equality_of(&a[0]);
-    Value r = kNil;
-    for (N i = 1; i < n; ++i) {
-        if (a[i] == kNil) continue;
-        if (r == kNil) {
-            r = a[i];
-            continue;
-        }
-        if (a[i] == r) continue;
-        for (Value l = a[i]; l.is_pair(); l = cdr(l)) {
-            int m = in_set(e, r, car(l));
-            if (m < 0) return kThrown;
-            if (!m) r = cons(car(l), r);
-        }
-    }
-    return r;
-}
-
-// Elements of the first list by their presence in the others: want_in = all
-// others (intersection) or none of them (difference).
-Value lset_select(A a, N n, bool intersection, bool share) {
-    Equality e = equality_of(&a[0]);
+Value lset_intersection(std::string_view name, A a, N n) {
+    const char* subr = "lset-intersection";
+    auto e = lset_equality(name, a);
+    if (!e) return kThrown;
     Builder b;
-    Value run = a[1];
     Value l = a[1];
     for (; l.is_pair(); l = cdr(l)) {
         Value x = car(l);
         bool keep = true;
-        for (N i = 2; i < n; ++i) {
-            int m = in_set(e, a[i], x);
+        for (N i = 2; i < n && keep; ++i) {
+            int m = lset_member(subr, x, a[i], *e);
             if (m < 0) return kThrown;
-            if (intersection && !m) {
-                keep = false;
-                break;
-            }
-            if (!intersection && m) {
-                keep = false;
-                break;
-            }
+            keep = m == 1;
         }
-        if (share) {
-            if (!keep) {
-                for (Value y = run; y != l; y = cdr(y)) b.push(car(y));
-                run = cdr(l);
-            }
-        } else if (keep) {
-            b.push(x);
+        if (keep) b.push(x);
+    }
+    if (l != kNil) return lset_bad_tail(subr, l);
+    return b.finish();
+}
+Value p_lset_intersection(A a, N n) { return lset_intersection("lset-intersection", a, n); }
+Value p_lset_intersection_x(A a, N n) { return lset_intersection("lset-intersection!", a, n); }
+
+Value p_lset_difference(A a, N n) {
+    const char* subr = "lset-difference";
+    auto e = lset_equality(subr, a);
+    if (!e) return kThrown;
+    if (n == 2 || a[1] == kNil) return a[1];
+    // Kept elements before the last removed one are copied; the rest is shared.
+    Builder b;
+    Value run = a[1];
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        int m = lset_in_any(subr, *e, a, n, car(l));
+        if (m < 0) return kThrown;
+        if (m == 1) {
+            for (Value y = run; y != l; y = cdr(y)) b.push(car(y));
+            run = cdr(l);
         }
     }
-    return share ? b.finish(run) : b.finish();
+    if (l != kNil) return lset_bad_tail(subr, l);
+    return b.finish(run);
 }
-Value p_lset_intersection(A a, N n) { return lset_select(a, n, true, false); }
-Value p_lset_difference(A a, N n) { return lset_select(a, n, false, true); }
 
-Value p_lset_xor(A a, N n) {
-    Equality e = equality_of(&a[0]);
-    Value acc = kNil;
+Value p_lset_difference_x(A a, N n) {
+    const char* subr = "lset-difference!";
+    auto e = lset_equality(subr, a);
+    if (!e) return kThrown;
+    if (n == 2 || a[1] == kNil) return a[1];
+    if (!a[1].is_pair()) return lset_bad_tail(subr, a[1]);
+    Value head = kNil;
+    Value kept = kNil;
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        int m = lset_in_any(subr, *e, a, n, car(l));
+        if (m < 0) return kThrown;
+        if (m == 1) {
+            if (kept == kNil) head = cdr(l);
+            else pair_of(kept)->cdr = cdr(l);
+        } else {
+            if (kept == kNil) head = l;
+            kept = l;
+        }
+    }
+    if (l != kNil) return error::wrong_type(subr, 2, a[1]);
+    return head;
+}
+
+Value lset_xor(std::string_view name, A a, N n) {
+    const char* subr = "lset-xor";
+    auto e = lset_equality(name, a);
+    if (!e) return kThrown;
+    Value r = kNil;
     for (N i = 1; i < n; ++i) {
+        Value list = a[i];
         Builder b;
-        for (Value l = acc; l.is_pair(); l = cdr(l)) {
-            int m = in_set(e, a[i], car(l));
+        Value l = list;
+        for (; l.is_pair(); l = cdr(l)) {
+            int m = lset_member(subr, car(l), r, *e);
             if (m < 0) return kThrown;
-            if (!m) b.push(car(l));
+            if (m == 0) b.push(car(l));
         }
-        for (Value l = a[i]; l.is_pair(); l = cdr(l)) {
-            int m = in_set(e, acc, car(l));
+        if (l != kNil) return lset_bad_tail(subr, l);
+        for (Value y = r; y.is_pair(); y = cdr(y)) {
+            int m = lset_member(subr, car(y), list, *e);
             if (m < 0) return kThrown;
-            if (!m) b.push(car(l));
+            if (m == 0) b.push(car(y));
         }
-        acc = b.finish();
+        r = b.finish();
     }
-    return acc;
+    return r;
 }
+Value p_lset_xor(A a, N n) { return lset_xor("lset-xor", a, n); }
+Value p_lset_xor_x(A a, N n) { return lset_xor("lset-xor!", a, n); }
 
-// 1 when every element of x is in y.
-int subset(const Equality& e, Value x, Value y) {
-    for (Value l = x; l.is_pair(); l = cdr(l)) {
-        int m = in_set(e, y, car(l));
+// 1 when every element of from is a member of to, 0 when not, -1 on error.
+// Procedure calls are always (= x y) with x from the earlier list.
+int lset_contained(std::string_view subr, const Equality& e, Value from, Value to, bool from_is_earlier) {
+    Value l = from;
+    for (; l.is_pair(); l = cdr(l)) {
+        int m;
+        if (e.mode != Mode::Procedure) {
+            m = lset_member(subr, car(l), to, e);
+        } else {
+            m = 0;
+            Value t = to;
+            for (; t.is_pair() && m == 0; t = cdr(t))
+                m = from_is_earlier ? same(e, car(l), car(t)) : same(e, car(t), car(l));
+            if (m == 0 && t != kNil) {
+                lset_bad_tail(subr, t);
+                return -1;
+            }
+        }
         if (m <= 0) return m;
+    }
+    if (l != kNil) {
+        lset_bad_tail(subr, l);
+        return -1;
     }
     return 1;
 }
 
-Value lset_compare(A a, N n, bool both) {
-    Equality e = equality_of(&a[0]);
+Value lset_compare(std::string_view subr, A a, N n, bool both) {
+    auto e = lset_equality(subr, a);
+    if (!e) return kThrown;
     for (N i = 1; i + 1 < n; ++i) {
-        int m = subset(e, a[i], a[i + 1]);
+        Value earlier = a[i];
+        Value later = a[i + 1];
+        if (earlier == kNil) {
+            if (!both || later == kNil) continue;
+            if (later.is_pair()) return kFalse;
+            return lset_bad_tail(subr, later);
+        }
+        int m = lset_contained(subr, *e, earlier, later, true);
         if (m < 0) return kThrown;
-        if (!m) return kFalse;
+        if (m == 0) return kFalse;
         if (both) {
-            m = subset(e, a[i + 1], a[i]);
+            m = lset_contained(subr, *e, later, earlier, false);
             if (m < 0) return kThrown;
-            if (!m) return kFalse;
+            if (m == 0) return kFalse;
         }
     }
     return kTrue;
 }
-Value p_lset_le(A a, N n) { return lset_compare(a, n, false); }
-Value p_lset_eq(A a, N n) { return lset_compare(a, n, true); }
+Value p_lset_le(A a, N n) { return lset_compare("lset<=", a, n, false); }
+Value p_lset_eq(A a, N n) { return lset_compare("lset=", a, n, true); }
 
-Value p_lset_diff_intersection(A a, N n) {
-    Equality e = equality_of(&a[0]);
+Value lset_diff_intersection(std::string_view name, A a, N n) {
+    auto e = lset_equality(name, a);
+    if (!e) return kThrown;
     Builder diff;
     Builder inter;
-    for (Value l = a[1]; l.is_pair(); l = cdr(l)) {
-        bool found = false;
-        for (N i = 2; i < n && !found; ++i) {
-            int m = in_set(e, a[i], car(l));
-            if (m < 0) return kThrown;
-            found = m == 1;
-        }
-        (found ? inter : diff).push(car(l));
+    Value l = a[1];
+    for (; l.is_pair(); l = cdr(l)) {
+        int m = lset_in_any("member", *e, a, n, car(l));
+        if (m < 0) return kThrown;
+        (m == 1 ? inter : diff).push(car(l));
     }
+    if (l != kNil) return error::wrong_type("car", 1, l);
     return two_values(diff.finish(), inter.finish());
 }
+Value p_lset_diff_intersection(A a, N n) { return lset_diff_intersection("lset-diff+intersection", a, n); }
+Value p_lset_diff_intersection_x(A a, N n) { return lset_diff_intersection("lset-diff+intersection!", a, n); }
 
 // ---- association lists ----
 
@@ -1417,10 +1644,30 @@ Vector* vector_arg(std::string_view subr, std::int64_t pos, Value v) {
 
 Value p_vectorp(A a, N) { return Value::boolean(is_vector(a[0])); }
 Value p_vector(A a, N n) { return Value::vector(std::vector<Value>(a, a + n)); }
+// The most elements one vector may hold (a store of 2 GiB): a larger request
+// is refused with an error rather than ending the process when the heap
+// cannot have it.
+constexpr std::uint64_t MAX_VECTOR_LENGTH = std::uint64_t{1} << 28;
+
+// A fresh vector of len slots, filled by the caller; the error word when the
+// store would be too large to have.
+Value fresh_vector(std::string_view subr, std::uint64_t len, Value culprit) {
+    if (len > MAX_VECTOR_LENGTH) return error::out_of_range(subr, 1, culprit);
+    Vector* vec = static_cast<Vector*>(heap::alloc(sizeof(Vector)));
+    vec->header = VECTOR;
+    vec->len = len;
+    vec->items = heap::alloc_array<Value>(len);
+    return Value::from_ptr(vec);
+}
+
 Value p_make_vector(A a, N n) {
     if (!a[0].is_fixnum() || a[0].fixnum_value() < 0) return error::wrong_type("make-vector", 1, a[0]);
     Value fill = absent(a, n, 1) ? kUnspecified : a[1];
-    return Value::vector(std::vector<Value>(static_cast<std::size_t>(a[0].fixnum_value()), fill));
+    Value v = fresh_vector("make-vector", static_cast<std::uint64_t>(a[0].fixnum_value()), a[0]);
+    if (v.failed()) return v;
+    Vector* vec = v.as<Vector>();
+    for (std::uint64_t i = 0; i < vec->len; ++i) vec->items[i] = fill;
+    return v;
 }
 Value p_vector_length(A a, N) {
     Vector* v = vector_arg("vector-length", 1, a[0]);
@@ -1442,8 +1689,13 @@ bool index_ok(std::string_view subr, Vector* v, Value k) {
 
 Value p_vector_ref(A a, N) {
     Vector* v = vector_arg("vector-ref", 1, a[0]);
-    if (v == nullptr || !index_ok("vector-ref", v, a[1])) return kThrown;
-    return v->items[a[1].fixnum_value()];
+    if (v == nullptr) return kThrown;
+    Value k = a[1];
+    if (!k.is_fixnum()) return error::wrong_type("vector-ref", 2, k);
+    if (k.fixnum_value() < 0 || static_cast<std::uint64_t>(k.fixnum_value()) >= v->len)
+        return error::raise(KESTRUN_SYM("out-of-range"), "vector-ref", "Argument 2 out of range: ~S", Value::list({k}),
+                            Value::list({k}));
+    return v->items[k.fixnum_value()];
 }
 Value p_vector_set(A a, N) {
     Vector* v = vector_arg("vector-set!", 1, a[0]);
@@ -1452,9 +1704,8 @@ Value p_vector_set(A a, N) {
     return kUnspecified;
 }
 
-// An optional range position: absent gives the default; bounds inclusive.
-bool range_arg(std::string_view subr, A a, N n, N i, std::uint64_t lo, std::uint64_t hi, std::uint64_t dflt,
-               std::uint64_t& out) {
+// An optional position a[i] from 0 to bound: absent gives the default.
+bool range_arg(std::string_view subr, A a, N n, N i, std::uint64_t bound, std::uint64_t dflt, std::uint64_t& out) {
     if (absent(a, n, i)) {
         out = dflt;
         return true;
@@ -1464,7 +1715,7 @@ bool range_arg(std::string_view subr, A a, N n, N i, std::uint64_t lo, std::uint
         return false;
     }
     std::int64_t k = a[i].fixnum_value();
-    if (k < 0 || static_cast<std::uint64_t>(k) < lo || static_cast<std::uint64_t>(k) > hi) {
+    if (k < 0 || static_cast<std::uint64_t>(k) > bound) {
         error::out_of_range(subr, static_cast<std::int64_t>(i + 1), a[i]);
         return false;
     }
@@ -1472,12 +1723,19 @@ bool range_arg(std::string_view subr, A a, N n, N i, std::uint64_t lo, std::uint
     return true;
 }
 
+// start and end at a[1] and a[2], each from 0 to the length; an empty range
+// when start is not below end.
+bool vector_range(std::string_view subr, Vector* v, A a, N n, std::uint64_t& s, std::uint64_t& e) {
+    if (!range_arg(subr, a, n, 1, v->len, 0, s) || !range_arg(subr, a, n, 2, v->len, v->len, e)) return false;
+    if (e < s) e = s;
+    return true;
+}
+
 Value p_vector_to_list(A a, N n) {
     Vector* v = vector_arg("vector->list", 1, a[0]);
     if (v == nullptr) return kThrown;
     std::uint64_t s, e;
-    if (!range_arg("vector->list", a, n, 1, 0, v->len, 0, s)) return kThrown;
-    if (!range_arg("vector->list", a, n, 2, s, v->len, v->len, e)) return kThrown;
+    if (!vector_range("vector->list", v, a, n, s, e)) return kThrown;
     return Value::list(v->items + s, e - s);
 }
 
@@ -1497,53 +1755,66 @@ Value p_vector_copy(A a, N n) {
     Vector* v = vector_arg("vector-copy", 1, a[0]);
     if (v == nullptr) return kThrown;
     std::uint64_t s, e;
-    if (!range_arg("vector-copy", a, n, 1, 0, v->len, 0, s)) return kThrown;
-    if (!range_arg("vector-copy", a, n, 2, s, v->len, v->len, e)) return kThrown;
-    return Value::vector(std::vector<Value>(v->items + s, v->items + e));
+    if (!vector_range("vector-copy", v, a, n, s, e)) return kThrown;
+    Value out = fresh_vector("vector-copy", e - s, a[0]);
+    for (std::uint64_t i = s; i < e; ++i) out.as<Vector>()->items[i - s] = v->items[i];
+    return out;
 }
 
 Value p_vector_copy_x(A a, N n) {
-    Vector* to = vector_arg("vector-copy!", 1, a[0]);
+    const char* subr = "vector-copy!";
+    Vector* to = vector_arg(subr, 1, a[0]);
     if (to == nullptr) return kThrown;
-    std::uint64_t at;
-    if (!range_arg("vector-copy!", a, n, 1, 0, to->len, 0, at)) return kThrown;
-    Vector* from = vector_arg("vector-copy!", 3, a[2]);
+    Vector* from = vector_arg(subr, 3, a[2]);
     if (from == nullptr) return kThrown;
-    std::uint64_t s, e;
-    if (!range_arg("vector-copy!", a, n, 3, 0, from->len, 0, s)) return kThrown;
-    if (!range_arg("vector-copy!", a, n, 4, s, from->len, from->len, e)) return kThrown;
-    if (e - s > to->len - at) return error::out_of_range("vector-copy!", 2, a[1]);
-    std::vector<Value> tmp(from->items + s, from->items + e); // source and target may overlap
-    for (std::uint64_t i = 0; i < tmp.size(); ++i) to->items[at + i] = tmp[i];
+    std::uint64_t at, s, e;
+    if (!range_arg(subr, a, n, 1, to->len, 0, at)) return kThrown;
+    if (!range_arg(subr, a, n, 4, from->len, from->len, e)) return kThrown;
+    if (!range_arg(subr, a, n, 3, e, 0, s)) return kThrown;
+    if (e - s > to->len - at) return error::out_of_range(subr, 2, a[1]);
+    // Within one vector a copy to a higher position runs from the top down,
+    // so overlapping ranges come out as if copied through a temporary.
+    if (to == from && at > s) {
+        for (std::uint64_t i = e - s; i > 0; --i) to->items[at + i - 1] = from->items[s + i - 1];
+    } else {
+        for (std::uint64_t i = 0; i < e - s; ++i) to->items[at + i] = from->items[s + i];
+    }
     return kUnspecified;
 }
 
 Value p_vector_move_left(A a, N) {
-    Vector* v1 = vector_arg("vector-move-left!", 1, a[0]);
+    const char* subr = "vector-move-left!";
+    Vector* v1 = vector_arg(subr, 1, a[0]);
     if (v1 == nullptr) return kThrown;
-    std::uint64_t s1, e1, s2;
-    if (!range_arg("vector-move-left!", a, 5, 1, 0, v1->len, 0, s1)) return kThrown;
-    if (!range_arg("vector-move-left!", a, 5, 2, s1, v1->len, 0, e1)) return kThrown;
-    Vector* v2 = vector_arg("vector-move-left!", 4, a[3]);
+    Vector* v2 = vector_arg(subr, 4, a[3]);
     if (v2 == nullptr) return kThrown;
-    if (!range_arg("vector-move-left!", a, 5, 4, 0, v2->len, 0, s2)) return kThrown;
-    if (e1 - s1 > v2->len - s2) return error::out_of_range("vector-move-left!", 5, a[4]);
+    std::uint64_t s1, e1, s2;
+    if (!range_arg(subr, a, 5, 2, v1->len, 0, e1)) return kThrown;
+    if (!range_arg(subr, a, 5, 1, e1, 0, s1)) return kThrown;
+    if (!range_arg(subr, a, 5, 4, v2->len, 0, s2)) return kThrown;
+    if (e1 - s1 > v2->len - s2) return error::out_of_range(subr, 5, a[4]);
+    // Always lowest first, also within one vector.
     for (std::uint64_t i = 0; i < e1 - s1; ++i) v2->items[s2 + i] = v1->items[s1 + i];
     return kUnspecified;
 }
 
 Value p_vector_append(A a, N n) {
-    std::vector<Value> out;
+    std::uint64_t total = 0;
     for (N i = 0; i < n; ++i) {
         if (!is_vector(a[i])) return error::misc("vector-append", "Wrong type argument (expecting vector): ~S", {a[i]});
-        Vector* v = a[i].as<Vector>();
-        out.insert(out.end(), v->items, v->items + v->len);
+        total += a[i].as<Vector>()->len;
     }
-    return Value::vector(std::move(out));
+    Value out = fresh_vector("vector-append", total, Value::integer(static_cast<std::int64_t>(total)));
+    if (out.failed()) return out;
+    Value* dst = out.as<Vector>()->items;
+    for (N i = 0; i < n; ++i) {
+        Vector* v = a[i].as<Vector>();
+        for (std::uint64_t k = 0; k < v->len; ++k) *dst++ = v->items[k];
+    }
+    return out;
 }
 
 Value vector_walk(std::string_view subr, A a, N n, bool collect) {
-    if (!Value::is_procedure(a[0])) return expecting_procedure(subr, 1, a[0]);
     std::vector<Vector*> vs;
     for (N i = 1; i < n; ++i) {
         Vector* v = vector_arg(subr, static_cast<std::int64_t>(i + 1), a[i]);
@@ -1571,26 +1842,40 @@ Value p_vector_binary_search(A a, N n) {
     if (!is_vector(a[0])) return error::misc(subr, "Wrong type argument (expecting vector): ~S", {a[0]});
     if (!Value::is_procedure(a[2])) return error::misc(subr, "Wrong type argument (expecting procedure): ~S", {a[2]});
     Vector* v = a[0].as<Vector>();
+    std::int64_t len = static_cast<std::int64_t>(v->len);
+    std::int64_t hi = len;
+    if (!absent(a, n, 4)) {
+        if (!a[4].is_fixnum() || a[4].fixnum_value() < 0 || a[4].fixnum_value() > len)
+            return error::misc(subr, "Invalid vector index: ~S", {a[4]});
+        hi = a[4].fixnum_value();
+    }
     std::int64_t lo = 0;
-    std::int64_t hi = static_cast<std::int64_t>(v->len);
     if (!absent(a, n, 3)) {
         if (!a[3].is_fixnum() || a[3].fixnum_value() < 0 || a[3].fixnum_value() > hi)
             return error::misc(subr, "Invalid vector index: ~S", {a[3]});
         lo = a[3].fixnum_value();
     }
-    if (!absent(a, n, 4)) {
-        if (!a[4].is_fixnum() || a[4].fixnum_value() < lo || a[4].fixnum_value() > hi)
-            return error::misc(subr, "Invalid vector index: ~S", {a[4]});
-        hi = a[4].fixnum_value();
-    }
     while (lo < hi) {
         std::int64_t mid = lo + (hi - lo) / 2;
         Value c = call(a[2], {v->items[mid], a[1]});
         if (c.failed()) return c;
-        auto s = number::sign(c);
-        if (!s) return error::wrong_type(subr, 3, c);
-        if (*s == 0) return Value::fixnum(mid);
-        if (*s < 0) lo = mid + 1;
+        // The sign of a real result decides; NaN and anything else is refused.
+        int sign;
+        if (c.is_fixnum()) {
+            sign = c.fixnum_value() > 0 ? 1 : c.fixnum_value() < 0 ? -1 : 0;
+        } else if (c.type_code() == REAL) {
+            double d = c.as<Real>()->value;
+            if (d != d) return error::wrong_type(subr, 3, c);
+            sign = d > 0 ? 1 : d < 0 ? -1 : 0;
+        } else if (c.type_code() == BIGNUM || c.type_code() == RATIO) {
+            auto s = number::sign(c);
+            if (!s) return error::wrong_type(subr, 3, c);
+            sign = *s;
+        } else {
+            return error::wrong_type(subr, 3, c);
+        }
+        if (sign == 0) return Value::fixnum(mid);
+        if (sign < 0) lo = mid + 1;
         else hi = mid;
     }
     return kFalse;
@@ -1659,27 +1944,20 @@ Value p_compose(A a, N n) {
 Value p_symbol(A a, N n) {
     std::string name;
     for (N i = 0; i < n; ++i) {
-        if (!is_string(a[i])) return error::wrong_type_expecting("string-append", static_cast<std::int64_t>(i + 1), "string", a[i]);
-        name += string_view_of(a[i]);
+        if (!a[i].is_char()) return error::wrong_type_expecting("symbol", static_cast<std::int64_t>(i + 1), "character", a[i]);
+        printer::append_utf8(name, a[i].char_value());
     }
     return intern(name);
 }
 Value p_self_evaluatingp(A a, N) {
     Value v = a[0];
-    if (v.is_pair() || is_symbol(v)) return kFalse;
-    if (v.is_fixnum() || v.is_char() || v == kTrue || v == kFalse || v == kNil || v == kUnspecified || v == kEof)
-        return kTrue;
+    if (v == kNil || v == kUndefined || v.is_pair() || is_symbol(v)) return kFalse;
     switch (v.type_code()) {
-    case STRING:
-    case REAL:
-    case BIGNUM:
-    case RATIO:
-    case COMPLEX:
-    case VECTOR:
-    case KEYWORD: return kTrue;
-    default: break;
+    case VARIABLE:
+    case VALUES: return kFalse;
+    case FOREIGN: return Value::boolean(port::as_port(v) == nullptr);
+    default: return kTrue;
     }
-    return Value::boolean(port::as_port(v) != nullptr);
 }
 Value p_make_variable(A a, N) { return make_variable(a[0]); }
 Value p_variable_ref(A a, N) {
@@ -1732,13 +2010,13 @@ Value cxr(std::string_view path, std::string_view name, Value v) {
     return v;
 }
 
-std::int64_t shortest_length(std::string_view subr, const Value* lists, std::size_t n) {
+std::int64_t shortest_length(std::string_view subr, const Value* lists, std::size_t n, std::int64_t first_pos) {
     std::int64_t best = -1;
     for (std::size_t j = 0; j < n; ++j) {
         Walk w = walk(lists[j]);
         if (w.circular) continue;
         if (w.end != kNil) {
-            error::wrong_type(subr, static_cast<std::int64_t>(j + 2), lists[j]);
+            error::wrong_type(subr, first_pos + static_cast<std::int64_t>(j), lists[j]);
             return -1;
         }
         if (best < 0 || static_cast<std::int64_t>(w.count) < best) best = static_cast<std::int64_t>(w.count);
@@ -1942,15 +2220,15 @@ void register_primitives() {
     defprim("lset-union", 1, 0, true, p_lset_union);
     defprim("lset-intersection", 2, 0, true, p_lset_intersection);
     defprim("lset-difference", 2, 0, true, p_lset_difference);
-    defprim("lset-difference!", 2, 0, true, p_lset_difference);
+    defprim("lset-difference!", 2, 0, true, p_lset_difference_x);
     defprim("lset-xor", 1, 0, true, p_lset_xor);
     defprim("lset<=", 1, 0, true, p_lset_le);
     defprim("lset=", 1, 0, true, p_lset_eq);
     defprim("lset-diff+intersection", 2, 0, true, p_lset_diff_intersection);
-    defprim("lset-union!", 1, 0, true, p_lset_union);
-    defprim("lset-intersection!", 2, 0, true, p_lset_intersection);
-    defprim("lset-xor!", 1, 0, true, p_lset_xor);
-    defprim("lset-diff+intersection!", 2, 0, true, p_lset_diff_intersection);
+    defprim("lset-union!", 1, 0, true, p_lset_union_x);
+    defprim("lset-intersection!", 2, 0, true, p_lset_intersection_x);
+    defprim("lset-xor!", 1, 0, true, p_lset_xor_x);
+    defprim("lset-diff+intersection!", 2, 0, true, p_lset_diff_intersection_x);
     defprim("assq", 2, 0, false, p_assq);
     defprim("assv", 2, 0, false, p_assv);
     defprim("assoc", 2, 1, false, p_assoc);

@@ -125,7 +125,7 @@ Value p_mkstemp(const Value* a, std::size_t) {
     constexpr int ATTEMPTS = 100;
     for (int attempt = 1;; ++attempt) {
         std::string name = stem + hex(next(fallback_state()) & 0xFFFFFF, 6);
-        a[0].as<String>()->text.to_mut().assign(name);
+        a[0].as<String>()->text.assign(name);
         int fd = name.find('\0') != std::string::npos
                      ? (errno = EINVAL, -1)
                      : ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

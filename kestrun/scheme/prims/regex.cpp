@@ -771,12 +771,14 @@ std::optional<std::string> match_text(Value match, std::int64_t start, std::int6
         error::wrong_type_expecting("substring", 1, "string", s);
         return std::nullopt;
     }
-    std::string_view t = string_view_of(s);
-    bool ascii = s.as<String>()->text.is_ascii();
-    std::size_t b0 = string::nth_offset(t, static_cast<std::size_t>(std::max<std::int64_t>(start, 0)), ascii);
-    std::size_t b1 = end < 0 ? t.size() : string::nth_offset(t, static_cast<std::size_t>(end), ascii);
-    if (b1 < b0) b1 = b0;
-    return std::string(t.substr(b0, b1 - b0));
+    const Text& t = s.as<String>()->text;
+    std::size_t n = t.length();
+    std::size_t c0 = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(start, 0)), n);
+    std::size_t c1 = end < 0 ? n : std::min<std::size_t>(static_cast<std::size_t>(end), n);
+    if (c1 < c0) c1 = c0;
+    std::string out;
+    t.append_utf8_range(c0, c1, out);
+    return out;
 }
 
 Value p_make_regexp(const Value* a, std::size_t n) {
@@ -800,7 +802,7 @@ Value exec(const char* subr, Compiled& c, Value str, const Value* a, std::size_t
     Text& t = str.as<String>()->text;
     std::string_view text = t.view();
     bool ascii = t.is_ascii();
-    std::int64_t len = static_cast<std::int64_t>(string::char_count(text, ascii));
+    std::int64_t len = static_cast<std::int64_t>(t.length());
     std::int64_t start = 0;
     if (!string::absent(a, n, start_at)) {
         auto s = start_index(a[start_at], len);
@@ -827,18 +829,18 @@ Value p_regexp_exec(const Value* a, std::size_t n) {
     }
     Compiled& c = *r->compiled;
     Text& t = a[1].as<String>()->text;
-    bool memo = t.tag == 1 && (string::absent(a, n, 2) || (a[2].is_fixnum() && a[2].fixnum_value() >= 0));
+    bool memo = t.shared && (string::absent(a, n, 2) || (a[2].is_fixnum() && a[2].fixnum_value() >= 0));
     std::int64_t start = string::absent(a, n, 2) ? 0 : a[2].is_fixnum() ? a[2].fixnum_value() : -1;
     LastExec& last = c.last_exec;
-    if (memo && last.valid && last.storage == t.buf && last.slice_start == t.start && last.slice_end == t.end &&
+    if (memo && last.valid && last.storage == t.data && last.length == t.len && last.wide == t.wide &&
         last.start == start && last.flags == flags)
         return last.matched ? make_match_vector(last.spans, a[1]) : kFalse;
     Value result = exec("regexp-exec", c, a[1], a, n, 2, flags);
     if (memo && !result.failed()) {
         last.valid = true;
-        last.storage = t.buf;
-        last.slice_start = t.start;
-        last.slice_end = t.end;
+        last.storage = t.data;
+        last.length = t.len;
+        last.wide = t.wide;
         last.start = start;
         last.flags = flags;
         last.matched = result != kFalse;

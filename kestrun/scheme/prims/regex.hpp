@@ -43,9 +43,10 @@ struct GroupSpan {
 // The last regexp-exec on a string whose text is a shared slice.
 struct LastExec {
     bool valid = false;
+    // The first character of the shared text matched, its length and form.
     const void* storage = nullptr;
-    std::uint64_t slice_start = 0;
-    std::uint64_t slice_end = 0;
+    std::uint64_t length = 0;
+    bool wide = false;
     std::int64_t start = 0;
     std::int64_t flags = 0;
     bool matched = false;

@@ -1,5 +1,6 @@
 #include "scheme/prims/string.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scheme/error.hpp"
@@ -95,12 +96,20 @@ std::optional<std::size_t> index_arg(Value v, std::uint64_t low, std::uint64_t h
 }
 
 std::string_view Range::bytes() const {
-    return string_view_of(string).substr(start_byte, end_byte - start_byte);
+    const Text& t = string.as<String>()->text;
+    if (t.is_ascii()) return {end == start ? "" : t.bytes() + start, end - start};
+    if (!has_rendered) {
+        rendered.clear();
+        t.append_utf8_range(start, end, rendered);
+        has_rendered = true;
+    }
+    return rendered;
 }
 
-bool range_args(std::string_view text, bool ascii, const Value* a, std::size_t n, std::size_t k, Range& r) {
-    std::size_t len = ascii ? text.size() : char_len(text);
-    r.ascii = ascii;
+bool range_args(const Text& text, const Value* a, std::size_t n, std::size_t k, Range& r) {
+    std::size_t len = text.length();
+    r.ascii = text.is_ascii();
+    r.has_rendered = false;
     r.start = 0;
     r.end = len;
     if (!absent(a, n, k)) {
@@ -113,10 +122,6 @@ bool range_args(std::string_view text, bool ascii, const Value* a, std::size_t n
         if (!e) return false;
         r.end = *e;
     }
-    r.start_byte = nth_offset(text, r.start, ascii);
-    if (r.end == len) r.end_byte = text.size();
-    else if (ascii) r.end_byte = r.end;
-    else r.end_byte = r.start_byte + nth_offset(text.substr(r.start_byte), r.end - r.start, false);
     return true;
 }
 
@@ -126,7 +131,7 @@ std::optional<Range> string_range_arg(std::string_view subr, const Value* a, std
     if (s == nullptr) return std::nullopt;
     Range r;
     r.string = a[i];
-    if (!range_args(s->text.view(), s->text.is_ascii(), a, n, k, r)) return std::nullopt;
+    if (!range_args(s->text, a, n, k, r)) return std::nullopt;
     return r;
 }
 
@@ -146,7 +151,8 @@ bool push_string_arg(std::string& buf, Value v) {
                      Value::list({Value::str("string"), v}), Value::list({v}));
         return false;
     }
-    buf += string_view_of(v);
+    const Text& t = v.as<String>()->text;
+    t.append_utf8_range(0, t.length(), buf);
     return true;
 }
 
@@ -161,37 +167,27 @@ bool circular(Value v) {
     return false;
 }
 
-void replace_chars(Value string, std::size_t first, std::size_t end, std::string_view bytes) {
+void replace_chars(Value string, std::size_t first, std::size_t end, const Text& with) {
     Text& t = string.as<String>()->text;
-    std::string_view v = t.view();
-    bool ascii = t.is_ascii();
-    std::size_t b0 = nth_offset(v, first, ascii);
-    std::size_t b1 = nth_offset(v, end, ascii);
-    if (b1 - b0 == bytes.size()) {
-        // Same byte length: change the owned text where it lies.
-        Text& own = t.to_mut();
-        if (!bytes.empty()) std::memcpy(own.ptr + b0, bytes.data(), bytes.size());
-        return;
-    }
-    std::string next;
-    next.reserve(v.size() - (b1 - b0) + bytes.size());
-    next.append(v.substr(0, b0));
-    next.append(bytes);
-    next.append(v.substr(b1));
-    t.to_mut().assign(next);
+    if (end > t.length()) end = t.length();
+    if (first > end) first = end;
+    t.replace(first, end, with);
+}
+
+void replace_chars(Value string, std::size_t first, std::size_t end, std::string_view bytes) {
+    replace_chars(string, first, end, Text::from_utf8(bytes));
 }
 
 namespace {
 
 Value new_string(std::string_view bytes) { return Value::str(bytes); }
 
-// A string whose text is a shared slice of the source's text.
-Value shared_slice(Value source, std::size_t b0, std::size_t b1) {
-    String* s = static_cast<String*>(heap::alloc(sizeof(String)));
-    s->header = STRING;
-    s->borrow = 0;
-    s->text = source.as<String>()->text.share(b0, b1);
-    return Value::from_ptr(s);
+// A string of the characters [from, to) of the source: a shared slice of its
+// storage from 1024 bytes on, a copy below.
+Value slice_of(Value source, std::size_t from, std::size_t to) {
+    Text& t = source.as<String>()->text;
+    std::size_t bytes = (to - from) * (t.wide ? 4 : 1);
+    return Value::string_of(bytes < 1024 ? t.copy(from, to) : t.share(from, to));
 }
 
 } // namespace
@@ -203,24 +199,22 @@ Value p_stringp(const Value* a, std::size_t) { return Value::boolean(is_string(a
 Value p_string_null(const Value* a, std::size_t) {
     String* s = expect_string("string-null?", 1, a[0]);
     if (s == nullptr) return error::Thrown{};
-    return Value::boolean(s->text.view().empty());
+    return Value::boolean(s->text.length() == 0);
 }
 
 Value p_string_length(const Value* a, std::size_t) {
     String* s = expect_string("string-length", 1, a[0]);
     if (s == nullptr) return error::Thrown{};
-    return Value::integer(static_cast<std::int64_t>(char_count(s->text.view(), s->text.is_ascii())));
+    return Value::integer(static_cast<std::int64_t>(s->text.length()));
 }
 
 Value p_bytes_per_char(const Value* a, std::size_t) {
     String* s = expect_string("string-bytes-per-char", 1, a[0]);
     if (s == nullptr) return error::Thrown{};
-    std::string_view v = s->text.view();
-    for (std::size_t i = 0; i < v.size();) {
-        std::size_t len = 0;
-        if (decode_at(v, i, &len) > 0xFF) return Value::fixnum(4);
-        i += len;
-    }
+    const Text& t = s->text;
+    if (t.is_ascii()) return Value::fixnum(1);
+    for (std::size_t i = 0; i < t.length(); ++i)
+        if (t.chars()[i] > 0xFF) return Value::fixnum(4);
     return Value::fixnum(1);
 }
 
@@ -259,12 +253,7 @@ Value p_make_string(const Value* a, std::size_t n) {
         if (!a[1].is_char()) return error::wrong_type_expecting("make-string", 2, "character", a[1]);
         fill = a[1].char_value();
     }
-    std::string one;
-    append_utf8(one, fill);
-    std::string out;
-    out.reserve(*k * one.size());
-    for (std::size_t i = 0; i < *k; ++i) out += one;
-    return new_string(out);
+    return Value::string_of(Text::filled(*k, fill));
 }
 
 Value p_string_ref(const Value* a, std::size_t) {
@@ -272,35 +261,29 @@ Value p_string_ref(const Value* a, std::size_t) {
     if (s == nullptr) return error::Thrown{};
     if (!a[1].is_fixnum()) return error::wrong_type("string-ref", 2, a[1]);
     std::int64_t k = a[1].fixnum_value();
-    std::string_view v = s->text.view();
-    bool ascii = s->text.is_ascii();
-    std::size_t n = char_count(v, ascii);
+    std::size_t n = s->text.length();
     if (k < 0 || static_cast<std::size_t>(k) >= n)
         return error::value_out_of_range(Value::fixnum(0), Value::integer(n == 0 ? 0 : static_cast<std::int64_t>(n) - 1),
                                          a[1]);
-    if (ascii) return Value::character(static_cast<unsigned char>(v[static_cast<std::size_t>(k)]));
-    return Value::character(decode_at(v, nth_offset(v, static_cast<std::size_t>(k), false)));
+    return Value::character(s->text.at(static_cast<std::size_t>(k)));
 }
 
 Value p_string_set(const Value* a, std::size_t) {
     String* s = expect_string("string-set!", 1, a[0]);
     if (s == nullptr) return error::Thrown{};
     if (!a[2].is_char()) return error::wrong_type_expecting("string-set!", 3, "character", a[2]);
-    std::size_t n = char_count(s->text.view(), s->text.is_ascii());
+    std::size_t n = s->text.length();
     if (n == 0) return error::value_out_of_range(Value::fixnum(0), Value::fixnum(0), a[1]);
     auto k = index_arg(a[1], 0, n - 1);
     if (!k) return error::Thrown{};
-    std::string bytes;
-    append_utf8(bytes, a[2].char_value());
-    replace_chars(a[0], *k, *k + 1, bytes);
+    s->text.set(*k, a[2].char_value());
     return kUnspecified;
 }
 
 template <const char* Name> Value p_substring(const Value* a, std::size_t n) {
     auto r = string_range_arg(Name, a, n, 0, 1);
     if (!r) return error::Thrown{};
-    if (r->end_byte - r->start_byte < 1024) return new_string(r->bytes());
-    return shared_slice(a[0], r->start_byte, r->end_byte);
+    return slice_of(a[0], r->start, r->end);
 }
 
 constexpr char STRING_COPY[] = "string-copy";
@@ -312,14 +295,9 @@ constexpr char SUBSTRING_READ_ONLY[] = "substring/read-only";
 Value p_string_to_list(const Value* a, std::size_t n) {
     auto r = string_range_arg("string->list", a, n, 0, 1);
     if (!r) return error::Thrown{};
-    std::string_view b = r->bytes();
+    const Text& t = a[0].as<String>()->text;
     Value out = kNil;
-    for (std::size_t i = b.size(); i > 0;) {
-        std::size_t start = 0;
-        char32_t c = decode_before(b, i, &start);
-        out = cons(Value::character(c), out);
-        i = start;
-    }
+    for (std::size_t i = r->end; i > r->start; --i) out = cons(Value::character(t.at(i - 1)), out);
     return out;
 }
 
@@ -327,26 +305,19 @@ template <bool Take, bool Right> Value take_drop(const Value* a, std::size_t) {
     const char* subr = Take ? (Right ? "string-take-right" : "string-take") : (Right ? "string-drop-right" : "string-drop");
     String* s = expect_string(subr, 1, a[0]);
     if (s == nullptr) return error::Thrown{};
-    std::string_view v = s->text.view();
-    bool ascii = s->text.is_ascii();
-    std::size_t n = char_count(v, ascii);
+    std::size_t n = s->text.length();
     auto k = index_arg(a[1], 0, n);
     if (!k) return error::Thrown{};
     std::size_t split = Right ? n - *k : *k;
-    std::size_t b = nth_offset(v, split, ascii);
     bool before = Take != Right; // string-take and string-drop-right keep the front
-    return new_string(before ? v.substr(0, b) : v.substr(b));
+    return Value::string_of(before ? s->text.copy(0, split) : s->text.copy(split, n));
 }
 
 Value p_string_fill(const Value* a, std::size_t n) {
     if (!a[1].is_char()) return error::wrong_type_expecting("string-fill!", 2, "character", a[1]);
     auto r = string_range_arg("string-fill!", a, n, 0, 2);
     if (!r) return error::Thrown{};
-    std::string one;
-    append_utf8(one, a[1].char_value());
-    std::string fill;
-    for (std::size_t i = r->start; i < r->end; ++i) fill += one;
-    replace_chars(a[0], r->start, r->end, fill);
+    replace_chars(a[0], r->start, r->end, Text::filled(r->end - r->start, a[1].char_value()));
     return kUnspecified;
 }
 
@@ -355,8 +326,8 @@ Value p_string_copy_x(const Value* a, std::size_t n) {
     if (to == nullptr) return error::Thrown{};
     auto r = string_range_arg("string-copy!", a, n, 2, 3);
     if (!r) return error::Thrown{};
-    std::string buf(r->bytes());
-    std::size_t len = char_count(to->text.view(), to->text.is_ascii());
+    Text buf = a[2].as<String>()->text.copy(r->start, r->end);
+    std::size_t len = to->text.length();
     auto at = index_arg(a[1], 0, len);
     if (!at) return error::Thrown{};
     std::size_t count = r->end - r->start;
@@ -365,14 +336,16 @@ Value p_string_copy_x(const Value* a, std::size_t n) {
     return kUnspecified;
 }
 
-std::string reversed(std::string_view b) {
-    std::string out;
-    out.reserve(b.size());
-    for (std::size_t i = b.size(); i > 0;) {
-        std::size_t start = 0;
-        decode_before(b, i, &start);
-        out.append(b.substr(start, i - start));
-        i = start;
+// The characters [from, to) of t in reverse order.
+Text reversed(const Text& t, std::size_t from, std::size_t to) {
+    Text out = t.copy(from, to);
+    if (out.length() < 2) return out;
+    if (out.wide) {
+        char32_t* c = static_cast<char32_t*>(out.data);
+        std::reverse(c, c + out.length());
+    } else {
+        char* c = static_cast<char*>(out.data);
+        std::reverse(c, c + out.length());
     }
     return out;
 }
@@ -380,17 +353,16 @@ std::string reversed(std::string_view b) {
 Value p_string_reverse(const Value* a, std::size_t n) {
     auto r = string_range_arg("string-reverse", a, n, 0, 1);
     if (!r) return error::Thrown{};
-    std::string_view v = string_view_of(a[0]);
-    std::string out(v.substr(0, r->start_byte));
-    out += reversed(r->bytes());
-    out += v.substr(r->end_byte);
-    return new_string(out);
+    const Text& t = a[0].as<String>()->text;
+    Text out = t.copy(0, t.length());
+    out.replace(r->start, r->end, reversed(t, r->start, r->end));
+    return Value::string_of(out);
 }
 
 Value p_string_reverse_x(const Value* a, std::size_t n) {
     auto r = string_range_arg("string-reverse!", a, n, 0, 1);
     if (!r) return error::Thrown{};
-    replace_chars(a[0], r->start, r->end, reversed(r->bytes()));
+    replace_chars(a[0], r->start, r->end, reversed(a[0].as<String>()->text, r->start, r->end));
     return kUnspecified;
 }
 

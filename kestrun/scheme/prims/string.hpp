@@ -47,18 +47,21 @@ value::String* expect_string(std::string_view subr, std::int64_t pos, Value v);
 // An index from low to high inclusive; none with the error pending.
 std::optional<std::size_t> index_arg(Value v, std::uint64_t low, std::uint64_t high);
 
+// A checked character range [start, end) of a string.
 struct Range {
     Value string;
     std::size_t start = 0;
     std::size_t end = 0;
-    std::size_t start_byte = 0;
-    std::size_t end_byte = 0;
+    // The text is in its one-byte form: positions in bytes() are character positions.
     bool ascii = false;
+    // The UTF-8 of the range (made once for a wide text).
     std::string_view bytes() const;
+    mutable std::string rendered;
+    mutable bool has_rendered = false;
 };
 
 // start/end at a[k], a[k+1] against the text; false with the error pending.
-bool range_args(std::string_view text, bool ascii, const Value* a, std::size_t n, std::size_t k, Range& r);
+bool range_args(const value::Text& text, const Value* a, std::size_t n, std::size_t k, Range& r);
 // The string a[i] with its range from a[k], a[k+1].
 std::optional<Range> string_range_arg(std::string_view subr, const Value* a, std::size_t n, std::size_t i,
                                       std::size_t k);
@@ -68,8 +71,10 @@ bool push_char_arg(std::string& buf, std::string_view subr, Value v);
 // Appends the string's text; false with the error under "string-append".
 bool push_string_arg(std::string& buf, Value v);
 
-// Replaces the characters [first, end) of the string with the bytes.
+// Replaces the characters [first, end) of the string with the UTF-8 bytes, or
+// with the characters of a text.
 void replace_chars(Value string, std::size_t first, std::size_t end, std::string_view bytes);
+void replace_chars(Value string, std::size_t first, std::size_t end, const value::Text& with);
 
 // True when the chain of pairs starting at v never ends.
 bool circular(Value v);

@@ -35,14 +35,14 @@ Value concatenate(const char* subr, bool reverse, const Value* a, std::size_t n)
     if (reverse && !absent(a, n, 1)) {
         String* final = expect_string(subr, 2, a[1]);
         if (final == nullptr) return error::Thrown{};
-        std::string_view f = final->text.view();
+        const Text& f = final->text;
+        std::size_t end = f.length();
         if (!absent(a, n, 2)) {
-            auto end = index_arg(a[2], 0, char_len(f));
-            if (!end) return error::Thrown{};
-            out += f.substr(0, char_offset(f, *end));
-        } else {
-            out += f;
+            auto e = index_arg(a[2], 0, f.length());
+            if (!e) return error::Thrown{};
+            end = *e;
         }
+        f.append_utf8_range(0, end, out);
     }
     return Value::str(out);
 }
@@ -130,12 +130,12 @@ Value p_string_replace(const Value* a, std::size_t n) {
     Range r1, r2;
     r1.string = a[0];
     r2.string = a[1];
-    if (!range_args(s1->text.view(), s1->text.is_ascii(), a, n, 2, r1)) return error::Thrown{};
-    if (!range_args(s2->text.view(), s2->text.is_ascii(), a, n, 4, r2)) return error::Thrown{};
-    std::string_view v = s1->text.view();
-    std::string out(v.substr(0, r1.start_byte));
+    if (!range_args(s1->text, a, n, 2, r1)) return error::Thrown{};
+    if (!range_args(s2->text, a, n, 4, r2)) return error::Thrown{};
+    std::string out;
+    s1->text.append_utf8_range(0, r1.start, out);
     out += r2.bytes();
-    out += v.substr(r1.end_byte);
+    s1->text.append_utf8_range(r1.end, s1->text.length(), out);
     return Value::str(out);
 }
 

@@ -29,12 +29,11 @@ void convert(Mode m, std::string_view text, std::string& out) {
 Value copy_case(Mode m, const char* subr, const Value* a, std::size_t n) {
     auto r = string_range_arg(subr, a, n, 0, 1);
     if (!r) return error::Thrown{};
-    std::string_view v = string_view_of(a[0]);
+    const Text& t = a[0].as<String>()->text;
     std::string out;
-    out.reserve(v.size());
-    out.append(v.substr(0, r->start_byte));
+    t.append_utf8_range(0, r->start, out);
     convert(m, r->bytes(), out);
-    out.append(v.substr(r->end_byte));
+    t.append_utf8_range(r->end, t.length(), out);
     return Value::str(out);
 }
 
@@ -43,14 +42,7 @@ Value change_case(Mode m, const char* subr, const Value* a, std::size_t n) {
     if (!r) return error::Thrown{};
     std::string out;
     convert(m, r->bytes(), out);
-    Text& t = a[0].as<String>()->text;
-    std::string_view v = t.view();
-    std::string next;
-    next.reserve(v.size() + out.size());
-    next.append(v.substr(0, r->start_byte));
-    next += out;
-    next.append(v.substr(r->end_byte));
-    t.to_mut().assign(next);
+    replace_chars(a[0], r->start, r->end, out);
     return a[0];
 }
 

@@ -38,7 +38,10 @@ Value compare_chain(const char* subr, bool ci, Pred p, const Value* a, std::size
     if (expect_string(subr, 1, a[0]) == nullptr) return error::Thrown{};
     for (std::size_t i = 1; i < n; ++i) {
         if (expect_string(subr, static_cast<std::int64_t>(i + 1), a[i]) == nullptr) return error::Thrown{};
-        if (!holds(p, order(string_view_of(a[i - 1]), string_view_of(a[i]), ci))) return kFalse;
+        // Code-point order is the order of the UTF-8 bytes.
+        int ord = ci ? compare_ci(string_view_of(a[i - 1]), string_view_of(a[i]))
+                     : a[i - 1].as<String>()->text.compare(a[i].as<String>()->text);
+        if (!holds(p, ord < 0 ? -1 : ord > 0 ? 1 : 0)) return kFalse;
     }
     return kTrue;
 }
@@ -51,8 +54,8 @@ bool two_ranges(const char* subr, const Value* a, std::size_t n, std::size_t k1,
     if (s2 == nullptr) return false;
     r1.string = a[0];
     r2.string = a[1];
-    return range_args(s1->text.view(), s1->text.is_ascii(), a, n, k1, r1) &&
-           range_args(s2->text.view(), s2->text.is_ascii(), a, n, k2, r2);
+    return range_args(s1->text, a, n, k1, r1) &&
+           range_args(s2->text, a, n, k2, r2);
 }
 
 Value compare_ranges(const char* subr, bool ci, Pred p, const Value* a, std::size_t n) {

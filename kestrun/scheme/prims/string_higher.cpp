@@ -23,13 +23,10 @@ bool proc_arg(const char* subr, std::int64_t pos, Value v) {
 }
 
 std::vector<char32_t> snapshot(const Range& r) {
+    const Text& t = r.string.as<String>()->text;
     std::vector<char32_t> out;
-    std::string_view b = r.bytes();
-    for (std::size_t i = 0; i < b.size();) {
-        std::size_t len = 0;
-        out.push_back(decode_at(b, i, &len));
-        i += len;
-    }
+    out.reserve(r.end - r.start);
+    for (std::size_t i = r.start; i < r.end; ++i) out.push_back(t.at(i));
     return out;
 }
 

@@ -200,31 +200,33 @@ Value contains(const char* subr, bool ci, const Value* a, std::size_t n) {
     Range r1, r2;
     r1.string = a[0];
     r2.string = a[1];
-    if (!range_args(s1->text.view(), s1->text.is_ascii(), a, n, 2, r1)) return error::Thrown{};
-    if (!range_args(s2->text.view(), s2->text.is_ascii(), a, n, 4, r2)) return error::Thrown{};
+    if (!range_args(s1->text, a, n, 2, r1)) return error::Thrown{};
+    if (!range_args(s2->text, a, n, 4, r2)) return error::Thrown{};
     std::string_view hay = r1.bytes();
     std::string_view needle = r2.bytes();
     // Repeated searches in one large shared text are answered from the last
     // few results; shared texts never change, so an entry stays right.
     struct Entry {
-        const void* storage;
-        std::uint64_t from, to;
+        const void* first;
+        std::uint64_t count;
+        bool wide;
         std::string needle;
         Value result;
     };
     thread_local std::deque<Entry> recent;
     const Text& t1 = s1->text;
-    bool cached = !ci && t1.tag == 1 && hay.size() >= 4096;
+    std::size_t char_size = t1.wide ? 4 : 1;
+    const void* first = static_cast<const char*>(t1.data) + r1.start * char_size;
+    std::uint64_t count = r1.end - r1.start;
+    bool cached = !ci && t1.shared && count * char_size >= 4096;
     if (cached) {
         for (const Entry& e : recent)
-            if (e.storage == t1.buf && e.from == t1.start + r1.start_byte && e.to == t1.start + r1.end_byte &&
-                e.needle == needle)
-                return e.result;
+            if (e.first == first && e.count == count && e.wide == t1.wide && e.needle == needle) return e.result;
     }
     auto remember = [&](Value result) {
         if (!cached) return result;
         if (recent.size() == 8) recent.pop_front();
-        recent.push_back({t1.buf, t1.start + r1.start_byte, t1.start + r1.end_byte, std::string(needle), result});
+        recent.push_back({first, count, t1.wide, std::string(needle), result});
         return result;
     };
     std::string fh, fn;
@@ -266,7 +268,8 @@ Value p_string_split(const Value* a, std::size_t) {
     if (!m) return error::Thrown{};
     Range r;
     r.string = a[0];
-    r.end_byte = str->text.view().size();
+    r.end = str->text.length();
+    r.ascii = str->text.is_ascii();
     Subject s(r, *m);
     std::vector<Value> pieces;
     std::size_t piece_start = 0;

@@ -123,7 +123,7 @@ TEST(Lists, AssociationListsAndSets) {
         {"(list (lset-adjoin eq? '(a b) 'c 'a) (lset-union eq? '(a b) '(b c)) (lset-intersection eq? '(a b c) '(b c d)) (lset-difference eqv? '(1 2 3) '(2)))",
          "((c a b) (c a b) (b c) (1 3))"},
         {"(list (lset-xor eq? '(a b) '(b c)) (lset<= eq? '(a) '(a b)) (lset= eq? '(a b) '(b a)) (vals (lambda () (lset-diff+intersection eq? '(a b c) '(b)))))",
-         "((a c) #t #t ((a c) (b)))"},
+         "((c a) #t #t ((a c) (b)))"},
     };
     EXPECT_CASES_USING("(srfi srfi-1) (kscheme list)", cases);
 }
@@ -140,7 +140,8 @@ TEST(Lists, VectorsWithRanges) {
         {"(list (vector-binary-search #(1 3 5 7) 5 -) (vector-binary-search #(1 3 5 7) 4 -))", "(2 #f)"},
         {"(vector-ref v 5)", "ERROR out-of-range: In procedure vector-ref: Argument 2 out of range: 5"},
         {"(vector-ref '(1) 0)", "ERROR wrong-type-arg: In procedure vector-ref: Wrong type argument in position 1 (expecting vector): (1)"},
-        {"(vector->list v 3 2)", "ERROR out-of-range: In procedure vector->list: Argument 3 out of range: 2"},
+        {"(vector->list v 3 2)", "()"},
+        {"(vector->list v 3 6)", "ERROR out-of-range: In procedure vector->list: Argument 3 out of range: 6"},
         {"(vector-copy v 'a)", "ERROR wrong-type-arg: In procedure vector-copy: Wrong type argument in position 2 (expecting exact integer): a"},
         {"(vector-map + #(1) #(1 2))", "ERROR misc-error: In procedure vector-map: Vectors of uneven length: (#(1) #(1 2))"},
         {"(list->vector '(1 . 2))", "ERROR wrong-type-arg: In procedure list->vector: Wrong type argument in position 1 (expecting list): (1 . 2)"},
@@ -162,7 +163,7 @@ TEST(Lists, SortingIsStableOnListsAndVectors) {
         {"(merge '((1 . a) (2 . b)) '((1 . c)) car<)", "((1 . a) (1 . c) (2 . b))"},
         {"(sort '(1 . 2) <)", "ERROR wrong-type-arg: In procedure sort: Wrong type argument in position 1: (1 . 2)"},
         {"(stable-sort 5 <)", "ERROR wrong-type-arg: Wrong type (expecting array): 5"},
-        {"(sort '(3 1 2) (lambda (a b) (car a)))", "ERROR wrong-type-arg: In procedure car: Wrong type argument in position 1 (expecting pair): 1"},
+        {"(sort '(3 1 2) (lambda (a b) (car a)))", "ERROR wrong-type-arg: In procedure car: Wrong type argument in position 1 (expecting pair): 2"},
     };
     EXPECT_CASES(cases);
 }
@@ -171,8 +172,199 @@ TEST(Lists, ProcedureCombinators) {
     std::vector<Case> cases = {
         {"(list (->bool 0) (->bool #f) (and=> 5 1+) (and=> #f 1+) ((const 7) 1 2) ((negate odd?) 2) ((compose 1+ *) 2 3))",
          "(#t #f 6 #f 7 #t 7)"},
-        {"(list (symbol \"ab\" \"c\") (self-evaluating? 1) (self-evaluating? 'a) (self-evaluating? '(1)) (nan) (inf))",
+        {"(list (symbol #\\a #\\b #\\c) (self-evaluating? 1) (self-evaluating? 'a) (self-evaluating? '(1)) (nan) (inf))",
          "(abc #t #f #f +nan.0 +inf.0)"},
+    };
+    EXPECT_CASES(cases);
+}
+
+// The catch handler below gives (key subr message format-arguments).
+constexpr const char* ERR_HELPERS =
+    "(define (err thunk) (catch #t thunk (lambda (key subr msg args . rest) (list key subr msg args)))) "
+    "(define (vals thunk) (call-with-values thunk list)) 'ok";
+
+TEST(Lists, AssociationListAndSetExamples) {
+    std::vector<Case> cases = {
+        {ERR_HELPERS, "ok"},
+        {"(list (assq 'b '((a . 1) (b . 2))) (assq 'c '((a . 1))))", "((b . 2) #f)"},
+        {"(map (lambda (al) (err (lambda () (assq 'c al)))) '(((a . 1) . x) (5)))",
+         "((wrong-type-arg \"assq\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (2 \"association list\" ((a . 1) . x))) "
+         "(wrong-type-arg \"assq\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (2 \"association list\" (5))))"},
+        {"(list (assoc \"b\" '((\"a\" . 1) (\"b\" . 2))) (assoc 'c '((a . 1) . x)))", "((\"b\" . 2) #f)"},
+        {"(err (lambda () (assoc 'c '((a . 1) . x) eqv?)))",
+         "(wrong-type-arg \"assoc\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (2 \"association list\" ((a . 1) . x)))"},
+        {"(let* ((calls '()) (r (assoc 2.0 '((1 . a) (2 . b)) (lambda (x y) (set! calls (cons (list x y) calls)) (= x y))))) "
+         "(list r (reverse calls)))",
+         "((2 . b) ((2.0 1) (2.0 2)))"},
+        {"(err (lambda () (assoc 'a '((a . 1)) 5)))",
+         "(wrong-type-arg \"assoc\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (3 \"procedure\" 5))"},
+        {"(list (assq-ref '((a . 1)) 'a) (assq-ref '(5 (a . 1)) 'a) (assq-ref 7 'a) (assq-set! '() 'a 1))", "(1 1 #f ((a . 1)))"},
+        {"(let* ((al (list (cons 'a 1))) (r (assq-set! al 'a 2))) (list (eq? r al) al))", "(#t ((a . 2)))"},
+        {"(let* ((al (list (cons 'a 1) (cons 'b 2) (cons 'a 3)))) (list (assq-remove! al 'a) (eq? (assq-remove! al 'a) (cdr al))))",
+         "(((b . 2) (a . 3)) #t)"},
+        {"(let* ((al '((a . 1))) (c (alist-copy al))) (list c (eq? c al) (eq? (car c) (car al))))", "(((a . 1)) #f #f)"},
+        {"(err (lambda () (alist-copy '((a . 1) 5))))",
+         "(wrong-type-arg \"alist-copy\" \"Wrong type argument in position ~A: ~S\" (1 5))"},
+        {"(let ((al (list (cons 'a 1) (cons 'b 2) (cons 'a 3)))) (list (alist-delete 'a al) (alist-delete! 'a al) al))",
+         "(((b . 2)) ((b . 2)) ((a . 1) (b . 2) (a . 3)))"},
+        {"(list (rassv 2 '((a . 1) (b . 2))) (err (lambda () (rassq 'x '((a . 1) 5)))))",
+         "((b . 2) (wrong-type-arg \"rassq\" \"Wrong type argument in position ~A: ~S\" (2 5)))"},
+        {"(let* ((base '(a b)) (r (lset-adjoin eq? base 'c 'a 'c))) (list r (eq? (cdr r) base)))", "((c a b) #t)"},
+        {"(let ((second '(a))) (list (lset-union eq? '(a b) '(b c) '(d)) (lset-union eq?) (eq? (lset-union eq? '() second) second)))",
+         "((d c a b) () #t)"},
+        {"(let* ((l1 '(a b c d)) (d (lset-difference eq? l1 '(b) '(x))) (l2 '(a b))) "
+         "(list (lset-intersection eq? '(a b c a) '(a c) '(c a)) d (eq? (cddr d) (cdddr l1)) (eq? (lset-difference eq? l2 '(x)) l2)))",
+         "((a c a) (a c d) #t #t)"},
+        {"(list (lset-xor eq? '(a b) '(b c)) (lset<= eq? '(a) '(a b) '(a b c)) (lset= eq? '(a b) '(b a a)) (lset= eq? '() '(a)) (lset<= eq?))",
+         "((c a) #t #t #f #t)"},
+        {"(let ((l1 '(a b))) (list (vals (lambda () (lset-diff+intersection eq? '(a b c d) '(b x) '(c)))) "
+         "(vals (lambda () (lset-diff+intersection eq? l1))) (eq? (car (vals (lambda () (lset-diff+intersection eq? l1)))) l1)))",
+         "(((a d) (b c)) ((a b) ()) #f)"},
+        {"(err (lambda () (lset-union! 5 '(a))))",
+         "(wrong-type-arg \"lset-union!\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (1 \"procedure\" 5))"},
+    };
+    EXPECT_CASES_USING("(srfi srfi-1) (kscheme list)", cases);
+}
+
+TEST(Lists, VectorExamples) {
+    std::vector<Case> cases = {
+        {ERR_HELPERS, "ok"},
+        {"(list (map unspecified? (vector->list (make-vector 3))) (make-vector 0 'x))", "((#t #t #t) #())"},
+        {"(map (lambda (k) (err (lambda () (make-vector k)))) '(-1 2.0))",
+         "((wrong-type-arg \"make-vector\" \"Wrong type argument in position ~A: ~S\" (1 -1)) "
+         "(wrong-type-arg \"make-vector\" \"Wrong type argument in position ~A: ~S\" (1 2.0)))"},
+        {"(err (lambda () (vector-ref #(a b c) 3)))", "(out-of-range \"vector-ref\" \"Argument 2 out of range: ~S\" (3))"},
+        {"(err (lambda () (make-vector (expt 2 40) 0)))", "(out-of-range \"make-vector\" \"Argument ~A out of range: ~S\" (1 1099511627776))"},
+        {"(err (lambda () (vector-ref #(a b c) 1.0)))",
+         "(wrong-type-arg \"vector-ref\" \"Wrong type argument in position ~A: ~S\" (2 1.0))"},
+        {"(vector-ref '(a) 0)",
+         "ERROR wrong-type-arg: In procedure vector-ref: Wrong type argument in position 1 (expecting vector): (a)"},
+        {"(list (vector->list #(a b c) 1) (vector->list #(a b c) 2 1))", "((b c) ())"},
+        {"(list (err (lambda () (vector->list #(a b c) 0 4))) (err (lambda () (vector->list #(a b c) 'x))))",
+         "((out-of-range \"vector->list\" \"Argument ~A out of range: ~S\" (3 4)) "
+         "(wrong-type-arg \"vector->list\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (2 \"exact integer\" x)))"},
+        {"(let ((v #(a b c))) (list (vector-copy v 3) (eq? (vector-copy v) v) (equal? (vector-copy v) v)))", "(#() #f #t)"},
+        {"(let ((v (vector 1 2 3 4 5)) (w (vector 1 2 3 4 5))) (vector-copy! v 1 v 0 3) (vector-copy! w 0 w 1 4) (list v w))",
+         "(#(1 1 2 3 5) #(2 3 4 4 5))"},
+        {"(let ((v (vector 1 2 3 4 5)) (w (vector 1 2 3 4 5))) (vector-move-left! v 0 3 v 1) (vector-move-left! w 1 4 w 0) (list v w))",
+         "(#(1 1 1 1 5) #(2 3 4 4 5))"},
+        {"(list (vector-append) (err (lambda () (vector-append #(1) '(2)))))",
+         "(#() (misc-error \"vector-append\" \"Wrong type argument (expecting vector): ~S\" ((2))))"},
+        {"(list (vector-map + #(1 2) #(10 20)) (vector-map 5 #()) (err (lambda () (vector-map + #(1 2) #(1)))))",
+         "(#(11 22) #() (misc-error \"vector-map\" \"Vectors of uneven length: ~S\" ((#(1 2) #(1)))))"},
+        {"(vector-map car #(1) 7)",
+         "ERROR wrong-type-arg: In procedure vector-map: Wrong type argument in position 3 (expecting vector): 7"},
+        {"(define (cmp e k) (- e k)) (list (vector-binary-search #(1 3 5 7) 5 cmp) (vector-binary-search #(1 3 5 7) 4 cmp) "
+         "(vector-binary-search #() 4 (lambda (e k) (error \"called\"))))",
+         "(2 #f #f)"},
+        {"(list (err (lambda () (vector-binary-search #() 4 5))) (err (lambda () (vector-binary-search #(1) 1 (lambda (e k) \"s\")))) "
+         "(err (lambda () (vector-binary-search #(1 2) 1 cmp 2 1))))",
+         "((misc-error \"vector-binary-search\" \"Wrong type argument (expecting procedure): ~S\" (5)) "
+         "(wrong-type-arg \"vector-binary-search\" \"Wrong type argument in position ~A: ~S\" (3 \"s\")) "
+         "(misc-error \"vector-binary-search\" \"Invalid vector index: ~S\" (2)))"},
+    };
+    EXPECT_CASES_USING("(srfi srfi-43)", cases);
+}
+
+TEST(Lists, SortExamples) {
+    std::vector<Case> cases = {
+        {ERR_HELPERS, "ok"},
+        {"(list (sort '() <) (sort! '() <) (sort '(1) 5) (sort #(1) 5) (sort! (list 1) 'x))", "(() () (1) #(1) (1))"},
+        {"(err (lambda () (sort '(2 1) 5)))", "(wrong-type-arg #f \"Wrong type to apply: ~S\" (5))"},
+        {"(let* ((l (list 3 1 2)) (s (sort l <))) (list s l))", "((1 2 3) (3 1 2))"},
+        {"(let* ((l (list 3 1 2)) (s (sort! l <))) (list s (eq? s l)))", "((1 2 3) #f)"},
+        {"(let* ((l (list 2 1)) (p1 l) (p2 (cdr l)) (s (sort! l <))) (list s (eq? s p1) (eq? (cdr s) p2)))", "((1 2) #t #t)"},
+        {"(define (car< a b) (< (car a) (car b))) (define data '((1 . a) (0 . b) (1 . c) (0 . d))) "
+         "(list (stable-sort data car<) (sort data car<) (sort-list data car<) (stable-sort (list->vector data) car<))",
+         "(((0 . b) (0 . d) (1 . a) (1 . c)) ((0 . b) (0 . d) (1 . a) (1 . c)) ((0 . b) (0 . d) (1 . a) (1 . c)) "
+         "#((0 . b) (0 . d) (1 . a) (1 . c)))"},
+        {"(let* ((v (vector 3 1 2)) (s (sort v <)) (t (stable-sort v <))) (list (eq? (sort! v <) v) (eq? s v) (eq? t v) s t))",
+         "(#t #f #f #(1 2 3) #(1 2 3))"},
+        {"(let* ((v (vector 3 1 2)) (s (sort v <))) v)", "#(3 1 2)"},
+        {"(list (err (lambda () (sort-list #(2 1) <))) (err (lambda () (stable-sort 5 <))) (err (lambda () (sort 5 <))))",
+         "((wrong-type-arg \"sort-list\" \"Wrong type argument in position ~A: ~S\" (1 #(2 1))) "
+         "(wrong-type-arg #f \"Wrong type (expecting ~A): ~S\" (\"array\" 5)) "
+         "(wrong-type-arg \"sort\" \"Wrong type argument in position ~A: ~S\" (1 5)))"},
+        {"(define (always a b) #t) (list (err (lambda () (sort! (vector 1 2 3) always))) (sort! (vector 1 2) always) "
+         "(sort! (list 1 2 3 4 5) always) (stable-sort! (vector 1 2 3) always))",
+         "((misc-error #f \"buggy less predicate used when sorting\" ()) #(2 1) (5 4 3 2 1) #(3 2 1))"},
+        {"(let ((v (vector 5 2 9 1 7 3 8 6 4 0))) (list (err (lambda () (sort! v always))) (sort (vector->list v) <)))",
+         "((misc-error #f \"buggy less predicate used when sorting\" ()) (0 1 2 3 4 5 6 7 8 9))"},
+        {"(define (rs v s e) (restricted-vector-sort! v < s e) v) "
+         "(list (rs (vector 3 1 2) 0 3) (rs (vector 3 1 2) 1 1) (rs (vector 3 1 2) 2 1) (rs (vector 3 2 1) 1.0 3) "
+         "(rs (vector 0 0 0 0 0 9 1) 5 7))",
+         "(#(1 2 3) #(3 1 2) #(3 1 2) #(3 1 2) #(0 0 0 0 0 1 9))"},
+        {"(map (lambda (t) (err t)) (list (lambda () (rs (vector 1) 0 2)) (lambda () (rs (vector 1) -1 1)) "
+         "(lambda () (rs (vector 1) 1.5 1)) (lambda () (rs (vector 1) (expt 2 62) 1)) (lambda () (rs '(1) 0 1))))",
+         "((out-of-range \"restricted-vector-sort!\" \"endpos ~s out of range of ~s\" (2 #(1))) "
+         "(out-of-range \"restricted-vector-sort!\" \"startpos ~s out of range of ~s\" (-1 #(1))) "
+         "(wrong-type-arg \"restricted-vector-sort!\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (3 \"exact integer\" 1.5)) "
+         "(wrong-type-arg \"restricted-vector-sort!\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (3 \"exact integer\" 4611686018427387904)) "
+         "(wrong-type-arg #f \"Wrong type (expecting ~A): ~S\" (\"array\" (1))))"},
+        {"(let* ((a (list 1 3 5)) (m (merge a '(2 4) <))) (list m (eq? (list-tail m 4) (list-tail a 2))))", "((1 2 3 4 5) #t)"},
+        {"(list (merge '((1 . a)) '((1 . b)) car<) (merge '() 'x <) (let ((a '(1))) (eq? (merge a '() <) a)) (merge! (list 1 3) (list 2) <))",
+         "(((1 . a) (1 . b)) x #t (1 2 3))"},
+        {"(list (sorted? '() <) (sorted? #() <) (sorted? '(1 2 2 3) <) (sorted? '(1 1) <=) (err (lambda () (sorted? '(1 . 2) <))))",
+         "(#t #t #t #f (out-of-range \"sorted?\" \"Argument ~A out of range: ~S\" (1 (1 . 2))))"},
+    };
+    EXPECT_CASES(cases);
+}
+
+TEST(Lists, FoldingAndZippingExamples) {
+    std::vector<Case> cases = {
+        {ERR_HELPERS, "ok"},
+        {"(define circ (list 1)) (set-cdr! circ circ) (define circ2 (list 2)) (set-cdr! circ2 circ2) "
+         "(list (fold cons '() '(1 2 3)) (fold cons* '() '(a b c) '(1 2 3)))",
+         "((3 2 1) (c 3 b 2 a 1))"},
+        {"(let ((a (err (lambda () (fold + 0 circ)))) (b (err (lambda () (fold + 0 circ circ2))))) "
+         "(list (list-head a 3) (car (cadddr a)) (eq? (cadr (cadddr a)) circ) (list-head b 3) (equal? (car (cadddr b)) (list circ circ2))))",
+         "((wrong-type-arg \"fold\" \"Wrong type argument in position ~A: ~S\") 3 #t "
+         "(wrong-type-arg \"fold\" \"Args do not contain a proper (finite) list: ~S\") #t)"},
+        {"(list (list-head (err (lambda () (append-reverse circ '()))) 3) "
+         "(let ((l (list 1 2 3))) (map (lambda (x y) (set-cdr! (cdr l) '()) (+ x y)) l '(10 20 30))) "
+         "(let ((l (list 1 2 3))) (fold (lambda (x y acc) (set-cdr! (cdr l) '()) (+ x y acc)) 0 l '(10 20 30))))",
+         "((wrong-type-arg \"append-reverse\" \"Wrong type argument in position ~A: ~S\") (11 22) 33)"},
+        {"(err (lambda () (fold cons* '() '(a . b) '(1 2))))",
+         "(wrong-type-arg \"fold\" \"Wrong type argument in position ~A: ~S\" (3 (a . b)))"},
+        {"(list (fold-right cons '() '(1 2 3)) (fold-right cons* '() '(1 2 3) '(a b)) (err (lambda () (fold-right cons '() '(1 . 2)))))",
+         "((1 2 3) (2 a 3 b) (wrong-type-arg \"fold-right\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (3 \"list\" (1 . 2))))"},
+        {"(list (pair-fold cons '() '(1 2 3)) (pair-fold-right cons '() '(1 2 3)))", "(((3) (2 3) (1 2 3)) ((1 2 3) (2 3) (3)))"},
+        {"(list (reduce + 0 '()) (reduce - 0 '(1 2 3 4)) (reduce-right - 0 '(1 2 3 4)) (err (lambda () (reduce + 0 '(1 . 2)))) "
+         "(err (lambda () (reduce + 0 5))))",
+         "(0 2 -2 (wrong-type-arg \"fold\" \"Wrong type argument in position ~A: ~S\" (3 2)) "
+         "(wrong-type-arg \"reduce\" \"Wrong type argument in position ~A: ~S\" (3 5)))"},
+        {"(define trace '()) (define (note tag f) (lambda (x) (set! trace (cons tag trace)) (f x))) "
+         "(list (unfold (note 'p (lambda (x) (> x 3))) (note 'f (lambda (x) (* x x))) (note 'g (lambda (x) (+ x 1))) 1) "
+         "(list-head (reverse trace) 4) (unfold (lambda (x) (> x 3)) (lambda (x) (* x x)) (lambda (x) (+ x 1)) 1 (lambda (x) (list 'end x))))",
+         "((1 4 9) (p g f p) (1 4 9 end 4))"},
+        {"(list (append-map list '(1 2) '(a b)) (append-map (lambda (x) x) '((1) 2)) (err (lambda () (append-map (lambda (x) x) '(2 (1))))))",
+         "((1 a 2 b) (1 . 2) (wrong-type-arg \"append\" \"Wrong type argument in position ~A: ~S\" (1 2)))"},
+        {"(let ((seen '())) (list (err (lambda () (pair-for-each (lambda (p) (set! seen (cons p seen))) '(1 . 2)))) (reverse seen)))",
+         "((wrong-type-arg \"pair-for-each\" \"Wrong type argument in position ~A: ~S\" (2 2)) ((1 . 2) 2))"},
+        {"(list (concatenate '()) (concatenate '(5)) (concatenate '((1) (2 3) ())) (append-reverse '(3 2 1) '(4 5)))",
+         "(() 5 (1 2 3) (1 2 3 4 5))"},
+        {"(let ((l (cons 1 2))) (list (err (lambda () (append-reverse! l '()))) l))",
+         "((wrong-type-arg \"append-reverse!\" \"Wrong type argument in position ~A: ~S\" (1 (1 . 2))) (1 . 2))"},
+        {"(list (zip '(1 2 3) '(a b)) (err (lambda () (zip '(1 . 2)))))",
+         "(((1 a) (2 b)) (wrong-type-arg \"zip\" \"Wrong type argument in position ~A: ~S\" (1 2)))"},
+        {"(list (vals (lambda () (unzip2 '((1 a) (2 b))))) (vals (lambda () (unzip3 '()))) (err (lambda () (unzip2 '((1))))))",
+         "(((1 2) (a b)) (() () ()) (wrong-type-arg \"unzip2\" \"Wrong type argument in position ~A: ~S\" (1 ())))"},
+    };
+    EXPECT_CASES_USING("(srfi srfi-1)", cases);
+}
+
+TEST(Lists, CombinatorExamples) {
+    std::vector<Case> cases = {
+        {ERR_HELPERS, "ok"},
+        {"(list (->bool '()) (and=> #f 5) (err (lambda () (and=> 1 5))))", "(#t #f (wrong-type-arg #f \"Wrong type to apply: ~S\" (5)))"},
+        {"(list ((const 7) 1 2 3) ((negate odd?) 2) (compose 5) ((compose list +) 1 2) ((compose list values) 1 2))",
+         "(7 #t 5 (3) (1 2))"},
+        {"(list (symbol #\\a #\\b) (eq? (symbol #\\a #\\b) 'ab) (symbol->string (symbol)) (err (lambda () (symbol #\\a \"b\"))))",
+         "(ab #t \"\" (wrong-type-arg \"symbol\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (2 \"character\" \"b\")))"},
+        {"(list (self-evaluating? '()) (self-evaluating? 'a) (self-evaluating? \"a\") (self-evaluating? 1) (self-evaluating? #:k) "
+         "(self-evaluating? (current-output-port)))",
+         "(#f #f #t #t #t #f)"},
+        {"(let ((a (nan)) (b (inf))) (list (nan? a) (> b 1e308) (eq? (nan) (nan)) (eq? (inf) (inf))))", "(#t #t #f #f)"},
     };
     EXPECT_CASES(cases);
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "scheme_support.hpp"
 
 namespace kestrun_scheme {
@@ -121,7 +126,7 @@ TEST(Strings, Assembly) {
         {"(list (xsubstring \"abc\" 1) (xsubstring \"abc\" -1 2) (xsubstring \"abc\" 0 7) (xsubstring \"abc\" 2.0))",
          "(\"bca\" \"cab\" \"abcabca\" \"cab\")"},
         {"(xsubstring \"abc\" 0 2 1 1)", "ERROR misc-error: In procedure xsubstring: start and end indices must not be equal"},
-        {"(xsubstring \"abc\" 3 1)", "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"xsubstring\" \"Numerical overflow\" #f #f)'."},
+        {"(xsubstring \"abc\" 3 1)", "ERROR numerical-overflow: In procedure xsubstring: Numerical overflow"},
         {"(xsubstring \"abc\" 1.5)", "ERROR wrong-type-arg: In procedure xsubstring: Wrong type argument in position 2 (expecting exact integer): 1.5"},
     };
     EXPECT_CASES(cases);
@@ -168,6 +173,117 @@ TEST(Strings, HigherOrderProcedures) {
         {"(define idx '()) (string-for-each-index (lambda (i) (set! idx (cons i idx))) \"abcd\" 1 3) idx", "(2 1)"},
         {"(string-any 5 6)", "ERROR wrong-type-arg: In procedure string-any: Wrong type argument in position 2 (expecting string): 6"},
         {"(string-for-each 5 \"a\")", "ERROR wrong-type-arg: In procedure string-for-each: Wrong type argument in position 1 (expecting procedure): 5"},
+    };
+    EXPECT_CASES(cases);
+}
+
+
+// ---- long texts against a plain reference ----
+
+// A reference text of n characters from every width of UTF-8, without quotes
+// or backslashes so that it can stand in a string literal.
+std::u32string reference_text(std::size_t n, std::mt19937& rng) {
+    static const char32_t ALPHABET[] = {U'a', U'q', U'Z', U' ', U'7', 0xE9, 0xFF, 0x100, 0x3BB, 0x20AC, 0xFFFD, 0x1F3B5, 0x10348};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(ALPHABET) - 1);
+    std::u32string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(ALPHABET[pick(rng)]);
+    return out;
+}
+
+std::string utf8_of(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) printer::append_utf8(out, c);
+    return out;
+}
+
+value::Value eval_ok(const std::string& text) {
+    value::Value v = eval::eval_str(text);
+    EXPECT_FALSE(v.failed()) << text << ": " << (v.failed() ? report_error() : "");
+    return v;
+}
+
+// The characters of a Scheme string, read one by one with string-ref.
+std::u32string chars_by_ref(const char* var) {
+    std::u32string out;
+    std::string len_expr = std::string("(string-length ") + var + ")";
+    std::int64_t n = eval_ok(len_expr).fixnum_value();
+    value::Value codes = eval_ok(std::string("(let loop ((i (- (string-length ") + var +
+                                 ") 1)) (acc '())) (if (< i 0) acc (loop (- i 1) (cons (char->integer (string-ref " + var +
+                                 " i)) acc))))");
+    for (value::Value l = codes; l.is_pair(); l = value::cdr(l)) out.push_back(static_cast<char32_t>(value::car(l).fixnum_value()));
+    EXPECT_EQ(static_cast<std::int64_t>(out.size()), n);
+    return out;
+}
+
+TEST(Strings, LongWideTextsAgreeWithAReferenceWalk) {
+    run([] {
+        std::mt19937 rng(20240611);
+        std::u32string ref = reference_text(6000, rng);
+        eval_ok("(define s \"" + utf8_of(ref) + "\")");
+        EXPECT_EQ(chars_by_ref("s"), ref);
+
+        // Setting characters of every width, the text's UTF-8 read between changes.
+        std::uniform_int_distribution<std::size_t> at(0, ref.size() - 1);
+        for (int round = 0; round < 300; ++round) {
+            std::size_t k = at(rng);
+            char32_t c = reference_text(1, rng)[0];
+            ref[k] = c;
+            eval_ok("(string-set! s " + std::to_string(k) + " (integer->char " + std::to_string(c) + "))");
+            if (round % 50 == 0) {
+                EXPECT_EQ(value::string_view_of(eval_ok("s")), utf8_of(ref));
+            }
+        }
+        EXPECT_EQ(chars_by_ref("s"), ref);
+        EXPECT_EQ(value::string_view_of(eval_ok("s")), utf8_of(ref));
+
+        // Substrings, short (copied) and long (sharing the source's storage).
+        for (int round = 0; round < 200; ++round) {
+            std::size_t a = at(rng);
+            std::size_t b = at(rng);
+            if (a > b) std::swap(a, b);
+            value::Value sub = eval_ok("(substring s " + std::to_string(a) + " " + std::to_string(b) + ")");
+            EXPECT_EQ(value::string_view_of(sub), utf8_of(ref.substr(a, b - a))) << a << ".." << b;
+        }
+        eval_ok("(define long (substring s 100 5000))");
+        eval_ok("(string-set! long 0 #\\x1F3B5) (string-set! s 101 #\\a)");
+        std::u32string long_ref = ref.substr(100, 4900);
+        long_ref[0] = 0x1F3B5;
+        ref[101] = U'a';
+        EXPECT_EQ(chars_by_ref("long"), long_ref);
+        EXPECT_EQ(chars_by_ref("s"), ref);
+
+        // Searching for characters and for pieces of the text itself.
+        for (char32_t c : {U'a', U'Z', char32_t{0x3BB}, char32_t{0x1F3B5}, char32_t{0x10FFFF}}) {
+            std::size_t want = ref.find(c);
+            std::string got = printer::write_string(eval_ok("(string-index s (integer->char " + std::to_string(c) + "))"));
+            EXPECT_EQ(got, want == std::u32string::npos ? "#f" : std::to_string(want));
+            std::size_t from = 2500;
+            want = ref.find(c, from);
+            got = printer::write_string(
+                eval_ok("(string-index s (integer->char " + std::to_string(c) + ") " + std::to_string(from) + ")"));
+            EXPECT_EQ(got, want == std::u32string::npos ? "#f" : std::to_string(want));
+        }
+        for (int round = 0; round < 40; ++round) {
+            std::size_t a = at(rng) % (ref.size() - 8);
+            std::u32string needle = ref.substr(a, 1 + round % 7);
+            std::string got = printer::write_string(eval_ok("(string-contains s \"" + utf8_of(needle) + "\")"));
+            EXPECT_EQ(got, std::to_string(ref.find(needle)));
+        }
+    });
+}
+
+TEST(Strings, WidthChangesKeepEveryPrimitiveRight) {
+    std::vector<Case> cases = {
+        {"(define t (make-string 5 #\\a)) (string-set! t 2 #\\x3bb) (list t (string-length t) (string-bytes-per-char t))",
+         "(\"aa\u03bbaa\" 5 4)"},
+        {"(string-set! t 2 #\\b) (list t (string=? t \"aabaa\") (equal? t \"aabaa\") (string<? t \"aac\") (string-bytes-per-char t))",
+         "(\"aabaa\" #t #t #t 1)"},
+        {"(define w (string-copy \"\u00e9t\u00e9\")) (string-fill! w #\\x20ac 1 2) (list w (string-reverse w) (string->list w))",
+         "(\"\u00e9\u20ac\u00e9\" \"\u00e9\u20ac\u00e9\" (#\\\u00e9 #\\\u20ac #\\\u00e9))"},
+        {"(define c (string-copy \"abcdef\")) (string-copy! c 1 \"\u03bb\u03bc\") (list c (string-upcase c) (string-take c 3) (string-drop-right c 4))",
+         "(\"a\u03bb\u03bcdef\" \"A\u039b\u039cDEF\" \"a\u03bb\u03bc\" \"a\u03bb\")"},
+        {"(list (string-append c \"-\" t) (string->symbol c) (= (string-hash c) (string-hash (string-copy c))))",
+         "(\"a\u03bb\u03bcdef-aabaa\" a\u03bb\u03bcdef #t)"},
     };
     EXPECT_CASES(cases);
 }

@@ -1,4 +1,5 @@
 #include "sketch/edit/apply_command.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
@@ -34,10 +35,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::string oneBased(std::int64_t index) {
-    if (index == std::numeric_limits<std::int64_t>::max()) return std::to_string(static_cast<std::uint64_t>(index) + 1);
-    return std::to_string(index + 1);
-}
 
 std::string direction(std::int64_t by) { return by < 0 ? "up" : "down"; }
 
@@ -64,7 +61,7 @@ struct Dispatch {
         std::optional<FollowReport> report;
         Song edited = applyStep(song, c.content, track, c.bar, c.step, grid, keepNotes, report);
         return {std::move(edited),
-                "Set " + c.track + " bar " + std::to_string(c.bar) + " step " + oneBased(c.step),
+                "Set " + c.track + " bar " + std::to_string(c.bar) + " step " + oneBasedText(c.step),
                 std::move(report), {}, {}, {}};
     }
     CaseResult operator()(const C::SetSteps& c) const {
@@ -118,15 +115,15 @@ struct Dispatch {
         return {groupingTracks(song, indices, c.kind, c.name), "Grouped " + names, {}, {}, {}, {}};
     }
     CaseResult operator()(const C::Ungroup& c) const {
-        return {ungrouping(song, c.group), "Ungrouped group " + oneBased(c.group), {}, {}, {}, {}};
+        return {ungrouping(song, c.group), "Ungrouped group " + oneBasedText(c.group), {}, {}, {}, {}};
     }
     CaseResult operator()(const C::RenameGroup& c) const {
         Song renamed = renamingGroup(song, c.group, c.to);
-        std::string summary = c.to ? groupRenameSummary(c.group, *c.to) : "Cleared the name of group " + oneBased(c.group);
+        std::string summary = c.to ? groupRenameSummary(c.group, *c.to) : "Cleared the name of group " + oneBasedText(c.group);
         return {std::move(renamed), summary, {}, {}, {}, {}};
     }
     CaseResult operator()(const C::MoveGroup& c) const {
-        return {movingGroup(song, c.group, c.by), "Moved group " + oneBased(c.group) + " " + direction(c.by), {}, {},
+        return {movingGroup(song, c.group, c.by), "Moved group " + oneBasedText(c.group) + " " + direction(c.by), {}, {},
                 {}, {}};
     }
     CaseResult operator()(const C::AddTrack& c) const {
@@ -144,20 +141,20 @@ struct Dispatch {
         return {settingSongTempo(song, c.tempo), "Set the tempo to " + std::to_string(c.tempo.bpm), {}, {}, {}, {}};
     }
     CaseResult operator()(const C::SetSectionTempo& c) const {
-        std::string summary = c.tempo ? "Set the tempo of section " + oneBased(c.section) + " to " + std::to_string(c.tempo->bpm)
-                                      : "Section " + oneBased(c.section) + " takes the song tempo";
+        std::string summary = c.tempo ? "Set the tempo of section " + oneBasedText(c.section) + " to " + std::to_string(c.tempo->bpm)
+                                      : "Section " + oneBasedText(c.section) + " takes the song tempo";
         return {settingSectionTempo(song, c.tempo, c.section), summary, {}, {}, {}, {}};
     }
     CaseResult operator()(const C::SetSectionKey& c) const {
-        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode
-                                    : "Section " + oneBased(c.section) + " takes the key before it";
+        std::string summary = c.key ? "Set the key of section " + oneBasedText(c.section) + " to " + c.key->mode
+                                    : "Section " + oneBasedText(c.section) + " takes the key before it";
         return {settingSectionKey(song, c.key, c.section), summary, {}, {}, {}, {}};
     }
     CaseResult operator()(const C::MoveNotesToKey& c) const {
         Song edited = settingSectionKey(song, c.key, c.section);
-        std::string summary = c.key ? "Set the key of section " + oneBased(c.section) + " to " + c.key->mode +
+        std::string summary = c.key ? "Set the key of section " + oneBasedText(c.section) + " to " + c.key->mode +
                                           " and moved the notes to it"
-                                    : "Section " + oneBased(c.section) + " takes the key before it and the notes move to it";
+                                    : "Section " + oneBasedText(c.section) + " takes the key before it and the notes move to it";
         auto [song2, report] = following(edited, FollowTrigger::section(c.section));
         return {std::move(song2), summary, std::move(report), {}, {}, {}};
     }
@@ -202,21 +199,21 @@ struct Dispatch {
         FormSpec spec = specification();
         FormSpec changed = spec;
         changed.insertSection(c.at);
-        return rebarred(changed, spec, "Inserted a section at " + oneBased(c.at));
+        return rebarred(changed, spec, "Inserted a section at " + oneBasedText(c.at));
     }
     CaseResult operator()(const C::DuplicateSection& c) const {
         if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
         FormSpec spec = specification();
         FormSpec changed = spec;
         changed.duplicateSection(c.section);
-        return rebarred(changed, spec, "Duplicated section " + oneBased(c.section));
+        return rebarred(changed, spec, "Duplicated section " + oneBasedText(c.section));
     }
     CaseResult operator()(const C::DeleteSection& c) const {
         if (c.section < 0 || c.section >= sectionCount()) throw GridError::noSuchSection(c.section);
         FormSpec spec = specification();
         FormSpec changed = spec;
         changed.removeSections({c.section});
-        return rebarred(changed, spec, "Deleted section " + oneBased(c.section));
+        return rebarred(changed, spec, "Deleted section " + oneBasedText(c.section));
     }
     CaseResult operator()(const C::MoveSection& c) const {
         std::int64_t target = 0;
@@ -229,7 +226,7 @@ struct Dispatch {
         SectionSpec moved = changed.sections[static_cast<std::size_t>(c.section)];
         changed.sections.erase(changed.sections.begin() + c.section);
         changed.sections.insert(changed.sections.begin() + target, std::move(moved));
-        return rebarred(changed, spec, "Moved section " + oneBased(c.section) + " " + direction(c.by));
+        return rebarred(changed, spec, "Moved section " + oneBasedText(c.section) + " " + direction(c.by));
     }
     CaseResult operator()(const C::TransposeTrack& c) const {
         const std::int64_t index = trackIndex(song, c.track);
@@ -365,7 +362,7 @@ std::string barRangeText(std::int64_t first, std::int64_t last) {
 }
 
 std::string groupRenameSummary(std::int64_t group, const std::string& name) {
-    return "Renamed group " + oneBased(group) + " to " + name;
+    return "Renamed group " + oneBasedText(group) + " to " + name;
 }
 
 EditOutcome SongEditCommand::apply(const Song& song, bool keepNotes) const {

@@ -12,7 +12,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool follows(const Track& track) {
+bool followsHarmony(const Track& track) {
     return track.kind == TrackKind::notes &&
            (!track.metadata.follows || *track.metadata.follows != Track::Follows::pitch);
 }
@@ -30,7 +30,7 @@ std::vector<FollowReport::RenderedPhrase> FollowEngine::followPhrases(std::vecto
         if (!index) index.emplace(current);
         const std::vector<PhraseIndex::Use> uses = index->uses(phrase.name);
         const auto first = std::find_if(uses.begin(), uses.end(), [&](const PhraseIndex::Use& use) {
-            return follows(current.tracks[static_cast<std::size_t>(use.track)]);
+            return followsHarmony(current.tracks[static_cast<std::size_t>(use.track)]);
         });
         if (first == uses.end()) continue;
         const PhraseIndex::Use u = *first;

@@ -1,4 +1,5 @@
 #include "sketch/edit/form_spec.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -12,10 +13,6 @@ namespace {
 std::string number(std::int64_t n) { return std::to_string(n); }
 
 // An index printed one-based; the largest index has no successor in int64.
-std::string oneBased(std::int64_t index) {
-    if (index == std::numeric_limits<std::int64_t>::max()) return std::to_string(static_cast<std::uint64_t>(index) + 1);
-    return std::to_string(index + 1);
-}
 
 } // namespace
 
@@ -163,7 +160,7 @@ std::optional<UUID> FormSpec::duplicateSection(std::int64_t at) {
 void FormSpec::removeSections(const std::set<std::int64_t>& atOffsets) {
     for (std::int64_t i : atOffsets)
         if (i < 0 || i >= static_cast<std::int64_t>(sections.size()))
-            throw std::out_of_range("There is no section " + oneBased(i) + " to remove.");
+            throw std::out_of_range("There is no section " + oneBasedText(i) + " to remove.");
     if (atOffsets.size() >= sections.size()) return;
     for (auto it = atOffsets.rbegin(); it != atOffsets.rend(); ++it) sections.erase(sections.begin() + *it);
 }

@@ -1,4 +1,5 @@
 #include "sketch/grid/grid_error.hpp"
+#include "sketch/text/joined.hpp"
 
 #include "sketch/pitch/component_version.hpp"
 
@@ -17,14 +18,6 @@ std::string n1(std::int64_t index) {
     return std::to_string(index + 1);
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 struct Sentence {
         std::string operator()(const GridError::GridNotOffered& e) const { return "That grid is not offered for " + e.meter.description() + "."; }
@@ -63,7 +56,7 @@ struct Sentence {
         std::string operator()(const GridError::NoNoteAt& e) const { return "There is no note at step " + n1(e.step) + " of bar " + n(e.bar) + "."; }
         std::string operator()(const GridError::PitchAlreadyPresent& e) const { return "That pitch is in the note already (bar " + n(e.bar) + ")."; }
         std::string operator()(const GridError::NoSuchVoice& e) const { return "Bar " + n(e.bar) + " has no voice " + n1(e.voice) + "."; }
-        std::string operator()(const GridError::InsertPassesBarEnd& e) const { return "Inserting there would push " + joined(e.notes, ", ") + " past the end of bar " + n(e.bar) + "."; }
+        std::string operator()(const GridError::InsertPassesBarEnd& e) const { return "Inserting there would push " + text::joined(e.notes, ", ") + " past the end of bar " + n(e.bar) + "."; }
         std::string operator()(const GridError::TieContinuation& e) const { return "Bar " + n(e.bar) + " starts with a tie; a rest cannot go inside it."; }
         std::string operator()(const GridError::RebarRefused& e) const { return e.refusal.description(); }
         std::string operator()(const GridError::Model& e) const { return e.error.message(); }

@@ -1,4 +1,5 @@
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/model/names.hpp"
 
@@ -8,15 +9,12 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool validIndex(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::uint64_t>(index) < count;
-}
 
-bool holds(const TrackGroup& group, const std::string& name) {
+bool groupHolds(const TrackGroup& group, const std::string& name) {
     return std::find(group.members.begin(), group.members.end(), name) != group.members.end();
 }
 
-// Drops `names` from every group that holds one of them; a group left with
+// Drops `names` from every group that groupHolds one of them; a group left with
 // fewer than two members goes.
 std::vector<TrackGroup> withoutMembers(std::vector<TrackGroup> groups, const std::vector<std::string>& names,
                                        bool (*applies)(const TrackGroup&, const std::vector<std::string>&)) {
@@ -47,12 +45,12 @@ Song finishedSong(const Song& base, std::vector<Track> tracks, std::vector<Track
 }
 
 Song removingTrack(const Song& song, std::int64_t track) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     std::vector<Track> tracks = song.tracks;
     std::string name = tracks[static_cast<std::size_t>(track)].variableName;
     tracks.erase(tracks.begin() + track);
     auto groups = withoutMembers(song.groups, {name}, [](const TrackGroup& g, const std::vector<std::string>& n) {
-        return holds(g, n.front());
+        return groupHolds(g, n.front());
     });
     std::vector<Lyrics> lyrics;
     for (const Lyrics& l : song.lyrics)
@@ -76,7 +74,7 @@ Song movingTracks(const Song& song, std::int64_t first, std::int64_t end, std::i
         const std::string neighbour = tracks[static_cast<std::size_t>(neighbourIndex)].variableName;
         std::int64_t jump = 1;
         for (const TrackGroup& g : groups)
-            if (holds(g, neighbour) && std::none_of(g.members.begin(), g.members.end(), isMoved))
+            if (groupHolds(g, neighbour) && std::none_of(g.members.begin(), g.members.end(), isMoved))
                 jump = std::max<std::int64_t>(jump, static_cast<std::int64_t>(g.members.size()));
         std::int64_t lo = by < 0 ? first - jump : first;
         std::int64_t hi = by < 0 ? end : end + jump;
@@ -99,8 +97,8 @@ Song movingTracks(const Song& song, std::int64_t first, std::int64_t end, std::i
         std::copy(window.begin(), window.end(), tracks.begin() + lo);
         std::vector<TrackGroup> kept;
         for (TrackGroup& g : groups) {
-            bool all = std::all_of(moved.begin(), moved.end(), [&](const std::string& m) { return holds(g, m); });
-            if (all && g.members.size() > moved.size() && !holds(g, neighbour)) {
+            bool all = std::all_of(moved.begin(), moved.end(), [&](const std::string& m) { return groupHolds(g, m); });
+            if (all && g.members.size() > moved.size() && !groupHolds(g, neighbour)) {
                 std::erase_if(g.members, isMoved);
                 if (g.members.size() < 2) continue;
             }
@@ -120,12 +118,12 @@ Song movingTracks(const Song& song, std::int64_t first, std::int64_t end, std::i
 }
 
 Song movingTrack(const Song& song, std::int64_t track, std::int64_t by) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     return movingTracks(song, track, track + 1, by);
 }
 
 Song movingGroup(const Song& song, std::int64_t group, std::int64_t by) {
-    if (!validIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
+    if (!isValidIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
     const TrackGroup& g = song.groups[static_cast<std::size_t>(group)];
     if (g.members.empty()) throw GridError::noSuchGroup(group);
     auto at = std::find_if(song.tracks.begin(), song.tracks.end(),
@@ -138,7 +136,7 @@ Song movingGroup(const Song& song, std::int64_t group, std::int64_t by) {
 }
 
 Song settingTrackMetadata(const Song& song, const TrackMetadata& metadata, std::int64_t track) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     std::size_t head = static_cast<std::size_t>(track);
     while (head > 0 && song.tracks[head].isVoice) --head;
     std::vector<Track> tracks = song.tracks;
@@ -157,7 +155,7 @@ Song settingTrackMetadata(const Song& song, const TrackMetadata& metadata, std::
 Song groupingTracks(const Song& song, const std::vector<std::int64_t>& tracks, TrackGroup::Kind kind,
                     const std::optional<std::string>& name) {
     for (std::int64_t t : tracks)
-        if (!validIndex(t, song.tracks.size())) throw GridError::noSuchTrack(t);
+        if (!isValidIndex(t, song.tracks.size())) throw GridError::noSuchTrack(t);
     std::vector<std::int64_t> sorted = tracks;
     std::sort(sorted.begin(), sorted.end());
     TrackGroup group;
@@ -170,14 +168,14 @@ Song groupingTracks(const Song& song, const std::vector<std::int64_t>& tracks, T
 }
 
 Song ungrouping(const Song& song, std::int64_t group) {
-    if (!validIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
+    if (!isValidIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
     std::vector<TrackGroup> groups = song.groups;
     groups.erase(groups.begin() + group);
     return finishedSong(song, song.tracks, std::move(groups), song.lyrics);
 }
 
 Song renamingGroup(const Song& song, std::int64_t group, const std::optional<std::string>& name) {
-    if (!validIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
+    if (!isValidIndex(group, song.groups.size())) throw GridError::noSuchGroup(group);
     std::vector<TrackGroup> groups = song.groups;
     groups[static_cast<std::size_t>(group)].name = name && !name->empty() ? name : std::nullopt;
     return finishedSong(song, song.tracks, std::move(groups), song.lyrics);

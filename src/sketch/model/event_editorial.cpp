@@ -135,7 +135,7 @@ EventEditorial EventEditorial::keptOnRewrite() const {
 
 namespace {
 
-std::optional<std::vector<Pitch>> pitchesOf(const StepContent& content) {
+std::optional<std::vector<Pitch>> contentPitches(const StepContent& content) {
     if (const auto* note = std::get_if<StepContent::Note>(&content.value)) {
         return std::vector<Pitch>{note->pitch};
     }
@@ -156,8 +156,8 @@ EventEditorial EventEditorial::carried(const StepContent& from, const StepConten
     }
     EventEditorial result;
     result.size = size;
-    auto oldPitches = pitchesOf(from);
-    auto newPitches = pitchesOf(to);
+    auto oldPitches = contentPitches(from);
+    auto newPitches = contentPitches(to);
     if (oldPitches && newPitches) {
         std::vector<PitchDisplay> display;
         for (std::size_t i = 0; i < newPitches->size(); ++i) {

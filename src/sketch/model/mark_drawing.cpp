@@ -1,4 +1,5 @@
 #include "sketch/model/mark_drawing.hpp"
+#include "sketch/model/hashing.hpp"
 
 #include "sketch/model/event.hpp"
 #include "sketch/syntax/mark_text.hpp"
@@ -12,7 +13,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-using K = MarkDrawing::Kind;
+using DrawKind = MarkDrawing::Kind;
 using R = MarkDrawing::Role;
 using P = MarkDrawing::Placement;
 using G = MarkDrawing::Glyph;
@@ -55,13 +56,13 @@ constexpr std::array<GlyphRow, 25> kGlyphs{{
 constexpr std::array<std::string_view, 10> kKindWords{"slur",     "tie",   "articulation", "dynamic", "hairpin",
                                                       "text",     "arpeggio", "pedal",     "tremolo", "other"};
 
-const GlyphRow& row(G glyph) { return kGlyphs[static_cast<std::size_t>(glyph)]; }
+const GlyphRow& glyphRow(G glyph) { return kGlyphs[static_cast<std::size_t>(glyph)]; }
 
 bool startsWithDirection(std::string_view text) {
     return !text.empty() && (text.front() == '-' || text.front() == '^' || text.front() == '_');
 }
 
-MarkDrawing::Item make(std::string mark, K kind, R role, P placement, std::optional<std::string> detail,
+MarkDrawing::Item make(std::string mark, DrawKind kind, R role, P placement, std::optional<std::string> detail,
                        bool phrasing = false) {
     MarkDrawing::Item item;
     item.mark = std::move(mark);
@@ -74,17 +75,14 @@ MarkDrawing::Item make(std::string mark, K kind, R role, P placement, std::optio
 }
 
 bool isVisibleArticulationWithGlyph(const MarkDrawing::Item& item) {
-    return item.kind == K::articulation && !item.isHidden && item.glyph().has_value();
+    return item.kind == DrawKind::articulation && !item.isHidden && item.glyph().has_value();
 }
 
 bool wantsDot(const MarkDrawing::Item& item) {
     return !item.isHidden &&
-           (item.kind == K::other || (item.kind == K::articulation && !item.glyph().has_value()));
+           (item.kind == DrawKind::other || (item.kind == DrawKind::articulation && !item.glyph().has_value()));
 }
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6U) + (seed >> 2U);
-}
 
 } // namespace
 
@@ -102,30 +100,30 @@ MarkDrawing::Item MarkDrawing::item(std::string_view mark) {
 
     Item result = [&]() -> Item {
         std::string text(mark);
-        if (name == "(") return make(text, K::slur, R::start, written, std::nullopt);
-        if (name == ")") return make(text, K::slur, R::end, written, std::nullopt);
-        if (name == "\\(") return make(text, K::slur, R::start, written, std::nullopt, true);
-        if (name == "\\)") return make(text, K::slur, R::end, written, std::nullopt, true);
-        if (name == "~") return make(text, K::tie, R::point, P::neutral, std::nullopt);
-        if (name == "\\<") return make(text, K::hairpin, R::start, written, "crescendo");
-        if (name == "\\>") return make(text, K::hairpin, R::start, written, "diminuendo");
-        if (name == "\\!") return make(text, K::hairpin, R::end, written, std::nullopt);
-        if (name == "[" || name == "]") return make(text, K::other, R::point, P::neutral, std::nullopt);
+        if (name == "(") return make(text, DrawKind::slur, R::start, written, std::nullopt);
+        if (name == ")") return make(text, DrawKind::slur, R::end, written, std::nullopt);
+        if (name == "\\(") return make(text, DrawKind::slur, R::start, written, std::nullopt, true);
+        if (name == "\\)") return make(text, DrawKind::slur, R::end, written, std::nullopt, true);
+        if (name == "~") return make(text, DrawKind::tie, R::point, P::neutral, std::nullopt);
+        if (name == "\\<") return make(text, DrawKind::hairpin, R::start, written, "crescendo");
+        if (name == "\\>") return make(text, DrawKind::hairpin, R::start, written, "diminuendo");
+        if (name == "\\!") return make(text, DrawKind::hairpin, R::end, written, std::nullopt);
+        if (name == "[" || name == "]") return make(text, DrawKind::other, R::point, P::neutral, std::nullopt);
 
         if (auto division = Event::tremoloFromMark(mark)) {
-            return make(text, K::tremolo, R::point, P::neutral, std::to_string(*division));
+            return make(text, DrawKind::tremolo, R::point, P::neutral, std::to_string(*division));
         }
         if (text::characterCount(stripped) >= 2 && startsWithDirection(stripped)) {
             const std::string_view rest = std::string_view(stripped).substr(1);
             if (rest.starts_with("\"")) {
-                return make(text, K::text, R::point, written, unquoted(rest));
+                return make(text, DrawKind::text, R::point, written, unquoted(rest));
             }
             if (rest.starts_with("\\markup")) {
-                return make(text, K::text, R::point, written, std::string(rest));
+                return make(text, DrawKind::text, R::point, written, std::string(rest));
             }
         }
         if (stripped.starts_with("\\markup")) {
-            return make(text, K::text, R::point, P::neutral, stripped);
+            return make(text, DrawKind::text, R::point, P::neutral, stripped);
         }
         std::string_view body = stripped;
         if (text::characterCount(stripped) >= 2 && startsWithDirection(stripped)) {
@@ -133,30 +131,30 @@ MarkDrawing::Item MarkDrawing::item(std::string_view mark) {
         }
         if (body.starts_with("\\")) {
             const std::string command(body.substr(1));
-            if (dynamicMarkNames().contains(command)) return make(text, K::dynamic, R::point, P::neutral, command);
-            if (command == "cresc") return make(text, K::hairpin, R::start, P::neutral, "crescendo");
+            if (dynamicMarkNames().contains(command)) return make(text, DrawKind::dynamic, R::point, P::neutral, command);
+            if (command == "cresc") return make(text, DrawKind::hairpin, R::start, P::neutral, "crescendo");
             if (command == "decresc" || command == "dim") {
-                return make(text, K::hairpin, R::start, P::neutral, "diminuendo");
+                return make(text, DrawKind::hairpin, R::start, P::neutral, "diminuendo");
             }
             if (command == "endcresc" || command == "enddecresc" || command == "enddim") {
-                return make(text, K::hairpin, R::end, P::neutral, std::nullopt);
+                return make(text, DrawKind::hairpin, R::end, P::neutral, std::nullopt);
             }
-            if (command == "arpeggio") return make(text, K::arpeggio, R::point, P::neutral, std::nullopt);
-            if (command == "sustainOn") return make(text, K::pedal, R::start, P::neutral, "sustain");
-            if (command == "sustainOff") return make(text, K::pedal, R::end, P::neutral, "sustain");
+            if (command == "arpeggio") return make(text, DrawKind::arpeggio, R::point, P::neutral, std::nullopt);
+            if (command == "sustainOn") return make(text, DrawKind::pedal, R::start, P::neutral, "sustain");
+            if (command == "sustainOff") return make(text, DrawKind::pedal, R::end, P::neutral, "sustain");
             if (command == "repeatTie" || command == "laissezVibrer") {
-                return make(text, K::tie, R::point, P::neutral, std::nullopt);
+                return make(text, DrawKind::tie, R::point, P::neutral, std::nullopt);
             }
             if (articulationMarkNames().contains(command)) {
-                return make(text, K::articulation, R::point, P::neutral, command);
+                return make(text, DrawKind::articulation, R::point, P::neutral, command);
             }
-            return make(text, K::other, R::point, P::neutral, std::nullopt);
+            return make(text, DrawKind::other, R::point, P::neutral, std::nullopt);
         }
         const auto& shorthands = shorthandArticulations();
         if (auto found = shorthands.find(body); found != shorthands.end()) {
-            return make(text, K::articulation, R::point, P::neutral, found->second);
+            return make(text, DrawKind::articulation, R::point, P::neutral, found->second);
         }
-        return make(text, K::other, R::point, P::neutral, std::nullopt);
+        return make(text, DrawKind::other, R::point, P::neutral, std::nullopt);
     }();
     result.isEditorial = unwrapped.parenthesized;
     result.isHidden = markIsHidden(mark);
@@ -355,21 +353,21 @@ std::string_view rawValue(MarkDrawing::Placement placement) {
 
 std::string_view rawValue(MarkDrawing::Place place) { return place == MarkDrawing::Place::foot ? "foot" : "head"; }
 
-std::string_view rawValue(MarkDrawing::Glyph glyph) { return row(glyph).raw; }
+std::string_view rawValue(MarkDrawing::Glyph glyph) { return glyphRow(glyph).raw; }
 
 template <> std::optional<MarkDrawing::Kind> fromRawValue<MarkDrawing::Kind>(std::string_view text) {
     for (std::size_t i = 0; i < kKindWords.size(); ++i) {
         if (kKindWords[i] == text) {
-            return static_cast<K>(i);
+            return static_cast<DrawKind>(i);
         }
     }
     return std::nullopt;
 }
 
 template <> std::vector<MarkDrawing::Kind> allCases<MarkDrawing::Kind>() {
-    std::vector<K> cases;
+    std::vector<DrawKind> cases;
     for (std::size_t i = 0; i < kKindWords.size(); ++i) {
-        cases.push_back(static_cast<K>(i));
+        cases.push_back(static_cast<DrawKind>(i));
     }
     return cases;
 }
@@ -400,7 +398,7 @@ std::optional<MarkDrawing::Glyph> glyphFromName(std::string_view name) {
     return std::nullopt;
 }
 
-double width(MarkDrawing::Glyph glyph) { return row(glyph).width; }
+double width(MarkDrawing::Glyph glyph) { return glyphRow(glyph).width; }
 
 bool isAtHead(MarkDrawing::Glyph glyph) { return static_cast<int>(glyph) > static_cast<int>(G::marcato); }
 
@@ -411,15 +409,15 @@ std::size_t std::hash<ondrel::sketch::MarkDrawing::Item>::operator()(
     using namespace ondrel::sketch;
     std::hash<std::string_view> text;
     std::size_t seed = text(item.mark);
-    combine(seed, text(rawValue(item.kind)));
-    combine(seed, text(rawValue(item.role)));
-    combine(seed, text(rawValue(item.placement)));
-    combine(seed, std::hash<bool>{}(item.detail.has_value()));
+    hashCombine(seed, text(rawValue(item.kind)));
+    hashCombine(seed, text(rawValue(item.role)));
+    hashCombine(seed, text(rawValue(item.placement)));
+    hashCombine(seed, std::hash<bool>{}(item.detail.has_value()));
     if (item.detail) {
-        combine(seed, text(*item.detail));
+        hashCombine(seed, text(*item.detail));
     }
-    combine(seed, std::hash<bool>{}(item.isPhrasing));
-    combine(seed, std::hash<bool>{}(item.isEditorial));
-    combine(seed, std::hash<bool>{}(item.isHidden));
+    hashCombine(seed, std::hash<bool>{}(item.isPhrasing));
+    hashCombine(seed, std::hash<bool>{}(item.isEditorial));
+    hashCombine(seed, std::hash<bool>{}(item.isHidden));
     return seed;
 }

@@ -31,7 +31,7 @@ std::optional<std::size_t> sectionHolding(const Form& form, std::int64_t bar) {
     return std::nullopt;
 }
 
-const Bar* barNumbered(const Track& track, std::int64_t number) {
+const Bar* trackBarNumbered(const Track& track, std::int64_t number) {
     for (const Bar& bar : track.bars) {
         if (bar.number == number) {
             return &bar;
@@ -41,7 +41,7 @@ const Bar* barNumbered(const Track& track, std::int64_t number) {
 }
 
 bool isSilent(const Track& track, std::int64_t number) {
-    const Bar* bar = barNumbered(track, number);
+    const Bar* bar = trackBarNumbered(track, number);
     if (bar == nullptr || bar->verbatim || !bar->voices.empty() || bar->events.empty()) {
         return false;
     }

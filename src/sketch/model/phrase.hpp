@@ -84,6 +84,10 @@ public:
     bool operator==(const TrackItem&) const = default;
 };
 
+// Whether the item refers to a phrase or an unfold that other places share, rather
+// than holding bars of its own.
+inline bool isSharedItem(const TrackItem& item) { return !std::holds_alternative<TrackItem::Literal>(item.value); }
+
 // The normal form in which item lists are stored.
 std::vector<TrackItem> normalizeTrackItems(const std::vector<TrackItem>& items);
 

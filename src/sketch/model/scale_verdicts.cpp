@@ -25,7 +25,7 @@ SiblingTable& siblingTable() {
     return table;
 }
 
-std::optional<std::size_t> indexOf(const std::vector<std::int64_t>& list, std::int64_t value) {
+std::optional<std::size_t> slotIndexIn(const std::vector<std::int64_t>& list, std::int64_t value) {
     auto found = std::find(list.begin(), list.end(), value);
     if (found == list.end()) {
         return std::nullopt;
@@ -67,10 +67,10 @@ bool ScaleVerdict::isInScale() const {
 
 ScaleVerdict ScaleResolution::verdict(const Pitch& pitch) const {
     const std::int64_t r = floorMod(pitch.pitchClassSlot() - root, 24);
-    if (auto i = indexOf(slots(scale.up), r)) {
+    if (auto i = slotIndexIn(slots(scale.up), r)) {
         return ScaleVerdict::inKey(static_cast<std::int64_t>(*i) + 1);
     }
-    if (auto i = indexOf(slots(scale.down), r)) {
+    if (auto i = slotIndexIn(slots(scale.down), r)) {
         return ScaleVerdict::alternate(static_cast<std::int64_t>(*i) + 1);
     }
     for (const ScaleSibling& sibling : ScaleSibling::siblings(scale)) {

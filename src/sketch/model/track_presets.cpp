@@ -10,7 +10,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-struct Row {
+struct PresetRow {
     const char* family;
     const char* id;
     const char* title;
@@ -24,7 +24,7 @@ constexpr TrackKind N = TrackKind::notes;
 
 // Every one-part preset in table order; the two-part keyboard preset is inserted after
 // the fourth row.
-const Row kRows[] = {
+const PresetRow kPresetRows[] = {
     {"Basics", "melody", "Melody", N, "flute", nullptr, nullptr},
     {"Basics", "harmony", "Chords", TrackKind::chords, "acoustic grand", nullptr, nullptr},
     {"Basics", "bass", "Bass", N, "electric bass (finger)", "bass", nullptr},
@@ -103,7 +103,7 @@ std::optional<Pitch> transpositionOf(const char* name) {
     }
 }
 
-TrackPreset presetOf(const Row& row) {
+TrackPreset presetOf(const PresetRow& row) {
     TrackPreset::Part part;
     part.stem = row.id;
     part.displayName = std::string(row.id) == "drumKit" ? "Drum Kit" : row.title;
@@ -130,11 +130,11 @@ TrackPreset piano() {
 const std::vector<TrackPreset>& TrackPreset::all() {
     static const std::vector<TrackPreset> table = [] {
         std::vector<TrackPreset> presets;
-        for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        for (std::size_t i = 0; i < std::size(kPresetRows); ++i) {
             if (i == 4) {
                 presets.push_back(piano());
             }
-            presets.push_back(presetOf(kRows[i]));
+            presets.push_back(presetOf(kPresetRows[i]));
         }
         return presets;
     }();

@@ -21,9 +21,9 @@ bool isLineEnd(const std::string& character) { return text::isLineBreak(std::str
 
 bool isBrace(const std::string& grapheme) { return grapheme == "{" || grapheme == "}"; }
 
-class Reader {
+class LyricTextReader {
 public:
-    explicit Reader(std::string_view text) : chars_(graphemes(text)) {}
+    explicit LyricTextReader(std::string_view text) : chars_(graphemes(text)) {}
 
     std::vector<std::pair<MusicXMLLyrics::Token, int>> read() {
         std::vector<std::pair<MusicXMLLyrics::Token, int>> tokens;
@@ -143,7 +143,7 @@ private:
 } // namespace
 
 std::vector<std::pair<MusicXMLLyrics::Token, int>> MusicXMLLyrics::tokenize(std::string_view text) {
-    return Reader(text).read();
+    return LyricTextReader(text).read();
 }
 
 std::vector<MusicXMLLyrics::Token> MusicXMLLyrics::tokens(std::string_view text) {

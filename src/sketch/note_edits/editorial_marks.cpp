@@ -23,7 +23,7 @@ std::optional<std::string> slurOpened(const std::string& mark) {
 // The pitches of a note or a chord; empty for every other kind.
 std::vector<Pitch> notePitches(const Event& event) { return event.kind().pitches().value_or(std::vector<Pitch>{}); }
 
-bool isNoteOrChord(const Event& event) { return !notePitches(event).empty(); }
+bool hasNotePitches(const Event& event) { return !notePitches(event).empty(); }
 
 // The display list padded to one entry per pitch, so one entry can change.
 std::vector<PitchDisplay> paddedDisplay(const Event& event) {
@@ -140,7 +140,7 @@ std::vector<EditorialItem> editorialItems(const Song& song, EditorialKind kind, 
             break;
         }
         case EditorialKind::notes:
-            if (isNoteOrChord(*note)) add(first, 0, note->size != NoteSize::normal);
+            if (hasNotePitches(*note)) add(first, 0, note->size != NoteSize::normal);
             break;
         case EditorialKind::noteHeads: {
             const std::size_t count = notePitches(*note).size();
@@ -209,7 +209,7 @@ EditorialEdit markEditorial(const Song& song, EditorialKind kind, std::int64_t t
     if (kind == EditorialKind::notes) {
         for (const EditorialUnit& unit : units) {
             const Event& first = eventAt(unit.bar, unit.events.front());
-            if (!isNoteOrChord(first) || (first.size != NoteSize::normal) == state) continue;
+            if (!hasNotePitches(first) || (first.size != NoteSize::normal) == state) continue;
             for (std::int64_t index : unit.events) eventAt(unit.bar, index).size = state ? NoteSize::small : NoteSize::normal;
         }
     }

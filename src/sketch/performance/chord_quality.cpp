@@ -51,7 +51,7 @@ int readSigns(std::string_view& rest) {
     return alteration;
 }
 
-bool consume(std::string_view& rest, std::string_view word) {
+bool skipWord(std::string_view& rest, std::string_view word) {
     if (rest.starts_with(word)) {
         rest.remove_prefix(word.size());
         return true;
@@ -76,19 +76,19 @@ std::optional<ChordQualityParser::Spec> ChordQualityParser::parse(std::string_vi
                 }
             }
         }
-        if (consume(rest, "maj")) {
+        if (skipWord(rest, "maj")) {
             spec.major = true;
             afterWord = true;
-        } else if (consume(rest, "min") || consume(rest, "m")) {
+        } else if (skipWord(rest, "min") || skipWord(rest, "m")) {
             spec.minor = true;
             afterWord = true;
-        } else if (consume(rest, "dim")) {
+        } else if (skipWord(rest, "dim")) {
             spec.diminished = true;
             afterWord = true;
-        } else if (consume(rest, "aug")) {
+        } else if (skipWord(rest, "aug")) {
             spec.augmented = true;
             afterWord = true;
-        } else if (consume(rest, "sus")) {
+        } else if (skipWord(rest, "sus")) {
             spec.sus = rest.starts_with("2") ? 2 : 4;
             if (rest.starts_with("2") || rest.starts_with("4")) {
                 rest.remove_prefix(1);
@@ -96,14 +96,14 @@ std::optional<ChordQualityParser::Spec> ChordQualityParser::parse(std::string_vi
             } else {
                 afterWord = true;
             }
-        } else if (consume(rest, ".")) {
+        } else if (skipWord(rest, ".")) {
             auto number = readNumber(rest);
             if (!number || !degreeInterval(*number)) {
                 return std::nullopt;
             }
             spec.added.push_back({*number, readSigns(rest)});
             afterWord = false;
-        } else if (consume(rest, "^")) {
+        } else if (skipWord(rest, "^")) {
             auto number = readNumber(rest);
             if (!number) {
                 return std::nullopt;

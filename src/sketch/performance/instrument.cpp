@@ -1,4 +1,5 @@
 #include "sketch/performance/instrument.hpp"
+#include "sketch/model/hashing.hpp"
 
 #include <functional>
 
@@ -6,7 +7,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-struct Row {
+struct InstrumentRow {
     const char* name;
     const char* displayName;
     Instrument::Family family;
@@ -20,7 +21,7 @@ struct Row {
 using F = Instrument::Family;
 
 // Program order: the row at index n is program n.
-const Row kRows[] = {
+const InstrumentRow kInstrumentRows[] = {
         {"acoustic grand", "Piano", F::keys, "Pno.", false, 98, 'N', "piano"},
         {"bright acoustic", "Bright Piano", F::keys, "Pno.", false, 98, 'N', nullptr},
         {"electric grand", "Electric Grand", F::keys, "Pno.", false, 98, 'N', nullptr},
@@ -153,9 +154,9 @@ const Row kRows[] = {
 
 std::vector<Instrument> buildCatalogue() {
     std::vector<Instrument> list;
-    list.reserve(std::size(kRows));
+    list.reserve(std::size(kInstrumentRows));
     int program = 0;
-    for (const Row& row : kRows) {
+    for (const InstrumentRow& row : kInstrumentRows) {
         std::optional<TabTuning> tuning;
         if (row.tuning == 'G') {
             tuning = TabTuning::guitar();
@@ -193,9 +194,6 @@ constexpr FamilyWords kFamilies[] = {
     {F::percussion, "percussion", "Percussion"},
 };
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6U) + (seed >> 2U);
-}
 
 } // namespace
 
@@ -318,27 +316,26 @@ template <> std::vector<Instrument::Family> allCases<Instrument::Family>() {
 } // namespace ondrel::sketch
 
 std::size_t std::hash<ondrel::sketch::Instrument>::operator()(const ondrel::sketch::Instrument& instrument) const noexcept {
-    using ondrel::sketch::combine;
     std::hash<std::string> text;
     std::size_t seed = 0;
-    combine(seed, text(instrument.name));
-    combine(seed, text(instrument.displayName));
-    combine(seed, std::hash<std::string_view>{}(ondrel::sketch::rawValue(instrument.family)));
-    combine(seed, text(instrument.abbreviation));
-    combine(seed, std::hash<int>{}(instrument.program));
-    combine(seed, std::hash<bool>{}(instrument.isBassSound));
-    combine(seed, std::hash<int>{}(instrument.unmarkedLevel));
-    combine(seed, std::hash<bool>{}(instrument.tabTuning.has_value()));
+    ondrel::sketch::hashCombine(seed, text(instrument.name));
+    ondrel::sketch::hashCombine(seed, text(instrument.displayName));
+    ondrel::sketch::hashCombine(seed, std::hash<std::string_view>{}(ondrel::sketch::rawValue(instrument.family)));
+    ondrel::sketch::hashCombine(seed, text(instrument.abbreviation));
+    ondrel::sketch::hashCombine(seed, std::hash<int>{}(instrument.program));
+    ondrel::sketch::hashCombine(seed, std::hash<bool>{}(instrument.isBassSound));
+    ondrel::sketch::hashCombine(seed, std::hash<int>{}(instrument.unmarkedLevel));
+    ondrel::sketch::hashCombine(seed, std::hash<bool>{}(instrument.tabTuning.has_value()));
     if (instrument.tabTuning) {
-        combine(seed, text(instrument.tabTuning->virudazaName));
-        combine(seed, instrument.tabTuning->strings.size());
+        ondrel::sketch::hashCombine(seed, text(instrument.tabTuning->virudazaName));
+        ondrel::sketch::hashCombine(seed, instrument.tabTuning->strings.size());
         for (int string : instrument.tabTuning->strings) {
-            combine(seed, std::hash<int>{}(string));
+            ondrel::sketch::hashCombine(seed, std::hash<int>{}(string));
         }
     }
-    combine(seed, std::hash<bool>{}(instrument.bundledSound.has_value()));
+    ondrel::sketch::hashCombine(seed, std::hash<bool>{}(instrument.bundledSound.has_value()));
     if (instrument.bundledSound) {
-        combine(seed, text(*instrument.bundledSound));
+        ondrel::sketch::hashCombine(seed, text(*instrument.bundledSound));
     }
     return seed;
 }
@@ -346,9 +343,9 @@ std::size_t std::hash<ondrel::sketch::Instrument>::operator()(const ondrel::sket
 std::size_t std::hash<ondrel::sketch::Instrument::Choice>::operator()(
     const ondrel::sketch::Instrument::Choice& choice) const noexcept {
     std::size_t seed = std::hash<std::string>{}(choice.selection);
-    ondrel::sketch::combine(seed, std::hash<bool>{}(choice.custom.has_value()));
+    ondrel::sketch::hashCombine(seed, std::hash<bool>{}(choice.custom.has_value()));
     if (choice.custom) {
-        ondrel::sketch::combine(seed, std::hash<std::string>{}(*choice.custom));
+        ondrel::sketch::hashCombine(seed, std::hash<std::string>{}(*choice.custom));
     }
     return seed;
 }

@@ -1,4 +1,5 @@
 #include "sketch/phrases/phrase_edits.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/model/names.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
@@ -12,13 +13,9 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool validIndex(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::uint64_t>(index) < count;
-}
 
-bool isShared(const TrackItem& item) { return !std::holds_alternative<TrackItem::Literal>(item.value); }
 
-bool holdsClef(const std::vector<Event>& events) {
+bool eventsHoldClef(const std::vector<Event>& events) {
     return std::any_of(events.begin(), events.end(),
                        [](const Event& e) { return std::holds_alternative<EventKind::Clef>(e.kind().value); });
 }
@@ -51,7 +48,7 @@ std::optional<std::string> phraseBarProblem(const Song& song, std::int64_t track
     if (first < 1 || last > static_cast<std::int64_t>(t.bars.size())) return "Those bars are not in the song.";
     if (!allowUses)
         for (const PhraseIndex::ItemRange& range : t.itemRanges())
-            if (range.bars.lowerBound <= last && range.bars.upperBound >= first && isShared(range.item))
+            if (range.bars.lowerBound <= last && range.bars.upperBound >= first && isSharedItem(range.item))
                 return "Those bars already use a phrase; detach them first.";
     std::vector<BarRange> written;
     skeletonBarRanges(song.form.skeleton, written);
@@ -65,8 +62,8 @@ std::optional<std::string> phraseBarProblem(const Song& song, std::int64_t track
             return "Bar " + std::to_string(n) + " is a free-time bar; a phrase cannot cover one.";
         Bar bar = t.bars[static_cast<std::size_t>(n - 1)];
         if (n == 1) bar = bar.droppingLeadingEvents();
-        bool clef = holdsClef(bar.events);
-        for (const BarVoice& voice : bar.voices) clef = clef || holdsClef(voice.events);
+        bool clef = eventsHoldClef(bar.events);
+        for (const BarVoice& voice : bar.voices) clef = clef || eventsHoldClef(voice.events);
         if (clef) return "Bar " + std::to_string(n) + " holds a clef; a phrase cannot cover a bar with one.";
     }
     return std::nullopt;
@@ -102,7 +99,7 @@ std::string newPhraseName(const Song& song) {
 
 Song makePhrase(const Song& song, const std::string& name, std::int64_t track, std::int64_t first,
                 std::int64_t last) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     if (variableNameProblem(name)) throw GridError::model(ModelError::invalidPhraseName(name));
     if (phraseNameProblem(song, name)) throw GridError::model(ModelError::duplicatePhrase(name));
     if (auto problem = phraseBarProblem(song, track, first, last, false)) throw GridError::phrase(*problem);
@@ -126,7 +123,7 @@ Song makePhrase(const Song& song, const std::string& name, std::int64_t track, s
 }
 
 Song detachUses(const Song& song, std::int64_t track, std::int64_t first, std::int64_t last) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     const Track& t = song.tracks[static_cast<std::size_t>(track)];
     std::vector<TrackItem> items;
     bool replaced = false;
@@ -134,7 +131,7 @@ Song detachUses(const Song& song, std::int64_t track, std::int64_t first, std::i
     for (const TrackItem& item : t.items()) {
         const std::int64_t played = item.barCount();
         const std::int64_t end = start + std::max<std::int64_t>(played, 1) - 1;
-        if (isShared(item) && last >= start && end >= first) {
+        if (isSharedItem(item) && last >= start && end >= first) {
             items.push_back(TrackItem::literal(played));
             replaced = true;
         } else {
@@ -147,12 +144,12 @@ Song detachUses(const Song& song, std::int64_t track, std::int64_t first, std::i
 }
 
 Song detachUse(const Song& song, std::int64_t track, std::int64_t item) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     const Track& t = song.tracks[static_cast<std::size_t>(track)];
-    if (!validIndex(item, t.items().size())) throw GridError::phrase("There is no use there to detach.");
+    if (!isValidIndex(item, t.items().size())) throw GridError::phrase("There is no use there to detach.");
     std::vector<TrackItem> items = t.items();
     TrackItem& chosen = items[static_cast<std::size_t>(item)];
-    if (!isShared(chosen)) throw GridError::phrase("Those bars are written out already.");
+    if (!isSharedItem(chosen)) throw GridError::phrase("Those bars are written out already.");
     chosen = TrackItem::literal(chosen.barCount());
     return withTrackItems(song, track, items, song.phrases);
 }

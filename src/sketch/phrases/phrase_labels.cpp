@@ -1,4 +1,5 @@
 #include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/text/joined.hpp"
 
 #include <cstdlib>
 #include <string_view>
@@ -7,16 +8,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const std::string& part : parts) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += part;
-    }
-    return text;
-}
 
 constexpr std::string_view kDot = " \u00B7 ";
 
@@ -52,7 +43,7 @@ std::string useLabelText(const TrackItem& item, const std::optional<PlacedUse>& 
             parts.push_back("\u00D7" + std::to_string(count));
         }
         parts.emplace_back("editing changes every repeat");
-        return joined(parts, kDot);
+        return text::joinedAfterText(parts, kDot);
     }
     parts.push_back("In " + use->use.phrase);
     if (ordinal && useCount >= 2) {
@@ -68,7 +59,7 @@ std::string useLabelText(const TrackItem& item, const std::optional<PlacedUse>& 
         }
     }
     parts.emplace_back(useCount < 2 ? "editing changes the phrase" : "editing changes every use");
-    return joined(parts, kDot);
+    return text::joinedAfterText(parts, kDot);
 }
 
 std::optional<std::string> itemAdviceText(const TrackItem& item, std::int64_t first, std::int64_t last, bool isSource) {
@@ -86,7 +77,7 @@ std::optional<std::string> itemAdviceText(const TrackItem& item, std::int64_t fi
             parts.push_back(*shift);
         }
         parts.push_back(place);
-        return joined(parts, ", ") + ". Editing a note here changes every use.";
+        return text::joinedAfterText(parts, ", ") + ". Editing a note here changes every use.";
     };
     if (const auto* use = std::get_if<TrackItem::Use>(&item.value)) {
         return useSentence(use->use.phrase, use->use);
@@ -102,8 +93,8 @@ std::optional<std::string> itemAdviceText(const TrackItem& item, std::int64_t fi
         }
     }
     const auto names = sharedPhraseNames(item);
-    const std::string head = names.empty() ? std::string("A repeated bar") : joined(names, " and ");
-    return joined({head + suffix, place}, ", ") + ". Editing the first pass changes every repeat.";
+    const std::string head = names.empty() ? std::string("A repeated bar") : text::joinedAfterText(names, " and ");
+    return text::joinedAfterText({head + suffix, place}, ", ") + ". Editing the first pass changes every repeat.";
 }
 
 

@@ -1,4 +1,5 @@
 #include "sketch/phrases/phrase_placement.hpp"
+#include "sketch/text/joined.hpp"
 
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
@@ -12,24 +13,19 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isMusic(const Event& e) {
+bool isMusicEvent(const Event& e) {
     const auto& kind = e.kind().value;
     return !std::holds_alternative<EventKind::Clef>(kind) && !std::holds_alternative<EventKind::Rest>(kind) &&
            !std::holds_alternative<EventKind::Spacer>(kind);
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : separator) + part;
-    return out;
-}
 
 } // namespace
 
 bool holdsMusic(const Bar& bar) {
-    if (std::any_of(bar.events.begin(), bar.events.end(), isMusic)) return true;
+    if (std::any_of(bar.events.begin(), bar.events.end(), isMusicEvent)) return true;
     return std::any_of(bar.voices.begin(), bar.voices.end(), [](const BarVoice& voice) {
-        return std::any_of(voice.events.begin(), voice.events.end(), isMusic);
+        return std::any_of(voice.events.begin(), voice.events.end(), isMusicEvent);
     });
 }
 
@@ -63,7 +59,7 @@ std::string PhrasePlacement::warning() const {
         std::vector<std::string> uses;
         for (const CutUse& cut : cutUses)
             uses.push_back(cut.phrase + " (" + barRangeText(cut.bars.lowerBound, cut.bars.upperBound) + ")");
-        text += " It cuts into a use of " + joined(uses, ", ") + ", which is written out as ordinary bars.";
+        text += " It cuts into a use of " + text::joinedAfterText(uses, ", ") + ", which is written out as ordinary bars.";
     }
     return text;
 }
@@ -126,7 +122,7 @@ PhrasePlacement phrasePlacement(const Song& song, const std::string& phrase, std
     for (const PhraseIndex::ItemRange& range : t.itemRanges()) {
         if (range.bars.lowerBound > last || range.bars.upperBound < start) continue;
         const std::vector<std::string> names = sharedPhraseNames(range.item);
-        if (!names.empty()) placement.cutUses.push_back({joined(names, ", "), range.bars});
+        if (!names.empty()) placement.cutUses.push_back({text::joinedAfterText(names, ", "), range.bars});
     }
     for (std::int64_t bar = start; bar <= last; ++bar)
         if (holdsMusic(t.bars[static_cast<std::size_t>(bar - 1)])) placement.occupied.push_back(bar);

@@ -1,4 +1,5 @@
 #include "sketch/phrases/phrase_use.hpp"
+#include "sketch/text/integer_math.hpp"
 
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
@@ -12,11 +13,8 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool validIndex(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::uint64_t>(index) < count;
-}
 
-const Event* lastTimed(const Bar& bar) {
+const Event* lastTimedOf(const Bar& bar) {
     for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e)
         if (e->duration) return &*e;
     return nullptr;
@@ -28,13 +26,13 @@ const Event* firstTimed(const Bar& bar) {
     return nullptr;
 }
 
-bool endsTied(const Bar& bar) {
-    const Event* last = lastTimed(bar);
+bool lastTimedTied(const Bar& bar) {
+    const Event* last = lastTimedOf(bar);
     return last && last->wholeTie;
 }
 
-std::optional<StepContent> lastContent(const Bar& bar) {
-    const Event* last = lastTimed(bar);
+std::optional<StepContent> lastStepContent(const Bar& bar) {
+    const Event* last = lastTimedOf(bar);
     return last ? stepContentFromKind(last->kind()) : std::nullopt;
 }
 
@@ -43,7 +41,7 @@ std::optional<StepContent> firstContent(const Bar& bar) {
     return first ? stepContentFromKind(first->kind()) : std::nullopt;
 }
 
-Bar withEndTie(Bar bar, bool tied) {
+Bar withWholeEndTie(Bar bar, bool tied) {
     for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e)
         if (e->duration) {
             e->wholeTie = tied;
@@ -60,7 +58,7 @@ std::string plural(std::int64_t n, const std::string& word) {
 
 Song usePhrase(const Song& song, const std::string& name, std::int64_t track, std::int64_t first, std::int64_t last,
                const std::optional<PhraseTransposition>& transposition) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     const std::optional<Phrase> phrase = song.phrase(name);
     if (!phrase) throw GridError::noSuchPhrase(name);
     const Track& current = song.tracks[static_cast<std::size_t>(track)];
@@ -98,23 +96,23 @@ Song usePhrase(const Song& song, const std::string& name, std::int64_t track, st
     const auto predecessors = collectPredecessors(song.form.skeleton);
     if (auto pred = predecessors.find(first); pred != predecessors.end() && pred->second) {
         const std::int64_t p = *pred->second;
-        if (p >= 1 && p <= static_cast<std::int64_t>(bars.size()) && endsTied(bars[static_cast<std::size_t>(p - 1)])) {
+        if (p >= 1 && p <= static_cast<std::int64_t>(bars.size()) && lastTimedTied(bars[static_cast<std::size_t>(p - 1)])) {
             if (current.itemRange(p)) throw GridError::tieAtUseEdge(name, track, first);
             Bar& before = bars[static_cast<std::size_t>(p - 1)];
-            if (lastContent(before) != firstContent(bars[static_cast<std::size_t>(first - 1)]))
-                before = withEndTie(before, false);
+            if (lastStepContent(before) != firstContent(bars[static_cast<std::size_t>(first - 1)]))
+                before = withWholeEndTie(before, false);
         }
     }
     // A tie out of the use must be continued by the bar after it.
     const Bar& lastBar = bars[static_cast<std::size_t>(last - 1)];
-    if (endsTied(lastBar)) {
+    if (lastTimedTied(lastBar)) {
         std::optional<StepContent> next;
         for (const auto& [bar, before] : predecessors)
             if (before == last && bar >= 1 && bar <= static_cast<std::int64_t>(bars.size())) {
                 next = firstContent(bars[static_cast<std::size_t>(bar - 1)]);
                 break;
             }
-        if (lastContent(lastBar) != next)
+        if (lastStepContent(lastBar) != next)
             throw GridError::phrase(name + " ends tied into the next bar, which does not continue it.");
     }
 
@@ -153,9 +151,9 @@ PhraseUse shiftedUse(const Song& song, const PhraseUse& use, std::int64_t by, st
 }
 
 Song setPhraseShift(const Song& song, std::int64_t track, std::int64_t item, std::int64_t quarterTones) {
-    if (!validIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
+    if (!isValidIndex(track, song.tracks.size())) throw GridError::noSuchTrack(track);
     const Track& current = song.tracks[static_cast<std::size_t>(track)];
-    if (!validIndex(item, current.items().size())) throw GridError::phrase("There is no use there.");
+    if (!isValidIndex(item, current.items().size())) throw GridError::phrase("There is no use there.");
     std::int64_t firstBar = 1;
     for (const PhraseIndex::ItemRange& range : current.itemRanges())
         if (range.index == item) {

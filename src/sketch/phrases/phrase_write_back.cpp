@@ -11,7 +11,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isShared(const TrackItem& item) { return !std::holds_alternative<TrackItem::Literal>(item.value); }
 
 // Whether the last event with a written length is tied over.
 bool endsTied(const Bar& bar) {
@@ -64,14 +63,14 @@ Bar fittedToVoice(const Bar& bar, const std::optional<Bar>& previous) {
 
 // Why a selection over first...last cannot be edited as one: it spans more
 // than one item and touches a use or an unfold.
-std::optional<std::string> useCutProblem(const Track& track, std::int64_t first, std::int64_t last) {
+std::optional<std::string> phraseUseCutProblem(const Track& track, std::int64_t first, std::int64_t last) {
     if (track.items().empty()) return std::nullopt;
     std::int64_t overlapped = 0;
     bool shared = false;
     for (const PhraseIndex::ItemRange& range : track.itemRanges()) {
         if (range.bars.lowerBound > last || range.bars.upperBound < first) continue;
         ++overlapped;
-        shared = shared || isShared(range.item);
+        shared = shared || isSharedItem(range.item);
     }
     if (overlapped > 1 && shared) return std::string("Select steps inside the use, or detach it first");
     return std::nullopt;
@@ -108,7 +107,7 @@ Song rebuilt(const Song& song, std::vector<Track> tracks, std::vector<Phrase> ph
 }
 
 Song commitBarEdit(const Song& song, std::vector<Bar> bars, std::int64_t track, const StepRange& range) {
-    if (auto problem = useCutProblem(song.tracks[static_cast<std::size_t>(track)], range.firstBar, range.lastBar))
+    if (auto problem = phraseUseCutProblem(song.tracks[static_cast<std::size_t>(track)], range.firstBar, range.lastBar))
         throw GridError::phrase(*problem + ".");
     return putBar(song, std::move(bars), track, range.firstBar);
 }
@@ -155,11 +154,11 @@ Song putBar(const Song& song, std::vector<Bar> bars, std::int64_t track, std::in
         const auto holder = std::find_if(ranges.begin(), ranges.end(),
                                          [&](const PhraseIndex::ItemRange& r) { return r.bars.contains(t); });
         if (holder == ranges.end() || holder->index == edited->index) continue;
-        if (isShared(holder->item))
+        if (isSharedItem(holder->item))
             throw GridError::tieAtUseEdge(edgePhraseName(holder->item), track, holder->bars.lowerBound);
-        if (isShared(edited->item)) throw GridError::tieAtUseEdge(edgeName, track, lo);
+        if (isSharedItem(edited->item)) throw GridError::tieAtUseEdge(edgeName, track, lo);
     }
-    if (!isShared(edited->item)) return rebuilt(song, std::move(tracks), song.phrases);
+    if (!isSharedItem(edited->item)) return rebuilt(song, std::move(tracks), song.phrases);
 
     std::vector<UnfoldPart> body;
     std::int64_t passes = 1;

@@ -18,7 +18,7 @@ namespace {
 // small enough that the arithmetic below cannot overflow.
 constexpr std::int64_t kFarMove = 1'000'000;
 
-std::string withoutOctaveMarks(const std::string& name) {
+std::string noteNameWithoutOctave(const std::string& name) {
     std::string result;
     for (char c : name) {
         if (c != '\'' && c != ',') {
@@ -39,7 +39,7 @@ std::string movedPitchClassName(const std::string& name, const Interval& interva
         const std::int64_t letter = floorMod(parsed->letter + letters, std::int64_t{7});
         if (!Pitch::fromSlot(pitchClass + 72, letter)) {
             ++respelled;
-            return withoutOctaveMarks(spellSlot(pitchClass + 72, resolution).noteText());
+            return noteNameWithoutOctave(spellSlot(pitchClass + 72, resolution).noteText());
         }
     }
     return result;

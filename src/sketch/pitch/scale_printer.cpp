@@ -24,7 +24,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
+std::string linesWithNewlines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) {
         out += line;
@@ -323,7 +323,7 @@ std::string ScaleLibrary::skillReference() const {
             }
         }
     }
-    return joinLines(lines);
+    return linesWithNewlines(lines);
 }
 
 } // namespace ondrel::sketch

@@ -103,7 +103,7 @@ std::int64_t alterationFor(std::int64_t letter, std::int64_t slot) {
     return d < 13 ? d : d - 24;
 }
 
-std::int64_t bitsBelow(std::uint32_t mask, std::int64_t bit) {
+std::int64_t maskBitsBelow(std::uint32_t mask, std::int64_t bit) {
     return std::popcount(mask & ((std::uint32_t{1} << bit) - 1U));
 }
 
@@ -228,9 +228,9 @@ Pitch Scale::spell(std::int64_t slot, std::pair<std::uint32_t, std::uint32_t> ma
     const auto rel = floorMod(p - root, 24);
     std::optional<std::int64_t> letter;
     if (has(upMask, rel)) {
-        letter = (*rootLetter + bitsBelow(upMask, rel)) % 7;
+        letter = (*rootLetter + maskBitsBelow(upMask, rel)) % 7;
     } else if (has(downMask, rel)) {
-        letter = (*rootLetter + bitsBelow(downMask, rel)) % 7;
+        letter = (*rootLetter + maskBitsBelow(downMask, rel)) % 7;
     } else {
         const auto h = choose ? choose(rel) : std::nullopt;
         if (!h) {
@@ -241,9 +241,9 @@ Pitch Scale::spell(std::int64_t slot, std::pair<std::uint32_t, std::uint32_t> ma
                 continue;
             }
             if (has(upMask, i)) {
-                letter = (*rootLetter + bitsBelow(upMask, i)) % 7;
+                letter = (*rootLetter + maskBitsBelow(upMask, i)) % 7;
             } else if (has(downMask, i)) {
-                letter = (*rootLetter + bitsBelow(downMask, i)) % 7;
+                letter = (*rootLetter + maskBitsBelow(downMask, i)) % 7;
             }
         }
         if (!letter) {

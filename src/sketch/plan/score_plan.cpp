@@ -78,9 +78,9 @@ std::optional<TrackKind> staffKind(const std::string& type) {
     return std::nullopt;
 }
 
-class Reader {
+class ScorePlanReader {
 public:
-    explicit Reader(ScorePlan& plan) : plan_(plan) {}
+    explicit ScorePlanReader(ScorePlan& plan) : plan_(plan) {}
 
     void walk(const VdMusic& node, std::optional<std::int64_t> bracket, int depth = 0) {
         if (depth > 200) return;  // the parser caps nesting well below this
@@ -300,7 +300,7 @@ ScorePlan ScorePlan::read(const VdFile& file) {
         const auto* score = item.kind.get<VdTopLevelItem::Kind::Score>();
         if (!score) continue;
         plan.hasScore = true;
-        Reader reader(plan);
+        ScorePlanReader reader(plan);
         for (const VdMusic& music : score->score.items) reader.walk(music, std::nullopt);
         break;
     }

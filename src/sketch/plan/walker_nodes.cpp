@@ -15,7 +15,7 @@ using K = VdMusic::Kind;
 
 // A mark in its bare form, for comparing it with the span marks: without tweaks or
 // parentheses, and without a direction character before a span mark.
-std::string bareMark(const std::string& mark) {
+std::string bareMarkName(const std::string& mark) {
     std::string text = markWithoutTweaks(mark).text;
     if (text.size() > 1 && (text[0] == '-' || text[0] == '^' || text[0] == '_') &&
         spanMarkTokens().contains(std::string_view(text).substr(1))) {
@@ -26,7 +26,7 @@ std::string bareMark(const std::string& mark) {
 
 bool hasBareMark(const Event& event, std::string_view wanted) {
     return std::any_of(event.marks.begin(), event.marks.end(),
-                       [&](const std::string& mark) { return bareMark(mark) == wanted; });
+                       [&](const std::string& mark) { return bareMarkName(mark) == wanted; });
 }
 
 bool isNoteOrChord(const VdMusic& node) { return node.kind.is<K::Note>() || node.kind.is<K::Chord>(); }

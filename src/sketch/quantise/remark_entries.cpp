@@ -10,7 +10,7 @@ namespace {
 
 // Lists the remarks of timed events from an onset; untimed events take no time
 // and are never listed.
-void collect(const std::vector<Event>& events, Fraction onset, std::int64_t voice, const RemarkEntry& base,
+void collectRemarks(const std::vector<Event>& events, Fraction onset, std::int64_t voice, const RemarkEntry& base,
              std::vector<RemarkEntry>& into) {
     for (const auto& event : events) {
         if (!event.duration) {
@@ -41,9 +41,9 @@ std::vector<RemarkEntry> remarkEntries(const Song& song) {
         for (const Bar* bar : bars) {
             RemarkEntry base{track.variableName, trackName, bar->number, Fraction(), 0, Remark{}};
             std::vector<RemarkEntry> inBar;
-            collect(bar->events, Fraction(), 0, base, inBar);
+            collectRemarks(bar->events, Fraction(), 0, base, inBar);
             for (std::size_t v = 0; v < bar->voices.size(); ++v) {
-                collect(bar->voices[v].events, bar->voices[v].onset, static_cast<std::int64_t>(v) + 1, base, inBar);
+                collectRemarks(bar->voices[v].events, bar->voices[v].onset, static_cast<std::int64_t>(v) + 1, base, inBar);
             }
             std::stable_sort(inBar.begin(), inBar.end(), [](const RemarkEntry& a, const RemarkEntry& b) {
                 return a.onset != b.onset ? a.onset < b.onset : a.voice < b.voice;

@@ -7,7 +7,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-NameSet makeSet(std::initializer_list<const char*> names) {
+NameSet nameSet(std::initializer_list<const char*> names) {
     NameSet set;
     for (const char* n : names) set.emplace(n);
     return set;
@@ -110,7 +110,7 @@ CommandShapeTable EditorialCommands::commandShapes() {
 }
 
 const NameSet& layoutCommandNames() {
-    static const NameSet set = makeSet(
+    static const NameSet set = nameSet(
         {"version", "include", "language", "header", "key", "time", "tempo", "sectionLabel",
          "section", "repeat", "alternative", "volta", "fine", "clef", "chordmode", "drummode",
          "figuremode", "new", "with", "layout", "markup", "super", "score", "tuplet"});
@@ -118,17 +118,17 @@ const NameSet& layoutCommandNames() {
 }
 
 const NameSet& voiceCommandNames() {
-    static const NameSet set = makeSet({"voiceOne", "voiceTwo", "voiceThree", "voiceFour", "oneVoice"});
+    static const NameSet set = nameSet({"voiceOne", "voiceTwo", "voiceThree", "voiceFour", "oneVoice"});
     return set;
 }
 
 const NameSet& editorialWrapperNames() {
-    static const NameSet set = makeSet({"parenthesize", "footnote"});
+    static const NameSet set = nameSet({"parenthesize", "footnote"});
     return set;
 }
 
 const NameSet& keyModeCommandNames() {
-    static const NameSet set = makeSet({"major", "minor", "ionian", "dorian", "phrygian", "lydian",
+    static const NameSet set = nameSet({"major", "minor", "ionian", "dorian", "phrygian", "lydian",
                                         "mixolydian", "aeolian", "locrian", "bayati", "hijaz",
                                         "hijaz_kar", "kurd", "rast", "sikah", "huzam", "iraq",
                                         "nakriz"});

@@ -15,7 +15,7 @@ __extension__ typedef __int128 Wide;
 
 PhraseUse phraseUse(const UseRecord& record) { return PhraseUse{record.name, record.bars, record.transposition}; }
 
-std::int64_t saturated(Wide value) {
+std::int64_t saturatedCount(Wide value) {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     if (value > max) return max;
@@ -87,7 +87,7 @@ std::vector<TrackItem> SongBuilder::trackItems(const std::vector<ExtractedItem>&
     std::int64_t next = 1;
     for (const ExtractedItem* item : ordered) {
         const std::int64_t first = firstBar(*item);
-        if (next < first) out.push_back(TrackItem::literal(saturated(static_cast<Wide>(first) - next)));
+        if (next < first) out.push_back(TrackItem::literal(saturatedCount(static_cast<Wide>(first) - next)));
         Wide length = 0;
         if (const auto* use = std::get_if<ExtractedItem::Use>(&item->value)) {
             out.push_back(TrackItem::use(phraseUse(use->record)));
@@ -105,9 +105,9 @@ std::vector<TrackItem> SongBuilder::trackItems(const std::vector<ExtractedItem>&
             out.push_back(TrackItem::unfold(unfold.count, std::move(parts)));
             length = static_cast<Wide>(unfold.count) * unfold.barsPerPass();
         }
-        next = saturated(static_cast<Wide>(first) + length);
+        next = saturatedCount(static_cast<Wide>(first) + length);
     }
-    if (barCount >= next) out.push_back(TrackItem::literal(saturated(static_cast<Wide>(barCount) - next + 1)));
+    if (barCount >= next) out.push_back(TrackItem::literal(saturatedCount(static_cast<Wide>(barCount) - next + 1)));
     return out;
 }
 

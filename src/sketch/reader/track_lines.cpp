@@ -39,7 +39,7 @@ std::optional<Pitch> notePitch(const std::string& text) {
     return Pitch(components->letter, components->accidental, components->octave());
 }
 
-std::string quoted(const std::string& value) { return "\"" + value + "\""; }
+std::string inQuotes(const std::string& value) { return "\"" + value + "\""; }
 
 } // namespace
 
@@ -71,7 +71,7 @@ TrackMetadata SongBuilder::readTrackLine(const std::optional<std::string>& text,
                 if (!piece.empty()) pieces.push_back(std::move(piece));
             }
             std::optional<std::int64_t> root = pieces.size() == 2 ? decimalInteger(pieces[1]) : std::nullopt;
-            if (!root) throw refuse("scale must be CODE:root, not " + quoted(*scale) + ".");
+            if (!root) throw refuse("scale must be CODE:root, not " + inQuotes(*scale) + ".");
             if (*root < 0 || *root > 23) throw DialectError::model(ModelError::rootOutOfRange(*root));
             conversion.droppedScales.insert_or_assign(variable, ScaleRef(pieces[0], *root));
         }
@@ -84,7 +84,7 @@ TrackMetadata SongBuilder::readTrackLine(const std::optional<std::string>& text,
         }
         std::optional<std::int64_t> value = decimalInteger(*velocity);
         if (!value || *value < 1 || *value > 127) {
-            throw refuse("velocity must be a number from 1 to 127, not " + quoted(*velocity) + ".");
+            throw refuse("velocity must be a number from 1 to 127, not " + inQuotes(*velocity) + ".");
         }
         conversion.velocities.insert_or_assign(variable, *value);
     }
@@ -106,7 +106,7 @@ TrackMetadata SongBuilder::readTrackLine(const std::optional<std::string>& text,
         std::optional<Pitch> low = pieces.size() == 2 ? notePitch(pieces[0]) : std::nullopt;
         std::optional<Pitch> high = pieces.size() == 2 ? notePitch(pieces[1]) : std::nullopt;
         if (!low || !high || *high < *low) {
-            throw refuse("range must be two pitches such as c'-a'', not " + quoted(*range) + ".");
+            throw refuse("range must be two pitches such as c'-a'', not " + inQuotes(*range) + ".");
         }
         metadata.range = ClosedRange<Pitch>{*low, *high};
     }
@@ -119,7 +119,7 @@ TrackMetadata SongBuilder::readTrackLine(const std::optional<std::string>& text,
         if (!pitch || pitch->slot() >= 96) {
             throw refuse("transposition must be a pitch below c', with , marks for lower octaves, such as bf or "
                          "bf, not " +
-                         quoted(*transposition) + ".");
+                         inQuotes(*transposition) + ".");
         }
         metadata.transposition = *pitch;
     }
@@ -127,7 +127,7 @@ TrackMetadata SongBuilder::readTrackLine(const std::optional<std::string>& text,
     if (follows) {
         std::optional<TrackFollows> binding = fromRawValue<TrackFollows>(*follows);
         if (!binding) {
-            throw refuse("follows must be one of scale, chord, bass or pitch, not " + quoted(*follows) + ".");
+            throw refuse("follows must be one of scale, chord, bass or pitch, not " + inQuotes(*follows) + ".");
         }
         if (kind == TrackKind::chords || kind == TrackKind::drums || kind == TrackKind::figures) {
             throw refuse("A " + rawValue(*kind) + " track has no binding; remove follows from the `% sketch:` line.");

@@ -22,7 +22,7 @@ bool isVoiceCommandName(const std::string& name) {
 
 bool isSpacer(const Event& event) { return std::holds_alternative<EventKind::Spacer>(event.kind().value); }
 
-bool endsTied(const Bar& bar) {
+bool someVoiceEndsTied(const Bar& bar) {
     for (const BarVoice& voice : bar.voices) {
         if (auto last = VoiceLift::lastTimedEvent(voice.events); last && last->isTied()) return true;
     }
@@ -235,8 +235,8 @@ std::optional<std::pair<Track, std::vector<Track>>> VoiceLift::liftTrack(const T
         removed = false;
         const std::vector<std::int64_t> order(liftable.begin(), liftable.end());
         for (std::int64_t y : order) {
-            const bool fromBefore = keptWithVoices(y - 1) && endsTied(staff.bars[static_cast<std::size_t>(y - 1)]);
-            const bool intoAfter = endsTied(staff.bars[static_cast<std::size_t>(y)]) && keptWithVoices(y + 1);
+            const bool fromBefore = keptWithVoices(y - 1) && someVoiceEndsTied(staff.bars[static_cast<std::size_t>(y - 1)]);
+            const bool intoAfter = someVoiceEndsTied(staff.bars[static_cast<std::size_t>(y)]) && keptWithVoices(y + 1);
             if (fromBefore || intoAfter) {
                 liftable.erase(y);
                 removed = true;

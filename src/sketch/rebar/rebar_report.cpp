@@ -8,7 +8,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::string counted(std::int64_t n, const std::string& one, const std::string& many) {
+std::string countPhrase(std::int64_t n, const std::string& one, const std::string& many) {
     return n == 1 ? one : std::to_string(n) + many;
 }
 
@@ -17,8 +17,8 @@ std::string counted(std::int64_t n, const std::string& one, const std::string& m
 std::string RebarReport::SectionChange::line() const {
     std::string name = label ? *label : std::to_string(index + 1);
     std::string out = "Section " + name + " is " + meterAfter.description() + ": ";
-    if (barsBefore == barsAfter) return out + counted(barsBefore, "1 bar stayed", " bars stayed");
-    return out + counted(barsBefore, "1 bar", " bars") + " became " + std::to_string(barsAfter);
+    if (barsBefore == barsAfter) return out + countPhrase(barsBefore, "1 bar stayed", " bars stayed");
+    return out + countPhrase(barsBefore, "1 bar", " bars") + " became " + std::to_string(barsAfter);
 }
 
 const RebarReport& RebarReport::empty() {
@@ -108,23 +108,23 @@ std::vector<std::string> RebarReport::lines() const {
         for (std::size_t i = 0; i < sections.size(); ++i) line += (i > 0 ? "; " : "") + sections[i].line();
         out.push_back(line);
     }
-    if (notesSplit > 0) out.push_back(counted(notesSplit, "1 note tied across a bar line", " notes tied across bar lines"));
-    if (chordsStruck > 0) out.push_back(counted(chordsStruck, "1 chord struck again", " chords struck again"));
+    if (notesSplit > 0) out.push_back(countPhrase(notesSplit, "1 note tied across a bar line", " notes tied across bar lines"));
+    if (chordsStruck > 0) out.push_back(countPhrase(chordsStruck, "1 chord struck again", " chords struck again"));
     if (Fraction::zero() < restAdded) out.push_back(lengthWords(restAdded) + " of rest added at the end");
-    if (tiesDropped > 0) out.push_back(counted(tiesDropped, "1 tie dropped at the edge", " ties dropped at the edges"));
+    if (tiesDropped > 0) out.push_back(countPhrase(tiesDropped, "1 tie dropped at the edge", " ties dropped at the edges"));
     if (!barsOffGrid.empty()) {
         auto n = static_cast<std::int64_t>(barsOffGrid.size());
-        out.push_back(counted(n, "1 bar off the grid", " bars off the grid"));
+        out.push_back(countPhrase(n, "1 bar off the grid", " bars off the grid"));
     }
     if (commandsMoved > 0)
-        out.push_back(counted(commandsMoved, "1 mark moved to the start of a bar", " marks moved to the start of a bar"));
+        out.push_back(countPhrase(commandsMoved, "1 mark moved to the start of a bar", " marks moved to the start of a bar"));
     if (roadmapMarksMoved > 0)
-        out.push_back(counted(roadmapMarksMoved, "1 roadmap mark moved", " roadmap marks moved"));
+        out.push_back(countPhrase(roadmapMarksMoved, "1 roadmap mark moved", " roadmap marks moved"));
     for (const PhraseUses& uses : usesDetached)
         out.push_back(uses.phrase + " detached in " + std::to_string(uses.count) + (uses.count == 1 ? " use" : " uses"));
     if (!barsDropped.empty()) out.push_back(barListText(barsDropped) + " dropped");
     if (clefsDropped > 0)
-        out.push_back(counted(clefsDropped, "a clef change after the last note was removed",
+        out.push_back(countPhrase(clefsDropped, "a clef change after the last note was removed",
                               " clef changes after the last note were removed"));
     if (!pickupNotesDropped.empty()) {
         std::string line;

@@ -16,7 +16,7 @@ std::string pitchName(const Pitch& pitch) {
     return Pitch::vdName(pitch.letter, pitch.accidental, pitch.octave - 3).value_or("c");
 }
 
-const Event* firstTimed(const std::vector<Event>& events) {
+const Event* firstTimedIn(const std::vector<Event>& events) {
     for (const Event& e : events)
         if (e.duration) return &e;
     return nullptr;
@@ -38,7 +38,7 @@ bool shares(const std::vector<EventKind>& a, const std::vector<EventKind>& b) {
     return std::any_of(a.begin(), a.end(), [&](const EventKind& k) { return std::find(b.begin(), b.end(), k) != b.end(); });
 }
 
-void append(std::vector<EventKind>& into, const std::vector<EventKind>& more) { into.insert(into.end(), more.begin(), more.end()); }
+void appendKinds(std::vector<EventKind>& into, const std::vector<EventKind>& more) { into.insert(into.end(), more.begin(), more.end()); }
 
 // The bar of the list with that number.
 Bar* barNumbered(std::vector<Bar>& bars, std::int64_t number) {
@@ -50,7 +50,7 @@ Bar* barNumbered(std::vector<Bar>& bars, std::int64_t number) {
     return nullptr;
 }
 
-void clearEndTie(Bar& bar) {
+void untieBarEnd(Bar& bar) {
     if (Event* last = lastTimed(bar.events)) last->wholeTie = false;
 }
 
@@ -88,10 +88,10 @@ std::optional<bool> endTieContinues(const Bar& bar, const Bar& next) {
     }
     if (tied.empty()) return std::nullopt;
     std::vector<EventKind> opening;
-    if (const Event* first = firstTimed(next.events)) append(opening, tiedSounds(*first));
+    if (const Event* first = firstTimedIn(next.events)) appendKinds(opening, tiedSounds(*first));
     for (const BarVoice& voice : next.voices)
         if (voice.onset == Fraction::zero())
-            if (const Event* first = firstTimed(voice.events)) append(opening, tiedSounds(*first));
+            if (const Event* first = firstTimedIn(voice.events)) appendKinds(opening, tiedSounds(*first));
     if (opening.empty()) return false;
     for (const std::vector<EventKind>& set : tied)
         if (set.empty() || !shares(set, opening)) return false;
@@ -99,7 +99,7 @@ std::optional<bool> endTieContinues(const Bar& bar, const Bar& next) {
 }
 
 std::string openingText(const Bar& bar) {
-    const Event* first = firstTimed(bar.events);
+    const Event* first = firstTimedIn(bar.events);
     if (!first) return "nothing";
     const auto& v = first->kind().value;
     if (const auto* note = std::get_if<EventKind::Note>(&v)) return pitchName(note->pitch);
@@ -170,7 +170,7 @@ Song replaceBars(const Song& song, std::int64_t track, std::int64_t from, const 
                 if (endTieContinues(*before, oldFirst) == true && after == false)
                     throw GridError::tieFromKeptBar(track, *d->second, from);
             } else if (const Event* end = lastTimed(before->events); end && end->wholeTie && after == false) {
-                clearEndTie(*before);
+                untieBarEnd(*before);
             }
         }
 
@@ -180,7 +180,7 @@ Song replaceBars(const Song& song, std::int64_t track, std::int64_t from, const 
         Bar& newLast = bars[static_cast<std::size_t>(last - 1)];
         if (!next || endTieContinues(newLast, *next) != false) break;
         if (newLast.verbatim) throw GridError::tieIntoNothing(track, last, bar, openingText(*next));
-        clearEndTie(newLast);
+        untieBarEnd(newLast);
         break;
     }
 

@@ -15,7 +15,7 @@ bool is(const Event& event) {
     return std::holds_alternative<Case>(event.kind().value);
 }
 
-bool isSilent(const Event& event) { return is<EventKind::Rest>(event) || is<EventKind::Spacer>(event); }
+bool isSilentEvent(const Event& event) { return is<EventKind::Rest>(event) || is<EventKind::Spacer>(event); }
 
 bool sameRun(const std::optional<Fraction>& a, const std::optional<Fraction>& b) { return a == b; }
 
@@ -122,7 +122,7 @@ bool StreamUnit::canJoin(const StreamUnit& next) const {
     if (tiedOut || !endCommands.empty()) return false;
     if (a.scale != b.scale) return false;
     if (run || next.run) return false;
-    if (isSilent(a)) return a.marks.empty();
+    if (isSilentEvent(a)) return a.marks.empty();
     return is<EventKind::ChordSymbol>(a);
 }
 
@@ -164,7 +164,7 @@ std::optional<std::vector<Event>> chain(const Event& model, const Fraction& leng
     Fraction sum;
     for (const Duration& d : pieces) sum = sum + d.length();
     if (sum != length) return std::nullopt;
-    bool sounding = !isSilent(model);
+    bool sounding = !isSilentEvent(model);
     std::vector<Event> out;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         bool last = i + 1 == pieces.size();

@@ -10,39 +10,39 @@ namespace ondrel::sketch {
 
 namespace {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 
-bool isDirection(const Token& t) {
-    return t.is<K::Minus>() || t.is<K::Caret>() || t.is<K::Underscore>();
+bool isDirectionSign(const Token& t) {
+    return t.is<TokenKind::Minus>() || t.is<TokenKind::Caret>() || t.is<TokenKind::Underscore>();
 }
 
 bool isSpanToken(const Token& t) {
-    return t.is<K::SlurOpen>() || t.is<K::SlurClose>() || t.is<K::BeamOpen>() ||
-           t.is<K::BeamClose>() || t.is<K::PhraseOpen>() || t.is<K::PhraseClose>() ||
-           t.is<K::Crescendo>() || t.is<K::Decrescendo>() || t.is<K::SpanEnd>();
+    return t.is<TokenKind::SlurOpen>() || t.is<TokenKind::SlurClose>() || t.is<TokenKind::BeamOpen>() ||
+           t.is<TokenKind::BeamClose>() || t.is<TokenKind::PhraseOpen>() || t.is<TokenKind::PhraseClose>() ||
+           t.is<TokenKind::Crescendo>() || t.is<TokenKind::Decrescendo>() || t.is<TokenKind::SpanEnd>();
 }
 
 bool isCommandNamed(const Token& t, std::string_view name) {
-    const auto* c = t.get<K::Command>();
+    const auto* c = t.get<TokenKind::Command>();
     return c != nullptr && c->name == name;
 }
 
 bool isMarkCommand(const Token& t) {
-    const auto* c = t.get<K::Command>();
+    const auto* c = t.get<TokenKind::Command>();
     return c != nullptr && knownMarkNames().contains(c->name);
 }
 
 const std::string* wordText(const Token& t) {
-    const auto* w = t.get<K::Word>();
+    const auto* w = t.get<TokenKind::Word>();
     return w != nullptr ? &w->text : nullptr;
 }
 
 // Tokens that may make up the markup of a footnote in front of an event.
 bool isFootnoteMarkupToken(const Token& t) {
-    if (t.is<K::String>() || t.is<K::Scheme>() || t.is<K::Lbrace>() || t.is<K::Rbrace>()) {
+    if (t.is<TokenKind::String>() || t.is<TokenKind::Scheme>() || t.is<TokenKind::Lbrace>() || t.is<TokenKind::Rbrace>()) {
         return true;
     }
-    const auto* c = t.get<K::Command>();
+    const auto* c = t.get<TokenKind::Command>();
     if (c == nullptr) {
         return false;
     }
@@ -59,21 +59,21 @@ IntRange span(const Token& first, const Token& last) {
 // Answers the range (none when no number stands at k) and the index after it.
 std::pair<std::optional<IntRange>, std::size_t> readDuration(const std::vector<Token>& toks,
                                                              std::size_t k) {
-    if (k >= toks.size() || !toks[k].is<K::Number>()) {
+    if (k >= toks.size() || !toks[k].is<TokenKind::Number>()) {
         return {std::nullopt, k};
     }
     const std::size_t start = k;
     std::size_t next = k + 1;
-    while (next < toks.size() && toks[next].is<K::Dot>()) {
+    while (next < toks.size() && toks[next].is<TokenKind::Dot>()) {
         ++next;
     }
-    while (next < toks.size() && toks[next].is<K::Star>()) {
+    while (next < toks.size() && toks[next].is<TokenKind::Star>()) {
         ++next;
-        if (next < toks.size() && toks[next].is<K::Number>()) {
+        if (next < toks.size() && toks[next].is<TokenKind::Number>()) {
             ++next;
-            if (next < toks.size() && toks[next].is<K::Slash>()) {
+            if (next < toks.size() && toks[next].is<TokenKind::Slash>()) {
                 ++next;
-                if (next < toks.size() && toks[next].is<K::Number>()) {
+                if (next < toks.size() && toks[next].is<TokenKind::Number>()) {
                     ++next;
                 }
             }
@@ -91,7 +91,7 @@ bool isMapNoteName(std::string_view word) {
 
 std::optional<IntRange> tieRange(const std::vector<Token>& toks, std::size_t from) {
     for (std::size_t i = from; i < toks.size(); ++i) {
-        if (toks[i].is<K::Tilde>()) {
+        if (toks[i].is<TokenKind::Tilde>()) {
             return toks[i].utf16Range;
         }
     }
@@ -100,20 +100,20 @@ std::optional<IntRange> tieRange(const std::vector<Token>& toks, std::size_t fro
 
 std::size_t markupArgumentEnd(const std::vector<Token>& toks, std::size_t from) {
     std::size_t i = from;
-    while (i < toks.size() && toks[i].is<K::Command>()) {
+    while (i < toks.size() && toks[i].is<TokenKind::Command>()) {
         ++i;
     }
     if (i >= toks.size()) {
         return toks.size();
     }
-    if (!toks[i].is<K::Lbrace>()) {
+    if (!toks[i].is<TokenKind::Lbrace>()) {
         return i + 1;
     }
     std::size_t depth = 0;
     for (; i < toks.size(); ++i) {
-        if (toks[i].is<K::Lbrace>()) {
+        if (toks[i].is<TokenKind::Lbrace>()) {
             ++depth;
-        } else if (toks[i].is<K::Rbrace>() && --depth == 0) {
+        } else if (toks[i].is<TokenKind::Rbrace>() && --depth == 0) {
             return i + 1;
         }
     }
@@ -127,7 +127,7 @@ std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& toks, std:
             return std::nullopt;
         }
         const Token& arg = toks[i + 1];
-        if (arg.is<K::String>() || arg.is<K::Number>()) {
+        if (arg.is<TokenKind::String>() || arg.is<TokenKind::Number>()) {
             return i + 2;
         }
         if (isCommandNamed(arg, "markup")) {
@@ -138,7 +138,7 @@ std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& toks, std:
                 return std::nullopt;
             }
             const Token& inner = toks[i + 2];
-            if (isDirection(inner)) {
+            if (isDirectionSign(inner)) {
                 i += 2;
                 continue;
             }
@@ -147,11 +147,11 @@ std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& toks, std:
             }
             return std::nullopt;
         }
-        if (arg.is<K::Command>()) {
+        if (arg.is<TokenKind::Command>()) {
             return i + 2;
         }
-        if (arg.is<K::Rangle>() || arg.is<K::Dot>() || arg.is<K::Minus>() || arg.is<K::Plus>() ||
-            arg.is<K::Caret>() || arg.is<K::Underscore>() || arg.is<K::Bang>() || isSpanToken(arg)) {
+        if (arg.is<TokenKind::Rangle>() || arg.is<TokenKind::Dot>() || arg.is<TokenKind::Minus>() || arg.is<TokenKind::Plus>() ||
+            arg.is<TokenKind::Caret>() || arg.is<TokenKind::Underscore>() || arg.is<TokenKind::Bang>() || isSpanToken(arg)) {
             return i + 2;
         }
         return std::nullopt;
@@ -162,12 +162,12 @@ std::vector<IntRange> markRanges(const std::vector<Token>& toks, std::size_t fro
     std::vector<IntRange> marks;
     for (std::size_t i = from; i < toks.size();) {
         const Token& t = toks[i];
-        if (t.is<K::Tilde>()) {
+        if (t.is<TokenKind::Tilde>()) {
             ++i;
         } else if (isMarkCommand(t) || isSpanToken(t)) {
             marks.push_back(t.utf16Range);
             ++i;
-        } else if (isDirection(t)) {
+        } else if (isDirectionSign(t)) {
             const std::optional<std::size_t> end = directionMarkEnd(toks, i);
             if (!end) {
                 break;
@@ -245,7 +245,7 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
         bool anyTie = false;
         for (std::size_t i = 1; i < toks.size(); ++i) {
             const Token& tok = toks[i];
-            if (tok.is<K::Rangle>() && !(tok.glued && isDirection(toks[i - 1]))) {
+            if (tok.is<TokenKind::Rangle>() && !(tok.glued && isDirectionSign(toks[i - 1]))) {
                 e.head = span(toks.front(), tok);
                 k = i + 1;
                 break;
@@ -259,7 +259,7 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
                     e.pitches.push_back(tok.utf16Range);
                     ties.push_back(std::nullopt);
                 }
-            } else if (tok.is<K::Tilde>() && !ties.empty()) {
+            } else if (tok.is<TokenKind::Tilde>() && !ties.empty()) {
                 ties.back() = tok.utf16Range;
                 anyTie = true;
             }
@@ -271,15 +271,15 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
     }
     case EventMap::Kind::drums:
         readsTie = true;
-        if (toks.front().is<K::Langle>()) {
+        if (toks.front().is<TokenKind::Langle>()) {
             k = toks.size();
             for (std::size_t i = 1; i < toks.size(); ++i) {
-                if (toks[i].is<K::Rangle>()) {
+                if (toks[i].is<TokenKind::Rangle>()) {
                     e.head = span(toks.front(), toks[i]);
                     k = i + 1;
                     break;
                 }
-                if (toks[i].is<K::Word>()) {
+                if (toks[i].is<TokenKind::Word>()) {
                     e.pitches.push_back(toks[i].utf16Range);
                 }
             }
@@ -290,7 +290,7 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
     case EventMap::Kind::figure:
         k = toks.size();
         for (std::size_t i = 1; i < toks.size(); ++i) {
-            if (toks[i].is<K::Rangle>()) {
+            if (toks[i].is<TokenKind::Rangle>()) {
                 e.head = span(toks.front(), toks[i]);
                 k = i + 1;
                 break;
@@ -308,19 +308,19 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
         auto [duration, next] = readDuration(toks, k);
         e.duration = duration;
         if (shape.kind == EventMap::Kind::chordSymbol) {
-            if (next < toks.size() && toks[next].is<K::Colon>()) {
+            if (next < toks.size() && toks[next].is<TokenKind::Colon>()) {
                 std::size_t last = next;
                 while (last + 1 < toks.size() && toks[last + 1].glued &&
-                       (toks[last + 1].is<K::Word>() || toks[last + 1].is<K::Number>() ||
-                        toks[last + 1].is<K::Dot>() || toks[last + 1].is<K::Minus>() ||
-                        toks[last + 1].is<K::Plus>() || toks[last + 1].is<K::Caret>())) {
+                       (toks[last + 1].is<TokenKind::Word>() || toks[last + 1].is<TokenKind::Number>() ||
+                        toks[last + 1].is<TokenKind::Dot>() || toks[last + 1].is<TokenKind::Minus>() ||
+                        toks[last + 1].is<TokenKind::Plus>() || toks[last + 1].is<TokenKind::Caret>())) {
                     ++last;
                 }
                 e.quality = span(toks[next], toks[last]);
                 next = last + 1;
             }
-            if (next < toks.size() && toks[next].is<K::Slash>() && toks[next].glued) {
-                if (next + 1 < toks.size() && toks[next + 1].is<K::Word>()) {
+            if (next < toks.size() && toks[next].is<TokenKind::Slash>() && toks[next].glued) {
+                if (next + 1 < toks.size() && toks[next + 1].is<TokenKind::Word>()) {
                     e.bass = span(toks[next], toks[next + 1]);
                     next += 2;
                 } else {

@@ -8,7 +8,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::int64_t utf16Units(char32_t scalar) { return scalar > 0xFFFF ? 2 : 1; }
+std::int64_t utf16UnitCount(char32_t scalar) { return scalar > 0xFFFF ? 2 : 1; }
 
 } // namespace
 
@@ -118,7 +118,7 @@ std::optional<std::int64_t> LineTable::offsetScalarColumn(std::int64_t line,
             return offset;
         }
         const text::DecodedScalar d = text::decodeScalar(view, b);
-        offset += utf16Units(d.scalar);
+        offset += utf16UnitCount(d.scalar);
         b += d.length;
         ++k;
     }
@@ -137,10 +137,10 @@ LineTable::Position LineTable::scalarPosition(std::int64_t offset) const {
     std::int64_t passed = 0;
     for (std::size_t b = 0; b < view.size();) {
         const text::DecodedScalar d = text::decodeScalar(view, b);
-        if (run + utf16Units(d.scalar) > clamped) {
+        if (run + utf16UnitCount(d.scalar) > clamped) {
             break;
         }
-        run += utf16Units(d.scalar);
+        run += utf16UnitCount(d.scalar);
         b += d.length;
         ++passed;
     }

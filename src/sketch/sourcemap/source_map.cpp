@@ -25,7 +25,7 @@ const VariableMap* findVariable(const std::vector<VariableMap>& variables, std::
     return nullptr;
 }
 
-const BarMap* findBar(const VariableMap& variable, std::int64_t number) {
+const BarMap* variableBar(const VariableMap& variable, std::int64_t number) {
     for (const BarMap& b : variable.bars) {
         if (b.number == number) {
             return &b;
@@ -155,7 +155,7 @@ UseHit UseMap::hit(std::int64_t bar) const {
 }
 
 std::optional<BarMap> VariableMap::bar(std::int64_t number) const {
-    return copyOf(findBar(*this, number));
+    return copyOf(variableBar(*this, number));
 }
 
 std::optional<TrackKind> VariableMap::trackKind() const {
@@ -300,13 +300,13 @@ std::optional<VariableMap> SourceMap::phrase(std::string_view name) const {
 
 std::optional<IntRange> SourceMap::barSpan(std::string_view variableName, std::int64_t bar) const {
     const VariableMap* v = findVariable(variables, variableName);
-    const BarMap* b = v != nullptr ? findBar(*v, bar) : nullptr;
+    const BarMap* b = v != nullptr ? variableBar(*v, bar) : nullptr;
     return b != nullptr ? std::optional<IntRange>(b->range) : std::nullopt;
 }
 
 std::optional<EventMap> SourceMap::event(const EventID& id) const {
     const VariableMap* v = findVariable(variables, id.variable);
-    const BarMap* b = v != nullptr ? findBar(*v, id.bar) : nullptr;
+    const BarMap* b = v != nullptr ? variableBar(*v, id.bar) : nullptr;
     if (b == nullptr) {
         return std::nullopt;
     }
@@ -326,7 +326,7 @@ std::optional<UseHit> SourceMap::useHit(std::string_view variableName, std::int6
 std::vector<BarLine> SourceMap::barLines(std::int64_t number) const {
     std::vector<BarLine> out;
     for (const VariableMap& v : variables) {
-        if (const BarMap* b = findBar(v, number)) {
+        if (const BarMap* b = variableBar(v, number)) {
             out.push_back(BarLine{v.name, b->endLine});
         }
     }

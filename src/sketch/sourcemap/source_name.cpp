@@ -7,7 +7,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isAscii(std::string_view text) {
+bool isAsciiText(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             return false;
@@ -22,7 +22,7 @@ bool sameSourceName(std::string_view a, std::string_view b) {
     if (a == b) {
         return true;
     }
-    if (isAscii(a) && isAscii(b)) {
+    if (isAsciiText(a) && isAsciiText(b)) {
         return false;
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -13,16 +13,16 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isDirection(char c) { return c == '-' || c == '^' || c == '_'; }
+bool isDirectionChar(char c) { return c == '-' || c == '^' || c == '_'; }
 
 // The word a mark is paired by: the span token or command it carries, without its
 // direction sign, tweaks or \parenthesize.
 std::string spanKey(const std::string& mark) {
     const std::string s = markWithoutTweaks(mark).text;
-    if (s.size() > 1 && isDirection(s[0]) && s[1] == '\\') return s.substr(1);
+    if (s.size() > 1 && isDirectionChar(s[0]) && s[1] == '\\') return s.substr(1);
     const std::string t = markWithoutTweaks(s).text;
     if (spanMarkTokens().contains(t)) return t;
-    if (t.size() > 1 && isDirection(t[0]) && spanMarkTokens().contains(std::string_view(t).substr(1))) {
+    if (t.size() > 1 && isDirectionChar(t[0]) && spanMarkTokens().contains(std::string_view(t).substr(1))) {
         return t.substr(1);
     }
     return s;
@@ -137,14 +137,19 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
-    if (!checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0 &&
-        textRange->lowerBound <= textRange->upperBound &&
+    const std::optional<std::size_t> start =
+        textRange && textRange->lowerBound >= 0
+            ? text::byteOffsetOfUtf16(text, static_cast<std::size_t>(textRange->lowerBound))
+            : std::nullopt;
+    if (!checked.inUse && checked.bar.verbatim && start && textRange->lowerBound <= textRange->upperBound &&
         static_cast<std::size_t>(textRange->upperBound) <= text::utf16Length(text)) {
-        const std::u16string units = text::toUtf16(text::sliceUtf16(
-            text, static_cast<std::size_t>(textRange->lowerBound), static_cast<std::size_t>(textRange->upperBound)));
+        // The commands are looked for within the bar, but grace music left open runs on to
+        // the end of the text: the units go that far.
+        const std::u16string units = text::toUtf16(text.substr(*start));
         const std::u16string_view view(units);
+        const auto barEnd = static_cast<std::size_t>(textRange->upperBound - textRange->lowerBound);
         std::size_t f = 0;
-        while (f < view.size()) {
+        while (f < barEnd) {
             const auto command = view[f] != u'\\'
                                      ? graceCommands().end()
                                      : std::find_if(graceCommands().begin(), graceCommands().end(),

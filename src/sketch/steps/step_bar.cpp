@@ -30,7 +30,7 @@ std::string message(const StepBarError::Value& value) {
         value);
 }
 
-bool isDirection(char c) { return c == '-' || c == '^' || c == '_'; }
+bool isDirectionMark(char c) { return c == '-' || c == '^' || c == '_'; }
 
 bool isSpanMark(std::string_view text) {
     static const std::vector<std::string_view> spans{"(", ")", "\\(", "\\)", "[", "]", "\\<", "\\>", "\\!"};
@@ -41,7 +41,7 @@ bool isSpanMark(std::string_view text) {
 bool opens(const std::string& mark, std::string_view wanted) {
     if (mark == wanted) return true;
     std::string text = markWithoutTweaks(mark).text;
-    if (text.size() > 1 && isDirection(text.front())) text.erase(0, 1);
+    if (text.size() > 1 && isDirectionMark(text.front())) text.erase(0, 1);
     return isSpanMark(text) && text == wanted;
 }
 

@@ -10,7 +10,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isClef(const Event& e) { return std::holds_alternative<EventKind::Clef>(e.kind().value); }
+bool isClefEvent(const Event& e) { return std::holds_alternative<EventKind::Clef>(e.kind().value); }
 
 bool isNoteOrChordEvent(const Event& e) {
     const auto& k = e.kind().value;
@@ -109,7 +109,7 @@ std::optional<StepBar::Plan> StepBar::plan(const Bar& bar, const Meter& meter,
     Plan plan;
     std::vector<Event> body;
     for (const Event& e : bar.events) {
-        if (isClef(e)) {
+        if (isClefEvent(e)) {
             if (!body.empty()) return std::nullopt;
             plan.leading.push_back(e);
         } else {

@@ -5,7 +5,7 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 
 ASTParser::Nesting::Nesting(ASTParser& parser, int levels) : parser_(parser), levels_(levels) {
     parser_.depth_ += levels_;
@@ -23,9 +23,9 @@ ASTParser::ASTParser(const std::vector<Token>& inputTokens) {
     originalIndex.reserve(inputTokens.size());
     for (std::size_t i = 0; i < inputTokens.size(); ++i) {
         const Token& t = inputTokens[i];
-        if (const auto* comment = t.get<K::Comment>()) {
+        if (const auto* comment = t.get<TokenKind::Comment>()) {
             comments.push_back(DialectComment{comment->kind, t.position()});
-        } else if (!t.is<K::PlainComment>()) {
+        } else if (!t.is<TokenKind::PlainComment>()) {
             tokens.push_back(t);
             originalIndex.push_back(static_cast<std::int64_t>(i));
         }
@@ -96,7 +96,7 @@ const Token* ASTParser::peek(std::int64_t ahead) const {
 bool ASTParser::currentIsCommand(std::string_view name) const {
     const Token* t = current();
     if (!t) return false;
-    const auto* c = t->get<K::Command>();
+    const auto* c = t->get<TokenKind::Command>();
     return c && c->name == name;
 }
 
@@ -117,7 +117,7 @@ DialectSyntaxError ASTParser::expected(std::string_view what) const {
 
 std::int64_t ASTParser::expectNumber() {
     const Token* t = current();
-    const auto* n = t ? t->get<K::Number>() : nullptr;
+    const auto* n = t ? t->get<TokenKind::Number>() : nullptr;
     if (!n) throw expected("a number");
     consume();
     return n->value;
@@ -131,7 +131,7 @@ void ASTParser::expect(const Token::Kind& kind, std::string_view what) {
 
 std::string ASTParser::expectWord() {
     const Token* t = current();
-    const auto* w = t ? t->get<K::Word>() : nullptr;
+    const auto* w = t ? t->get<TokenKind::Word>() : nullptr;
     if (!w) throw expected("a word");
     consume();
     return w->text;
@@ -139,7 +139,7 @@ std::string ASTParser::expectWord() {
 
 std::string ASTParser::expectString() {
     const Token* t = current();
-    const auto* s = t ? t->get<K::String>() : nullptr;
+    const auto* s = t ? t->get<TokenKind::String>() : nullptr;
     if (!s) throw expected("a string");
     consume();
     return s->text;
@@ -158,9 +158,9 @@ void ASTParser::skipBracedBlock() {
     std::int64_t depth = 0;
     for (std::int64_t i = pos; i < static_cast<std::int64_t>(tokens.size()); ++i) {
         const Token& t = tokens[static_cast<std::size_t>(i)];
-        if (t.is<K::Lbrace>()) {
+        if (t.is<TokenKind::Lbrace>()) {
             ++depth;
-        } else if (t.is<K::Rbrace>()) {
+        } else if (t.is<TokenKind::Rbrace>()) {
             if (--depth == 0) {
                 pos = i + 1;
                 return;
@@ -174,14 +174,14 @@ void ASTParser::skipBracedBlock() {
 std::string ASTParser::describe(const Token* token) {
     if (!token) return "end of file";
     const Token::Kind& kind = token->kind;
-    if (const auto* c = kind.get<K::Command>()) return "'\\" + c->name + "'";
-    if (const auto* w = kind.get<K::Word>()) return "'" + w->text + "'";
-    if (const auto* s = kind.get<K::String>()) return "string \"" + s->text + "\"";
-    if (const auto* n = kind.get<K::Number>()) return "number " + std::to_string(n->value);
-    if (const auto* s = kind.get<K::Scheme>()) return "Scheme '" + s->text + "'";
-    if (kind.is<K::Comment>() || kind.is<K::PlainComment>()) return "comment";
-    if (kind.is<K::LyricText>()) return "lyrics text";
-    if (kind.is<K::Error>()) return "unreadable text";
+    if (const auto* c = kind.get<TokenKind::Command>()) return "'\\" + c->name + "'";
+    if (const auto* w = kind.get<TokenKind::Word>()) return "'" + w->text + "'";
+    if (const auto* s = kind.get<TokenKind::String>()) return "string \"" + s->text + "\"";
+    if (const auto* n = kind.get<TokenKind::Number>()) return "number " + std::to_string(n->value);
+    if (const auto* s = kind.get<TokenKind::Scheme>()) return "Scheme '" + s->text + "'";
+    if (kind.is<TokenKind::Comment>() || kind.is<TokenKind::PlainComment>()) return "comment";
+    if (kind.is<TokenKind::LyricText>()) return "lyrics text";
+    if (kind.is<TokenKind::Error>()) return "unreadable text";
     return "'" + kind.sourceText() + "'";
 }
 
@@ -206,17 +206,17 @@ VdFile ASTParser::parseFile() {
 VdTopLevelItem::Kind ASTParser::parseTopLevelItem(VdPosition at) {
     using TK = VdTopLevelItem::Kind;
     const Token& t = *current();
-    if (const auto* command = t.get<K::Command>()) {
+    if (const auto* command = t.get<TokenKind::Command>()) {
         const std::string name = command->name;
         consume();
         if (name == "header") return TK::header(parseAssignmentBlock(false));
         if (name == "score") {
             const VdPosition brace = currentPosition();
-            expect(K::lbrace(), "'{' after \\score");
-            return TK::score(VdScore{parseMusicList(K::rbrace(), brace, false)});
+            expect(TokenKind::lbrace(), "'{' after \\score");
+            return TK::score(VdScore{parseMusicList(TokenKind::rbrace(), brace, false)});
         }
         if (name == "paper" || name == "layout") {
-            if (!currentIs<K::Lbrace>()) throw expected("'{' after \\" + name);
+            if (!currentIs<TokenKind::Lbrace>()) throw expected("'{' after \\" + name);
             skipBracedBlock();
             return TK::command(name, {});
         }
@@ -224,7 +224,7 @@ VdTopLevelItem::Kind ASTParser::parseTopLevelItem(VdPosition at) {
             return TK::command(name, parseCommandArguments(name, false));
         }
         std::vector<Argument> args;
-        if (currentIs<K::Lbrace>()) {
+        if (currentIs<TokenKind::Lbrace>()) {
             const std::int64_t start = pos;
             try {
                 VdMusic music = parseMusic(false);
@@ -238,27 +238,27 @@ VdTopLevelItem::Kind ASTParser::parseTopLevelItem(VdPosition at) {
         }
         return TK::command(name, std::move(args));
     }
-    if (const auto* word = t.get<K::Word>()) {
+    if (const auto* word = t.get<TokenKind::Word>()) {
         const Token* next = peek(1);
         const Token* after = peek(2);
-        if (next && next->is<K::Number>() && next->glued && after && after->is<K::Equals>()) {
-            std::string name = word->text + std::to_string(next->get<K::Number>()->value);
+        if (next && next->is<TokenKind::Number>() && next->glued && after && after->is<TokenKind::Equals>()) {
+            std::string name = word->text + std::to_string(next->get<TokenKind::Number>()->value);
             consume();
             consume();
             consume();
             return TK::assignment(VdAssignment{std::move(name), parseValue(), at});
         }
-        if (next && next->is<K::Equals>()) {
+        if (next && next->is<TokenKind::Equals>()) {
             std::string name = word->text;
             consume();
             consume();
             return TK::assignment(VdAssignment{std::move(name), parseValue(), at});
         }
-    } else if (const auto* scheme = t.get<K::Scheme>()) {
+    } else if (const auto* scheme = t.get<TokenKind::Scheme>()) {
         std::string text = scheme->text;
         consume();
         return TK::scheme(std::move(text));
-    } else if (t.is<K::Lbrace>() || t.is<K::LDouble>()) {
+    } else if (t.is<TokenKind::Lbrace>() || t.is<TokenKind::LDouble>()) {
         VdMusic music = parseMusic(false);
         recordSpan(music.position, itemStart);
         return TK::music(std::move(music));
@@ -268,15 +268,15 @@ VdTopLevelItem::Kind ASTParser::parseTopLevelItem(VdPosition at) {
 
 VdValue ASTParser::parseValue() {
     if (const Token* t = current()) {
-        if (const auto* s = t->get<K::Scheme>()) {
+        if (const auto* s = t->get<TokenKind::Scheme>()) {
             consume();
             return VdValue::scheme(s->text);
         }
-        if (const auto* n = t->get<K::Number>()) {
+        if (const auto* n = t->get<TokenKind::Number>()) {
             consume();
             return VdValue::number(n->value);
         }
-        if (const auto* s = t->get<K::String>()) {
+        if (const auto* s = t->get<TokenKind::String>()) {
             consume();
             return VdValue::string(s->text);
         }
@@ -293,17 +293,17 @@ VdMusic ASTParser::parseMusicRecordingSpan(bool chordMode) {
 
 std::vector<VdAssignment> ASTParser::parseAssignmentBlock(bool allowContext) {
     const VdPosition open = currentPosition();
-    expect(K::lbrace(), "'{'");
+    expect(TokenKind::lbrace(), "'{'");
     std::vector<VdAssignment> out;
     for (;;) {
         const Token* t = current();
         if (!t) throw DialectSyntaxError(open.line, open.column, "Unclosed '{'");
-        if (t->is<K::Rbrace>()) {
+        if (t->is<TokenKind::Rbrace>()) {
             consume();
             return out;
         }
         const Token* next = peek(1);
-        if (const auto* word = t->get<K::Word>(); word && next && next->is<K::Equals>()) {
+        if (const auto* word = t->get<TokenKind::Word>(); word && next && next->is<TokenKind::Equals>()) {
             const std::int64_t start = pos;
             const VdPosition at = t->position();
             std::string name = word->text;
@@ -314,7 +314,7 @@ std::vector<VdAssignment> ASTParser::parseAssignmentBlock(bool allowContext) {
             recordSpan(at, start);
             continue;
         }
-        if (allowContext && currentIsCommand("context") && next && next->is<K::Lbrace>()) {
+        if (allowContext && currentIsCommand("context") && next && next->is<TokenKind::Lbrace>()) {
             consume();
             const VdPosition brace = currentPosition();
             consume();
@@ -322,9 +322,9 @@ std::vector<VdAssignment> ASTParser::parseAssignmentBlock(bool allowContext) {
             while (!atEnd()) {
                 const Token& inner = *current();
                 consume();
-                if (inner.is<K::Lbrace>()) {
+                if (inner.is<TokenKind::Lbrace>()) {
                     ++depth;
-                } else if (inner.is<K::Rbrace>() && --depth == 0) {
+                } else if (inner.is<TokenKind::Rbrace>() && --depth == 0) {
                     break;
                 }
             }

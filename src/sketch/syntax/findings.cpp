@@ -1,4 +1,5 @@
 #include "sketch/syntax/findings.hpp"
+#include "sketch/model/overloaded.hpp"
 
 #include <array>
 
@@ -13,13 +14,6 @@ constexpr std::array<std::string_view, 31> findingCodeNames = {
     "invalidTrackName", "groupShape", "unknownDrumName", "unbalancedMark", "willBeDropped",
     "relativeConverted", "unknownSound", "verbatimBar", "shortVoice", "voicesRead", "keptBlock",
     "lyricsKept", "lyricsTarget", "invalidPhraseName", "unusedPhrase", "general"};
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 } // namespace
 

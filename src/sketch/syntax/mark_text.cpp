@@ -86,7 +86,7 @@ private:
     std::vector<std::string_view> chars_;
 };
 
-bool isDirection(std::string_view c) { return c == "-" || c == "^" || c == "_"; }
+bool isDirectionText(std::string_view c) { return c == "-" || c == "^" || c == "_"; }
 
 NameSet makeSet(std::initializer_list<const char*> names) {
     NameSet set;
@@ -99,7 +99,7 @@ NameSet makeSet(std::initializer_list<const char*> names) {
 // and a neutral outer direction adds nothing.
 std::string mergeDirection(std::string_view d, std::string_view r) {
     Chars rc(r);
-    if (rc.size() >= 2 && isDirection(rc[0])) {
+    if (rc.size() >= 2 && isDirectionText(rc[0])) {
         if (rc[0] != "-" || d == "-") return std::string(r);
         return std::string(d) + std::string(rc.from(1));
     }
@@ -199,7 +199,7 @@ std::optional<std::size_t> markValueEnd(std::string_view v) {
 
 std::optional<MarkTweaks> splitMarkTweaks(std::string_view mark) {
     Chars t(mark);
-    if (t.empty() || !isDirection(t[0])) return std::nullopt;
+    if (t.empty() || !isDirectionText(t[0])) return std::nullopt;
     const std::string_view d = t[0];
     std::size_t body = 1;
     MarkTweaks result;
@@ -224,7 +224,7 @@ std::optional<MarkTweaks> splitMarkTweaks(std::string_view mark) {
 MarkWithoutTweaks markWithoutTweaks(std::string_view mark) {
     if (auto split = splitMarkTweaks(mark)) return {std::move(split->rest), false};
     Chars t(mark);
-    if (!t.empty() && isDirection(t[0]) && t.startsWith(1, "\\parenthesize")) {
+    if (!t.empty() && isDirectionText(t[0]) && t.startsWith(1, "\\parenthesize")) {
         std::size_t after = 14;
         if (t.is(after, " ")) {
             std::size_t inner = t.skipSpaces(after);
@@ -251,7 +251,7 @@ std::optional<std::string> markName(std::string_view mark) {
         return bare.text;
     }
     Chars r(bare.text);
-    if (r.size() >= 2 && isDirection(r[0]) && spanMarkTokens().contains(r.from(1))) {
+    if (r.size() >= 2 && isDirectionText(r[0]) && spanMarkTokens().contains(r.from(1))) {
         return std::string(r.from(1));
     }
     return std::nullopt;

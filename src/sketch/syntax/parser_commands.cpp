@@ -2,7 +2,7 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
     std::vector<Argument> args;
 
     if (name == "relative") {
-        if (const Token* t = current(); t && t->is<K::Word>()) {
-            args.push_back(Argument::word(t->get<K::Word>()->text));
+        if (const Token* t = current(); t && t->is<TokenKind::Word>()) {
+            args.push_back(Argument::word(t->get<TokenKind::Word>()->text));
             consume();
         }
         const std::int64_t start = pos;
@@ -75,13 +75,13 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
     }
     if (name == "tempo") {
         const Token* t = current();
-        if (t && t->is<K::String>()) {
+        if (t && t->is<TokenKind::String>()) {
             const Token* next = peek(1);
             const bool durationFollows =
-                next && (next->is<K::Number>() ||
-                         (next->is<K::Command>() && next->get<K::Command>()->name == "breve"));
+                next && (next->is<TokenKind::Number>() ||
+                         (next->is<TokenKind::Command>() && next->get<TokenKind::Command>()->name == "breve"));
             if (!durationFollows) {
-                args.push_back(Argument::string(t->get<K::String>()->text));
+                args.push_back(Argument::string(t->get<TokenKind::String>()->text));
                 consume();
                 return args;
             }
@@ -91,10 +91,10 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
     }
     if (name == "tuplet") {
         const std::int64_t numerator = expectNumber();
-        expect(K::slash(), "'/' in \\tuplet ratio");
+        expect(TokenKind::slash(), "'/' in \\tuplet ratio");
         const std::int64_t denominator = expectNumber();
         args.push_back(Argument::fraction(numerator, denominator));
-        if (currentIs<K::Number>()) {
+        if (currentIs<TokenKind::Number>()) {
             if (auto duration = parseDuration()) args.push_back(Argument::duration(std::move(*duration)));
         }
         args.push_back(Argument::music(parseMusicRecordingSpan(chordMode)));
@@ -131,9 +131,9 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
         return args;
     }
     if (name == "footnote") {
-        if (!currentIs<K::Scheme>()) args.push_back(parseFootnoteText());
-        if (!currentIs<K::Scheme>()) throw expected("an offset such as #'(0 . 3) after \\footnote");
-        args.push_back(Argument::scheme(current()->get<K::Scheme>()->text));
+        if (!currentIs<TokenKind::Scheme>()) args.push_back(parseFootnoteText());
+        if (!currentIs<TokenKind::Scheme>()) throw expected("an offset such as #'(0 . 3) after \\footnote");
+        args.push_back(Argument::scheme(current()->get<TokenKind::Scheme>()->text));
         consume();
         args.push_back(parseFootnoteText());
         args.push_back(Argument::music(parseMusicRecordingSpan(chordMode)));
@@ -141,18 +141,18 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
     }
     if (name == "change") {
         const Token* t = current();
-        if (!t || !t->is<K::Word>() || t->get<K::Word>()->text != "Staff") {
+        if (!t || !t->is<TokenKind::Word>() || t->get<TokenKind::Word>()->text != "Staff") {
             throw expected("Staff after \\change");
         }
         consume();
-        expect(K::equals(), "'=' in \\change");
+        expect(TokenKind::equals(), "'=' in \\change");
         args.push_back(Argument::word("Staff"));
         args.push_back(Argument::string(expectString()));
         return args;
     }
     if (name == "override" || name == "set") {
-        args.push_back(Argument::word(parsePropertyPath(K::equals())));
-        expect(K::equals(), "'=' in \\" + std::string(name));
+        args.push_back(Argument::word(parsePropertyPath(TokenKind::equals())));
+        expect(TokenKind::equals(), "'=' in \\" + std::string(name));
         args.push_back(parsePropertyValue(name));
         return args;
     }
@@ -160,7 +160,7 @@ std::vector<Argument> ASTParser::parseCommandArguments(std::string_view name, bo
     for (ArgSpec spec : row->second) {
         if (spec == ArgSpec::optionalFraction) {
             const Token* next = peek(1);
-            if (!currentIs<K::Number>() || !next || !next->is<K::Slash>()) continue;
+            if (!currentIs<TokenKind::Number>() || !next || !next->is<TokenKind::Slash>()) continue;
         }
         args.push_back(readShape(spec, name, chordMode));
     }
@@ -178,14 +178,14 @@ Argument ASTParser::readShape(ArgSpec spec, std::string_view name, bool chordMod
         return Argument::number(expectNumber());
     case ArgSpec::atom:
         if (t) {
-            if (const auto* w = t->get<K::Word>()) { consume(); return Argument::word(w->text); }
-            if (const auto* s = t->get<K::String>()) { consume(); return Argument::string(s->text); }
-            if (const auto* n = t->get<K::Number>()) { consume(); return Argument::number(n->value); }
-            if (const auto* s = t->get<K::Scheme>()) { consume(); return Argument::scheme(s->text); }
+            if (const auto* w = t->get<TokenKind::Word>()) { consume(); return Argument::word(w->text); }
+            if (const auto* s = t->get<TokenKind::String>()) { consume(); return Argument::string(s->text); }
+            if (const auto* n = t->get<TokenKind::Number>()) { consume(); return Argument::number(n->value); }
+            if (const auto* s = t->get<TokenKind::Scheme>()) { consume(); return Argument::scheme(s->text); }
         }
         throw expected("a number, string, word or Scheme value");
     case ArgSpec::commandName:
-        if (const auto* c = t ? t->get<K::Command>() : nullptr) {
+        if (const auto* c = t ? t->get<TokenKind::Command>() : nullptr) {
             consume();
             return Argument::commandName(c->name);
         }
@@ -214,7 +214,7 @@ Argument ASTParser::readShape(ArgSpec spec, std::string_view name, bool chordMod
     case ArgSpec::optionalFraction: {
         const std::int64_t numerator = expectNumber();
         if (spec == ArgSpec::fraction) {
-            expect(K::slash(), "'/' in \\" + std::string(name) + " ratio");
+            expect(TokenKind::slash(), "'/' in \\" + std::string(name) + " ratio");
         } else {
             consume();  // the "/" seen before choosing this shape
         }
@@ -227,7 +227,7 @@ Argument ASTParser::readShape(ArgSpec spec, std::string_view name, bool chordMod
         return parsePropertyValue(name);
     case ArgSpec::markValue:
         if (t) {
-            if (const auto* s = t->get<K::String>()) { consume(); return Argument::string(s->text); }
+            if (const auto* s = t->get<TokenKind::String>()) { consume(); return Argument::string(s->text); }
             if (currentIsCommand("default")) { consume(); return Argument::commandName("default"); }
             if (currentIsCommand("markup")) {
                 consume();
@@ -236,7 +236,7 @@ Argument ASTParser::readShape(ArgSpec spec, std::string_view name, bool chordMod
         }
         throw expected("a string, \\markup or \\default after \\" + std::string(name));
     case ArgSpec::scheme:
-        if (const auto* s = t ? t->get<K::Scheme>() : nullptr) {
+        if (const auto* s = t ? t->get<TokenKind::Scheme>() : nullptr) {
             consume();
             return Argument::scheme(s->text);
         }
@@ -249,11 +249,11 @@ namespace {
 
 // The text a token contributes to a property path, if it is a path piece.
 std::optional<std::string> pathPiece(const Token& t) {
-    if (const auto* w = t.get<K::Word>()) return w->text;
-    if (const auto* n = t.get<K::Number>()) return std::to_string(n->value);
-    if (t.is<K::Dot>()) return ".";
-    if (t.is<K::Minus>()) return "-";
-    if (t.is<K::Underscore>()) return "_";
+    if (const auto* w = t.get<TokenKind::Word>()) return w->text;
+    if (const auto* n = t.get<TokenKind::Number>()) return std::to_string(n->value);
+    if (t.is<TokenKind::Dot>()) return ".";
+    if (t.is<TokenKind::Minus>()) return "-";
+    if (t.is<TokenKind::Underscore>()) return "_";
     return std::nullopt;
 }
 
@@ -266,7 +266,7 @@ std::string ASTParser::parsePropertyPath(const std::optional<Token::Kind>& stop)
             const Token& t = *current();
             if (auto piece = pathPiece(t)) {
                 path += *piece;
-            } else if (const auto* c = t.get<K::Command>()) {
+            } else if (const auto* c = t.get<TokenKind::Command>()) {
                 path += "\\" + c->name;
             } else {
                 throw expected("'=' after the property path");
@@ -293,10 +293,10 @@ std::string ASTParser::parsePropertyPath(const std::optional<Token::Kind>& stop)
 
 Argument ASTParser::parsePropertyValue(std::string_view commandName) {
     if (const Token* t = current()) {
-        if (const auto* w = t->get<K::Word>()) { consume(); return Argument::word(w->text); }
-        if (const auto* s = t->get<K::String>()) { consume(); return Argument::string(s->text); }
-        if (const auto* n = t->get<K::Number>()) { consume(); return Argument::number(n->value); }
-        if (const auto* s = t->get<K::Scheme>()) { consume(); return Argument::scheme(s->text); }
+        if (const auto* w = t->get<TokenKind::Word>()) { consume(); return Argument::word(w->text); }
+        if (const auto* s = t->get<TokenKind::String>()) { consume(); return Argument::string(s->text); }
+        if (const auto* n = t->get<TokenKind::Number>()) { consume(); return Argument::number(n->value); }
+        if (const auto* s = t->get<TokenKind::Scheme>()) { consume(); return Argument::scheme(s->text); }
         if (currentIsCommand("markup")) {
             consume();
             return Argument::markup(parseMarkupRecordingSpan());
@@ -306,38 +306,38 @@ Argument ASTParser::parsePropertyValue(std::string_view commandName) {
 }
 
 Argument ASTParser::parseLyricsArgument() {
-    if (currentIs<K::Lbrace>()) return Argument::lyrics(parseLyricBlock());
+    if (currentIs<TokenKind::Lbrace>()) return Argument::lyrics(parseLyricBlock());
     return Argument::music(parseMusicRecordingSpan(false));
 }
 
 std::string ASTParser::parseLyricBlock() {
-    expect(K::lbrace(), "'{' after \\lyricmode");
+    expect(TokenKind::lbrace(), "'{' after \\lyricmode");
     std::string text;
-    if (const Token* t = current(); t && t->is<K::LyricText>()) {
-        text = t->get<K::LyricText>()->text;
+    if (const Token* t = current(); t && t->is<TokenKind::LyricText>()) {
+        text = t->get<TokenKind::LyricText>()->text;
         consume();
     }
-    expect(K::rbrace(), "'}' closing the lyrics");
+    expect(TokenKind::rbrace(), "'}' closing the lyrics");
     return text;
 }
 
 VdTempo ASTParser::parseTempo() {
     VdTempo tempo;
-    if (const Token* t = current(); t && t->is<K::String>()) {
-        tempo.text = t->get<K::String>()->text;
+    if (const Token* t = current(); t && t->is<TokenKind::String>()) {
+        tempo.text = t->get<TokenKind::String>()->text;
         consume();
     }
     auto duration = parseDuration();
     if (!duration) throw expected("a duration in \\tempo");
     tempo.duration = std::move(*duration);
-    expect(K::equals(), "'=' in \\tempo");
+    expect(TokenKind::equals(), "'=' in \\tempo");
     tempo.perMinute = expectNumber();
     return tempo;
 }
 
 Argument ASTParser::parseFootnoteText() {
     if (const Token* t = current()) {
-        if (const auto* s = t->get<K::String>()) {
+        if (const auto* s = t->get<TokenKind::String>()) {
             consume();
             return Argument::string(s->text);
         }
@@ -352,9 +352,9 @@ Argument ASTParser::parseFootnoteText() {
 VdMeter ASTParser::parseMeter() {
     VdMeter meter;
     const std::int64_t first = expectNumber();
-    if (currentIs<K::Comma>()) {
+    if (currentIs<TokenKind::Comma>()) {
         meter.groups.push_back(first);
-        while (currentIs<K::Comma>()) {
+        while (currentIs<TokenKind::Comma>()) {
             consume();
             meter.groups.push_back(expectNumber());
         }
@@ -362,7 +362,7 @@ VdMeter ASTParser::parseMeter() {
     } else {
         meter.numerator = first;
     }
-    expect(K::slash(), "'/' in meter");
+    expect(TokenKind::slash(), "'/' in meter");
     meter.denominator = expectNumber();
     if (meter.denominator == 0) throw errorHere("Zero denominator in meter");
     return meter;

@@ -7,7 +7,7 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 using MarkupKind = VdMarkup::Kind;
 
 namespace {
@@ -45,8 +45,8 @@ const NameSet& markupCommandsTakingStrings() {
 }
 
 bool startsMarkup(const Token& t) {
-    return t.is<K::Command>() || t.is<K::Word>() || t.is<K::String>() || t.is<K::Number>() ||
-           t.is<K::Lbrace>();
+    return t.is<TokenKind::Command>() || t.is<TokenKind::Word>() || t.is<TokenKind::String>() || t.is<TokenKind::Number>() ||
+           t.is<TokenKind::Lbrace>();
 }
 
 } // namespace
@@ -75,31 +75,31 @@ VdMarkup ASTParser::parseMarkup() {
     Nesting nesting(*this);
     const Token& t = *current();
     const VdPosition at = t.position();
-    if (const auto* w = t.get<K::Word>()) {
+    if (const auto* w = t.get<TokenKind::Word>()) {
         consume();
         return {MarkupKind::word(w->text), at};
     }
-    if (const auto* s = t.get<K::String>()) {
+    if (const auto* s = t.get<TokenKind::String>()) {
         consume();
         return {MarkupKind::string(s->text), at};
     }
-    if (const auto* n = t.get<K::Number>()) {
+    if (const auto* n = t.get<TokenKind::Number>()) {
         consume();
         return {MarkupKind::number(n->value), at};
     }
-    if (t.is<K::Lbrace>()) {
+    if (t.is<TokenKind::Lbrace>()) {
         consume();
         std::vector<VdMarkup> items;
         for (;;) {
             if (atEnd()) throw DialectSyntaxError(at.line, at.column, "Unclosed '{'");
-            if (currentIs<K::Rbrace>()) {
+            if (currentIs<TokenKind::Rbrace>()) {
                 consume();
                 return {MarkupKind::group(std::move(items)), at};
             }
             items.push_back(parseMarkupRecordingSpan());
         }
     }
-    if (const auto* c = t.get<K::Command>()) {
+    if (const auto* c = t.get<TokenKind::Command>()) {
         std::string name = c->name;
         consume();
         auto args = parseMarkupArguments(name);
@@ -117,9 +117,9 @@ std::vector<VdMarkup> ASTParser::parseMarkupArguments(const std::string& name) {
     while (!atEnd() && (!known || leading < found->second.leading)) {
         const Token& t = *current();
         const VdPosition at = t.position();
-        if (const auto* scheme = t.get<K::Scheme>()) {
+        if (const auto* scheme = t.get<TokenKind::Scheme>()) {
             const Token* next = peek(1);
-            if (scheme->text == "#" && next && next->is<K::String>()) {
+            if (scheme->text == "#" && next && next->is<TokenKind::String>()) {
                 consume();
                 consume();
                 args.push_back({MarkupKind::scheme("#" + next->kind.sourceText()), at});
@@ -133,7 +133,7 @@ std::vector<VdMarkup> ASTParser::parseMarkupArguments(const std::string& name) {
                                          "Expected markup, found Scheme '" + text.substr(0, cut) +
                                              "' (only literal data is kept)");
             }
-        } else if (t.is<K::String>() && known && markupCommandsTakingStrings().contains(name)) {
+        } else if (t.is<TokenKind::String>() && known && markupCommandsTakingStrings().contains(name)) {
             consume();
             args.push_back({MarkupKind::scheme(t.kind.sourceText()), at});
         } else {

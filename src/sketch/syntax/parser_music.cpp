@@ -2,7 +2,7 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 using MusicKind = VdMusic::Kind;
 
 VdMusic ASTParser::parseMusic(bool chordMode) {
@@ -12,7 +12,7 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
     const VdPosition at = t.position();
     auto node = [&](MusicKind kind) { return VdMusic{std::move(kind), at, false}; };
 
-    if (const auto* command = t.get<K::Command>()) {
+    if (const auto* command = t.get<TokenKind::Command>()) {
         std::string name = command->name;
         consume();
         if (name == "new") return node(parseNewContext(chordMode));
@@ -20,13 +20,13 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
             auto args = parseCommandArguments(name, chordMode);
             return node(MusicKind::command(std::move(name), std::move(args)));
         }
-        if (const Token* next = current(); next && next->glued && next->is<K::Number>()) {
-            name += std::to_string(next->get<K::Number>()->value);
+        if (const Token* next = current(); next && next->glued && next->is<TokenKind::Number>()) {
+            name += std::to_string(next->get<TokenKind::Number>()->value);
             consume();
         }
         return node(MusicKind::variable(std::move(name)));
     }
-    if (const auto* word = t.get<K::Word>()) {
+    if (const auto* word = t.get<TokenKind::Word>()) {
         const std::string text = word->text;
         if (text == "R") {
             consume();
@@ -62,29 +62,29 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
         std::tie(note.tied, note.postEvents) = parsePostEvents(true);
         return node(MusicKind::note(std::move(note)));
     }
-    if (const auto* scheme = t.get<K::Scheme>()) {
+    if (const auto* scheme = t.get<TokenKind::Scheme>()) {
         std::string text = scheme->text;
         consume();
         return node(MusicKind::scheme(std::move(text)));
     }
-    if (t.is<K::Lbrace>()) {
+    if (t.is<TokenKind::Lbrace>()) {
         consume();
-        return node(MusicKind::sequential(parseMusicList(K::rbrace(), at, chordMode)));
+        return node(MusicKind::sequential(parseMusicList(TokenKind::rbrace(), at, chordMode)));
     }
-    if (t.is<K::LDouble>()) {
+    if (t.is<TokenKind::LDouble>()) {
         consume();
-        return node(MusicKind::simultaneous(parseMusicList(K::rDouble(), at, chordMode)));
+        return node(MusicKind::simultaneous(parseMusicList(TokenKind::rDouble(), at, chordMode)));
     }
-    if (t.is<K::Langle>()) {
+    if (t.is<TokenKind::Langle>()) {
         if (drumMode) return node(MusicKind::drum(parseDrumChord()));
         if (figureMode) return node(MusicKind::figure(parseFigureGroup()));
         return node(MusicKind::chord(parseNoteChord()));
     }
-    if (t.is<K::Bar>()) {
+    if (t.is<TokenKind::Bar>()) {
         consume();
         return node(MusicKind::barCheck());
     }
-    if (t.is<K::VoiceSeparator>()) {
+    if (t.is<TokenKind::VoiceSeparator>()) {
         consume();
         return node(MusicKind::voiceSeparator());
     }
@@ -102,7 +102,7 @@ std::vector<VdMusic> ASTParser::parseMusicList(const Token::Kind& closing, VdPos
         out.push_back(parseMusicRecordingSpan(chordMode));
     }
     throw DialectSyntaxError(openedAt.line, openedAt.column,
-                             closing.is<K::Rbrace>() ? "Unclosed '{'" : "Unclosed '<<'");
+                             closing.is<TokenKind::Rbrace>() ? "Unclosed '{'" : "Unclosed '<<'");
 }
 
 VdNoteChord ASTParser::parseNoteChord() {
@@ -114,7 +114,7 @@ VdNoteChord ASTParser::parseNoteChord() {
         const std::int64_t start = pos;
         consume();
         VdChordPitch pitch;
-        const std::string& text = word.get<K::Word>()->text;
+        const std::string& text = word.get<TokenKind::Word>()->text;
         std::tie(pitch.pitch, pitch.accidental) = readNoteWord(text, word.line, word.column);
         pitch.spelling = text;
         pitch.position = word.position();
@@ -125,7 +125,7 @@ VdNoteChord ASTParser::parseNoteChord() {
     };
     while (!atEnd()) {
         const Token& t = *current();
-        if (t.is<K::Rangle>()) {
+        if (t.is<TokenKind::Rangle>()) {
             consume();
             if (chord.pitches.empty()) throw DialectSyntaxError(open.line, open.column, "Empty chord");
             chord.duration = parseDuration();
@@ -136,9 +136,9 @@ VdNoteChord ASTParser::parseNoteChord() {
         if (currentIsCommand("parenthesize")) {
             consume();
             if (atEnd()) throw DialectSyntaxError(open.line, open.column, "Unclosed '<'");
-            if (!currentIs<K::Word>()) throw expected("a note name or '>'");
+            if (!currentIs<TokenKind::Word>()) throw expected("a note name or '>'");
             readPitch(true);
-        } else if (t.is<K::Word>()) {
+        } else if (t.is<TokenKind::Word>()) {
             readPitch(false);
         } else {
             throw expected("a note name or '>'");
@@ -153,10 +153,10 @@ VdDrumEvent ASTParser::parseDrumChord() {
     VdDrumEvent drum;
     while (!atEnd()) {
         const Token& t = *current();
-        if (const auto* word = t.get<K::Word>()) {
+        if (const auto* word = t.get<TokenKind::Word>()) {
             drum.names.push_back(word->text);
             consume();
-        } else if (t.is<K::Rangle>()) {
+        } else if (t.is<TokenKind::Rangle>()) {
             consume();
             if (drum.names.empty()) throw DialectSyntaxError(open.line, open.column, "Empty chord");
             drum.duration = parseDuration();
@@ -177,23 +177,23 @@ VdFigureEvent ASTParser::parseFigureGroup() {
     bool first = true;
     while (!atEnd()) {
         const Token& t = *current();
-        if (t.is<K::Rangle>()) {
+        if (t.is<TokenKind::Rangle>()) {
             consume();
             figure.duration = parseDuration();
             std::tie(figure.tied, figure.postEvents) = parsePostEvents(true);
             return figure;
         }
         std::optional<std::string> piece;
-        if (const auto* n = t.get<K::Number>()) {
+        if (const auto* n = t.get<TokenKind::Number>()) {
             piece = std::to_string(n->value);
-        } else if (const auto* c = t.get<K::Command>(); c && c->name == "+") {
+        } else if (const auto* c = t.get<TokenKind::Command>(); c && c->name == "+") {
             piece = "\\+";
-        } else if (const auto* w = t.get<K::Word>();
+        } else if (const auto* w = t.get<TokenKind::Word>();
                    w && !w->text.empty() && w->text.find_first_not_of("!?") == std::string::npos) {
             piece = w->text;
-        } else if (t.is<K::Slash>() || t.is<K::Minus>() || t.is<K::Plus>() || t.is<K::Underscore>() ||
-                   t.is<K::Bang>() || t.is<K::BeamOpen>() || t.is<K::BeamClose>() ||
-                   t.is<K::SpanEnd>() || t.is<K::VoiceSeparator>()) {
+        } else if (t.is<TokenKind::Slash>() || t.is<TokenKind::Minus>() || t.is<TokenKind::Plus>() || t.is<TokenKind::Underscore>() ||
+                   t.is<TokenKind::Bang>() || t.is<TokenKind::BeamOpen>() || t.is<TokenKind::BeamClose>() ||
+                   t.is<TokenKind::SpanEnd>() || t.is<TokenKind::VoiceSeparator>()) {
             piece = t.kind.sourceText();
         }
         if (!piece) throw expected("a figure or '>'");
@@ -208,7 +208,7 @@ VdFigureEvent ASTParser::parseFigureGroup() {
 VdMusic::Kind ASTParser::parseNewContext(bool chordMode) {
     std::vector<Argument> args;
     args.push_back(Argument::word(expectWord()));
-    if (currentIs<K::Equals>()) {
+    if (currentIs<TokenKind::Equals>()) {
         consume();
         args.push_back(Argument::string(expectString()));
     }
@@ -227,7 +227,7 @@ VdMusic::Kind ASTParser::parseNewContext(bool chordMode) {
         const VdPosition at = currentPosition();
         const std::int64_t start = pos;
         consume();
-        Argument lyrics = currentIs<K::Lbrace>() ? Argument::lyrics(parseLyricBlock())
+        Argument lyrics = currentIs<TokenKind::Lbrace>() ? Argument::lyrics(parseLyricBlock())
                                                  : Argument::music(parseMusicRecordingSpan(false));
         std::vector<Argument> wrapped;
         wrapped.push_back(Argument::music(std::move(music)));
@@ -243,7 +243,7 @@ std::optional<VdDuration> ASTParser::parseDuration() {
     const Token* t = current();
     if (!t) return std::nullopt;
     VdDuration duration;
-    if (const auto* n = t->get<K::Number>()) {
+    if (const auto* n = t->get<TokenKind::Number>()) {
         duration.base = n->value;
     } else if (currentIsCommand("breve")) {
         duration.base = -1;
@@ -251,15 +251,15 @@ std::optional<VdDuration> ASTParser::parseDuration() {
         return std::nullopt;
     }
     consume();
-    while (currentIs<K::Dot>()) {
+    while (currentIs<TokenKind::Dot>()) {
         consume();
         ++duration.dots;
     }
-    while (currentIs<K::Star>()) {
+    while (currentIs<TokenKind::Star>()) {
         consume();
         const std::int64_t numerator = expectNumber();
         std::int64_t denominator = 1;
-        if (currentIs<K::Slash>()) {
+        if (currentIs<TokenKind::Slash>()) {
             consume();
             denominator = expectNumber();
             if (denominator == 0) throw errorHere("Zero denominator in duration multiplier");

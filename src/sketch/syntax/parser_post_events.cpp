@@ -6,26 +6,26 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
+using TokenKind = Token::Kind;
 using PK = VdPostEvent::Kind;
 
 namespace {
 
 bool isSpanner(const Token& t) {
-    return t.is<K::SlurOpen>() || t.is<K::SlurClose>() || t.is<K::BeamOpen>() ||
-           t.is<K::BeamClose>() || t.is<K::PhraseOpen>() || t.is<K::PhraseClose>() ||
-           t.is<K::Crescendo>() || t.is<K::Decrescendo>() || t.is<K::SpanEnd>();
+    return t.is<TokenKind::SlurOpen>() || t.is<TokenKind::SlurClose>() || t.is<TokenKind::BeamOpen>() ||
+           t.is<TokenKind::BeamClose>() || t.is<TokenKind::PhraseOpen>() || t.is<TokenKind::PhraseClose>() ||
+           t.is<TokenKind::Crescendo>() || t.is<TokenKind::Decrescendo>() || t.is<TokenKind::SpanEnd>();
 }
 
 bool isKnownMark(const Token& t) {
-    const auto* c = t.get<K::Command>();
+    const auto* c = t.get<TokenKind::Command>();
     return c && knownMarkNames().contains(c->name);
 }
 
 std::optional<VdPostEvent::Direction> directionOf(const Token& t) {
-    if (t.is<K::Minus>()) return VdPostEvent::Direction::neutral;
-    if (t.is<K::Caret>()) return VdPostEvent::Direction::up;
-    if (t.is<K::Underscore>()) return VdPostEvent::Direction::down;
+    if (t.is<TokenKind::Minus>()) return VdPostEvent::Direction::neutral;
+    if (t.is<TokenKind::Caret>()) return VdPostEvent::Direction::up;
+    if (t.is<TokenKind::Underscore>()) return VdPostEvent::Direction::down;
     return std::nullopt;
 }
 
@@ -55,8 +55,8 @@ std::pair<bool, std::vector<VdPostEvent>> ASTParser::parsePostEvents(bool allowT
         if (isKnownMark(t)) {
             consume();
             finishPostEvent(events, start, VdPostEvent::Direction::neutral,
-                            PK::articulation(t.get<K::Command>()->name), false, false);
-        } else if (t.is<K::Tilde>()) {
+                            PK::articulation(t.get<TokenKind::Command>()->name), false, false);
+        } else if (t.is<TokenKind::Tilde>()) {
             if (!allowTie) break;
             consume();
             tied = true;
@@ -90,7 +90,7 @@ VdPostEvent::Kind ASTParser::parseTweakedMark() {
         consume();
         parsePropertyPath(std::nullopt);
         const Token* v = current();
-        if (v && (v->is<K::Word>() || v->is<K::String>() || v->is<K::Number>() || v->is<K::Scheme>())) {
+        if (v && (v->is<TokenKind::Word>() || v->is<TokenKind::String>() || v->is<TokenKind::Number>() || v->is<TokenKind::Scheme>())) {
             consume();
         } else if (currentIsCommand("markup")) {
             consume();
@@ -103,7 +103,7 @@ VdPostEvent::Kind ASTParser::parseTweakedMark() {
     if (!t) throw expected("a mark after \\tweak");
     if (isKnownMark(*t)) {
         consume();
-        return PK::articulation(t->get<K::Command>()->name);
+        return PK::articulation(t->get<TokenKind::Command>()->name);
     }
     if (isSpanner(*t)) {
         consume();
@@ -123,19 +123,19 @@ VdPostEvent::Kind ASTParser::parseDirectedPostEvent(std::string_view direction) 
             consume();
             return PK::markup(parseMarkupRecordingSpan());
         }
-        if (const auto* c = t->get<K::Command>()) {
+        if (const auto* c = t->get<TokenKind::Command>()) {
             consume();
             return PK::articulation(c->name);
         }
-        if (const auto* s = t->get<K::String>()) {
+        if (const auto* s = t->get<TokenKind::String>()) {
             consume();
             return PK::text(s->text);
         }
-        if (const auto* n = t->get<K::Number>()) {
+        if (const auto* n = t->get<TokenKind::Number>()) {
             consume();
             return PK::fingering(n->value);
         }
-        if (t->is<K::Dot>()) {
+        if (t->is<TokenKind::Dot>()) {
             consume();
             return PK::staccato();
         }
@@ -143,8 +143,8 @@ VdPostEvent::Kind ASTParser::parseDirectedPostEvent(std::string_view direction) 
             consume();
             return PK::symbol(t->kind.sourceText());
         }
-        if (t->is<K::Minus>() || t->is<K::Plus>() || t->is<K::Caret>() || t->is<K::Underscore>() ||
-            t->is<K::Bang>() || t->is<K::Rangle>()) {
+        if (t->is<TokenKind::Minus>() || t->is<TokenKind::Plus>() || t->is<TokenKind::Caret>() || t->is<TokenKind::Underscore>() ||
+            t->is<TokenKind::Bang>() || t->is<TokenKind::Rangle>()) {
             consume();
             return PK::shorthand(t->kind.sourceText());
         }
@@ -157,7 +157,7 @@ VdPostEvent::Kind ASTParser::parseParenthesizedMark() {
     if (t) {
         if (isKnownMark(*t)) {
             consume();
-            return PK::articulation(t->get<K::Command>()->name);
+            return PK::articulation(t->get<TokenKind::Command>()->name);
         }
         if (directionOf(*t)) {
             consume();
@@ -172,11 +172,11 @@ VdPostEvent::Kind ASTParser::parseParenthesizedMark() {
 }
 
 std::optional<std::int64_t> ASTParser::parseTremolo() {
-    if (!currentIs<K::Colon>()) return std::nullopt;
+    if (!currentIs<TokenKind::Colon>()) return std::nullopt;
     consume();
-    if (const Token* t = current(); t && t->glued && t->is<K::Number>()) {
+    if (const Token* t = current(); t && t->glued && t->is<TokenKind::Number>()) {
         consume();
-        return t->get<K::Number>()->value;
+        return t->get<TokenKind::Number>()->value;
     }
     return 0;
 }
@@ -193,21 +193,21 @@ VdChordSymbol ASTParser::parseChordSymbol(const std::string& root, std::int64_t 
     symbol.root = readPitch(root, line, column);
     symbol.rootSpelling = root;
     symbol.duration = parseDuration();
-    if (currentIs<K::Colon>()) {
+    if (currentIs<TokenKind::Colon>()) {
         consume();
         std::string quality;
         while (const Token* t = current()) {
             if (!t->glued) break;
-            if (const auto* w = t->get<K::Word>()) quality += w->text;
-            else if (const auto* n = t->get<K::Number>()) quality += std::to_string(n->value);
-            else if (t->is<K::Dot>() || t->is<K::Minus>() || t->is<K::Plus>() || t->is<K::Caret>())
+            if (const auto* w = t->get<TokenKind::Word>()) quality += w->text;
+            else if (const auto* n = t->get<TokenKind::Number>()) quality += std::to_string(n->value);
+            else if (t->is<TokenKind::Dot>() || t->is<TokenKind::Minus>() || t->is<TokenKind::Plus>() || t->is<TokenKind::Caret>())
                 quality += t->kind.sourceText();
             else break;
             consume();
         }
         symbol.quality = std::move(quality);
     }
-    if (const Token* t = current(); t && t->is<K::Slash>() && t->glued) {
+    if (const Token* t = current(); t && t->is<TokenKind::Slash>() && t->glued) {
         consume();
         const VdPosition at = currentPosition();
         std::string bass = expectWord();

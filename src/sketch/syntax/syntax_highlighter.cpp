@@ -11,8 +11,7 @@
 
 namespace ondrel::sketch {
 
-using K = Token::Kind;
-using Role = HighlightRole;
+using TokenKind = Token::Kind;
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr std::array<std::string_view, 27> roleNames = {
     "scheme", "dataComment", "plainComment", "punctuation", "lyricText", "error"};
 
 const std::string* commandName(const Token& t) {
-    const auto* c = t.get<K::Command>();
+    const auto* c = t.get<TokenKind::Command>();
     return c ? &c->name : nullptr;
 }
 
@@ -32,13 +31,13 @@ bool isCommand(const Token& t, std::string_view name) {
     return n && *n == name;
 }
 
-bool isDirection(const Token& t) { return t.is<K::Minus>() || t.is<K::Caret>() || t.is<K::Underscore>(); }
+bool isDirectionToken(const Token& t) { return t.is<TokenKind::Minus>() || t.is<TokenKind::Caret>() || t.is<TokenKind::Underscore>(); }
 
 // The nine slur, beam, phrasing-slur and hairpin tokens.
-bool isSpanToken(const Token& t) {
-    return t.is<K::SlurOpen>() || t.is<K::SlurClose>() || t.is<K::BeamOpen>() || t.is<K::BeamClose>() ||
-           t.is<K::PhraseOpen>() || t.is<K::PhraseClose>() || t.is<K::Crescendo>() ||
-           t.is<K::Decrescendo>() || t.is<K::SpanEnd>();
+bool isSpanMarkToken(const Token& t) {
+    return t.is<TokenKind::SlurOpen>() || t.is<TokenKind::SlurClose>() || t.is<TokenKind::BeamOpen>() || t.is<TokenKind::BeamClose>() ||
+           t.is<TokenKind::PhraseOpen>() || t.is<TokenKind::PhraseClose>() || t.is<TokenKind::Crescendo>() ||
+           t.is<TokenKind::Decrescendo>() || t.is<TokenKind::SpanEnd>();
 }
 
 bool isKnownMarkCommand(const Token& t) {
@@ -102,7 +101,7 @@ std::vector<SyntaxToken> SyntaxHighlighter::highlight(std::string_view text) {
     try {
         return roles(Tokenizer::tokenize(text, Tokenizer::Options::editor()));
     } catch (const std::exception&) {
-        return {SyntaxToken{Role::error, IntRange{0, static_cast<std::int64_t>(text::utf16Length(text))}}};
+        return {SyntaxToken{HighlightRole::error, IntRange{0, static_cast<std::int64_t>(text::utf16Length(text))}}};
     }
 }
 
@@ -112,12 +111,12 @@ NameSet SyntaxHighlighter::variableNames(const std::vector<Token>& tokens) {
     std::int64_t depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
-        if (t.is<K::Lbrace>() || t.is<K::LDouble>()) {
+        if (t.is<TokenKind::Lbrace>() || t.is<TokenKind::LDouble>()) {
             ++depth;
-        } else if (t.is<K::Rbrace>() || t.is<K::RDouble>()) {
+        } else if (t.is<TokenKind::Rbrace>() || t.is<TokenKind::RDouble>()) {
             --depth;
-        } else if (const auto* word = t.get<K::Word>()) {
-            if (depth == 0 && i + 2 < tokens.size() && tokens[i + 1].is<K::Equals>() && word->text != "form" &&
+        } else if (const auto* word = t.get<TokenKind::Word>()) {
+            if (depth == 0 && i + 2 < tokens.size() && tokens[i + 1].is<TokenKind::Equals>() && word->text != "form" &&
                 !isCommand(tokens[i + 2], "lyricmode")) {
                 assigned.insert(word->text);
             }
@@ -132,7 +131,7 @@ NameSet SyntaxHighlighter::variableNames(const std::vector<Token>& tokens) {
 bool SyntaxHighlighter::transposesVariable(std::size_t at, const std::vector<Token>& tokens,
                                            const NameSet& variables) {
     if (at + 3 >= tokens.size()) return false;
-    if (!tokens[at + 1].is<K::Word>() || !tokens[at + 2].is<K::Word>()) return false;
+    if (!tokens[at + 1].is<TokenKind::Word>() || !tokens[at + 2].is<TokenKind::Word>()) return false;
     const std::string* name = commandName(tokens[at + 3]);
     return name && variables.contains(*name);
 }
@@ -140,20 +139,20 @@ bool SyntaxHighlighter::transposesVariable(std::size_t at, const std::vector<Tok
 bool SyntaxHighlighter::isTremolo(std::size_t at, const std::vector<Token>& tokens) {
     if (at + 1 >= tokens.size()) return false;
     const Token& number = tokens[at + 1];
-    const auto* n = number.get<K::Number>();
+    const auto* n = number.get<TokenKind::Number>();
     if (!number.glued || !n) return false;
     if (n->value != 8 && n->value != 16 && n->value != 32 && n->value != 64 && n->value != 128) return false;
     if (at + 2 >= tokens.size()) return true;
     const Token& after = tokens[at + 2];
-    return !after.glued || !after.is<K::Word>();
+    return !after.glued || !after.is<TokenKind::Word>();
 }
 
 std::size_t SyntaxHighlighter::closingBrace(const std::vector<Token>& tokens, std::size_t from) {
     std::int64_t depth = 0;
     for (std::size_t i = from; i < tokens.size(); ++i) {
-        if (tokens[i].is<K::Lbrace>()) {
+        if (tokens[i].is<TokenKind::Lbrace>()) {
             ++depth;
-        } else if (tokens[i].is<K::Rbrace>()) {
+        } else if (tokens[i].is<TokenKind::Rbrace>()) {
             if (--depth == 0) return i;
         }
     }
@@ -167,23 +166,23 @@ std::size_t SyntaxHighlighter::markEnd(std::size_t after, const std::vector<Toke
         std::size_t i = a + 1;
         if (i >= n) return a;
         const Token& t = tokens[i];
-        if (t.is<K::String>() || t.is<K::Number>()) return i;
-        if (t.is<K::Minus>() || t.is<K::Plus>() || t.is<K::Caret>() || t.is<K::Underscore>() ||
-            t.is<K::Bang>() || isSpanToken(t) || t.is<K::Rangle>() || t.is<K::Dot>()) {
+        if (t.is<TokenKind::String>() || t.is<TokenKind::Number>()) return i;
+        if (t.is<TokenKind::Minus>() || t.is<TokenKind::Plus>() || t.is<TokenKind::Caret>() || t.is<TokenKind::Underscore>() ||
+            t.is<TokenKind::Bang>() || isSpanMarkToken(t) || t.is<TokenKind::Rangle>() || t.is<TokenKind::Dot>()) {
             return i;
         }
         const std::string* name = commandName(t);
         if (!name) return a;
         if (*name == "markup") {
-            if (i + 1 < n && tokens[i + 1].is<K::Lbrace>()) return closingBrace(tokens, i + 1);
+            if (i + 1 < n && tokens[i + 1].is<TokenKind::Lbrace>()) return closingBrace(tokens, i + 1);
             return i;
         }
         if (*name == "parenthesize") {
-            if (i + 1 < n && isDirection(tokens[i + 1])) {
+            if (i + 1 < n && isDirectionToken(tokens[i + 1])) {
                 a = i + 1;
                 continue;
             }
-            if (i + 1 < n && (isSpanToken(tokens[i + 1]) || isKnownMarkCommand(tokens[i + 1]))) return i + 1;
+            if (i + 1 < n && (isSpanMarkToken(tokens[i + 1]) || isKnownMarkCommand(tokens[i + 1]))) return i + 1;
             return i;
         }
         if (*name == "tweak") {
@@ -193,11 +192,11 @@ std::size_t SyntaxHighlighter::markEnd(std::size_t after, const std::vector<Toke
                 ++i;  // the value
             }
             if (i >= n) return n - 1;
-            if (isDirection(tokens[i])) {
+            if (isDirectionToken(tokens[i])) {
                 a = i;
                 continue;
             }
-            if (isSpanToken(tokens[i]) || isKnownMarkCommand(tokens[i])) return i;
+            if (isSpanMarkToken(tokens[i]) || isKnownMarkCommand(tokens[i])) return i;
             return i - 1;
         }
         return i;
@@ -214,7 +213,7 @@ std::vector<SyntaxToken> SyntaxHighlighter::lyricSpans(std::string_view text, st
     auto is = [&](std::size_t k, char32_t c) {
         return k < n && chars[k].scalarLength == 1 && chars[k].firstScalar == c;
     };
-    auto span = [&](Role role, std::size_t from, std::size_t to) {
+    auto span = [&](HighlightRole role, std::size_t from, std::size_t to) {
         out.push_back(SyntaxToken{role, IntRange{offset(from), offset(to)}});
     };
     std::size_t k = 0;
@@ -225,7 +224,7 @@ std::vector<SyntaxToken> SyntaxHighlighter::lyricSpans(std::string_view text, st
             std::size_t j = k + 1;
             while (j < n && !is(j, U'"')) j += is(j, U'\\') ? 2 : 1;
             j = j < n ? j + 1 : n;
-            span(Role::string, k, j);
+            span(HighlightRole::string, k, j);
             k = j;
         } else if (is(k, U'%')) {
             std::size_t j = k + 1;
@@ -236,10 +235,10 @@ std::vector<SyntaxToken> SyntaxHighlighter::lyricSpans(std::string_view text, st
             } else {
                 while (j < n && !text::isLineBreak(chars[j].firstScalar)) ++j;
             }
-            span(Role::plainComment, k, j);
+            span(HighlightRole::plainComment, k, j);
             k = j;
         } else if (is(k, U'{') || is(k, U'}')) {
-            span(Role::punctuation, k, k + 1);
+            span(HighlightRole::punctuation, k, k + 1);
             ++k;
         } else {
             std::size_t j = k;
@@ -253,7 +252,7 @@ std::vector<SyntaxToken> SyntaxHighlighter::lyricSpans(std::string_view text, st
             for (std::size_t m = k + 1; command && m < j; ++m) {
                 for (char32_t s : text::scalars(chars[m].in(text))) command = command && text::isLetter(s);
             }
-            span(separators ? Role::punctuation : command ? Role::command : Role::lyricText, k, j);
+            span(separators ? HighlightRole::punctuation : command ? HighlightRole::command : HighlightRole::lyricText, k, j);
             k = j;
         }
     }
@@ -269,129 +268,129 @@ std::vector<SyntaxToken> SyntaxHighlighter::roles(const std::vector<Token>& toke
     std::size_t r = 0;
     while (r < n) {
         const Token& t = tokens[r];
-        if (const auto* lyric = t.get<K::LyricText>()) {
+        if (const auto* lyric = t.get<TokenKind::LyricText>()) {
             auto spans = lyricSpans(lyric->text, t.utf16Range.lowerBound);
             out.insert(out.end(), spans.begin(), spans.end());
             afterNote = false;
             ++r;
             continue;
         }
-        Role role = Role::punctuation;
+        HighlightRole role = HighlightRole::punctuation;
         std::size_t v = r;
         bool durationMayFollow = false;
 
-        if (t.is<K::String>()) role = Role::string;
-        else if (t.is<K::Number>()) role = Role::number;
-        else if (t.is<K::Scheme>()) role = Role::scheme;
-        else if (t.is<K::Comment>()) role = Role::dataComment;
-        else if (t.is<K::PlainComment>()) role = Role::plainComment;
-        else if (t.is<K::Error>()) role = Role::error;
-        else if (t.is<K::Langle>()) role = Role::chordBrackets;
-        else if (t.is<K::Rangle>()) {
-            role = Role::chordBrackets;
+        if (t.is<TokenKind::String>()) role = HighlightRole::string;
+        else if (t.is<TokenKind::Number>()) role = HighlightRole::number;
+        else if (t.is<TokenKind::Scheme>()) role = HighlightRole::scheme;
+        else if (t.is<TokenKind::Comment>()) role = HighlightRole::dataComment;
+        else if (t.is<TokenKind::PlainComment>()) role = HighlightRole::plainComment;
+        else if (t.is<TokenKind::Error>()) role = HighlightRole::error;
+        else if (t.is<TokenKind::Langle>()) role = HighlightRole::chordBrackets;
+        else if (t.is<TokenKind::Rangle>()) {
+            role = HighlightRole::chordBrackets;
             durationMayFollow = true;
-        } else if (t.is<K::Bar>()) role = Role::barCheck;
-        else if (t.is<K::Equals>()) role = Role::assignment;
-        else if (t.is<K::Tilde>()) role = Role::tie;
-        else if (isSpanToken(t)) role = Role::mark;
-        else if (t.is<K::Slash>()) {
+        } else if (t.is<TokenKind::Bar>()) role = HighlightRole::barCheck;
+        else if (t.is<TokenKind::Equals>()) role = HighlightRole::assignment;
+        else if (t.is<TokenKind::Tilde>()) role = HighlightRole::tie;
+        else if (isSpanMarkToken(t)) role = HighlightRole::mark;
+        else if (t.is<TokenKind::Slash>()) {
             const Token* next = r + 1 < n ? &tokens[r + 1] : nullptr;
-            const auto* word = next ? next->get<K::Word>() : nullptr;
+            const auto* word = next ? next->get<TokenKind::Word>() : nullptr;
             if (next && next->glued && word && noteNameOf(word->text)) {
-                role = Role::chordBass;
+                role = HighlightRole::chordBass;
                 v = r + 1;
             }
-        } else if (t.is<K::Colon>()) {
+        } else if (t.is<TokenKind::Colon>()) {
             if (!t.glued) {
-                role = Role::punctuation;
+                role = HighlightRole::punctuation;
             } else if (isTremolo(r, tokens)) {
-                role = Role::mark;
+                role = HighlightRole::mark;
                 v = r + 1;
             } else {
-                role = Role::chordQuality;
+                role = HighlightRole::chordQuality;
                 while (v + 1 < n) {
                     const Token& next = tokens[v + 1];
                     if (!next.glued) break;
-                    if (!(next.is<K::Word>() || next.is<K::Number>() || next.is<K::Minus>() || next.is<K::Plus>() ||
-                          next.is<K::Caret>() || next.is<K::Dot>())) {
+                    if (!(next.is<TokenKind::Word>() || next.is<TokenKind::Number>() || next.is<TokenKind::Minus>() || next.is<TokenKind::Plus>() ||
+                          next.is<TokenKind::Caret>() || next.is<TokenKind::Dot>())) {
                         break;
                     }
                     ++v;
                 }
             }
-        } else if (isDirection(t)) {
+        } else if (isDirectionToken(t)) {
             if (afterNote) {
-                role = Role::mark;
+                role = HighlightRole::mark;
                 v = markEnd(r, tokens);
             }
-        } else if (const auto* word = t.get<K::Word>()) {
-            if (r + 1 < n && tokens[r + 1].is<K::Equals>()) {
-                role = Role::variable;
+        } else if (const auto* word = t.get<TokenKind::Word>()) {
+            if (r + 1 < n && tokens[r + 1].is<TokenKind::Equals>()) {
+                role = HighlightRole::variable;
             } else {
                 durationMayFollow = true;
                 if (word->text == "r" || word->text == "R") {
-                    role = Role::rest;
+                    role = HighlightRole::rest;
                 } else if (word->text == "s") {
-                    role = Role::spacer;
+                    role = HighlightRole::spacer;
                 } else if (auto note = noteNameOf(word->text)) {
-                    role = note->accidental % 2 != 0 ? Role::quarterToneNoteName : Role::noteName;
+                    role = note->accidental % 2 != 0 ? HighlightRole::quarterToneNoteName : HighlightRole::noteName;
                 } else {
-                    role = Role::command;
+                    role = HighlightRole::command;
                     durationMayFollow = false;
                 }
             }
         } else if (const std::string* name = commandName(t)) {
-            if (afterNote && knownMarkNames().contains(*name)) role = Role::mark;
+            if (afterNote && knownMarkNames().contains(*name)) role = HighlightRole::mark;
             else if (*name == "score") {
-                role = Role::command;
+                role = HighlightRole::command;
                 scoreSeen = true;
-            } else if (*name == "transpose" && transposesVariable(r, tokens, variables)) role = Role::command;
-            else if (*name == "+") role = Role::punctuation;
-            else if (*name == "breve") role = Role::duration;
-            else if (r > 0 && isCommand(tokens[r - 1], "markup")) role = Role::command;
-            else if (!scoreSeen && variables.contains(*name)) role = Role::variable;
-            else if (keyModeCommandNames().contains(*name)) role = Role::keyMode;
-            else if (formKeywords().contains(*name)) role = Role::formKeyword;
-            else if (settingCommands().contains(*name)) role = Role::setting;
-            else if (disallowedCommands().contains(*name)) role = Role::disallowedCommand;
-            else if (isKnownCommand(*name)) role = Role::command;
-            else role = Role::unknownCommand;
+            } else if (*name == "transpose" && transposesVariable(r, tokens, variables)) role = HighlightRole::command;
+            else if (*name == "+") role = HighlightRole::punctuation;
+            else if (*name == "breve") role = HighlightRole::duration;
+            else if (r > 0 && isCommand(tokens[r - 1], "markup")) role = HighlightRole::command;
+            else if (!scoreSeen && variables.contains(*name)) role = HighlightRole::variable;
+            else if (keyModeCommandNames().contains(*name)) role = HighlightRole::keyMode;
+            else if (formKeywords().contains(*name)) role = HighlightRole::formKeyword;
+            else if (settingCommands().contains(*name)) role = HighlightRole::setting;
+            else if (disallowedCommands().contains(*name)) role = HighlightRole::disallowedCommand;
+            else if (isKnownCommand(*name)) role = HighlightRole::command;
+            else role = HighlightRole::unknownCommand;
         }
 
         out.push_back(SyntaxToken{role, IntRange{t.utf16Range.lowerBound, tokens[v].utf16Range.upperBound}});
         r = v + 1;
         switch (role) {
-        case Role::noteName:
-        case Role::quarterToneNoteName:
-        case Role::rest:
-        case Role::spacer:
-        case Role::duration:
-        case Role::tie:
-        case Role::chordQuality:
-        case Role::chordBass:
-        case Role::mark: afterNote = true; break;
-        case Role::chordBrackets: afterNote = t.is<K::Rangle>(); break;
+        case HighlightRole::noteName:
+        case HighlightRole::quarterToneNoteName:
+        case HighlightRole::rest:
+        case HighlightRole::spacer:
+        case HighlightRole::duration:
+        case HighlightRole::tie:
+        case HighlightRole::chordQuality:
+        case HighlightRole::chordBass:
+        case HighlightRole::mark: afterNote = true; break;
+        case HighlightRole::chordBrackets: afterNote = t.is<TokenKind::Rangle>(); break;
         default: afterNote = false;
         }
         if (durationMayFollow && r < n && tokens[r].glued &&
-            (tokens[r].is<K::Number>() || isCommand(tokens[r], "breve"))) {
+            (tokens[r].is<TokenKind::Number>() || isCommand(tokens[r], "breve"))) {
             std::size_t last = r;
             while (last + 1 < n && tokens[last + 1].glued) {
                 const Token& next = tokens[last + 1];
-                if (next.is<K::Dot>()) {
+                if (next.is<TokenKind::Dot>()) {
                     ++last;
-                } else if (next.is<K::Star>() && last + 2 < n && tokens[last + 2].glued &&
-                           tokens[last + 2].is<K::Number>()) {
+                } else if (next.is<TokenKind::Star>() && last + 2 < n && tokens[last + 2].glued &&
+                           tokens[last + 2].is<TokenKind::Number>()) {
                     last += 2;
-                    if (last + 2 < n && tokens[last + 1].glued && tokens[last + 1].is<K::Slash>() &&
-                        tokens[last + 2].glued && tokens[last + 2].is<K::Number>()) {
+                    if (last + 2 < n && tokens[last + 1].glued && tokens[last + 1].is<TokenKind::Slash>() &&
+                        tokens[last + 2].glued && tokens[last + 2].is<TokenKind::Number>()) {
                         last += 2;
                     }
                 } else {
                     break;
                 }
             }
-            out.push_back(SyntaxToken{Role::duration,
+            out.push_back(SyntaxToken{HighlightRole::duration,
                                       IntRange{tokens[r].utf16Range.lowerBound, tokens[last].utf16Range.upperBound}});
             r = last + 1;
         }

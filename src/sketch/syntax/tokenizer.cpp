@@ -19,9 +19,9 @@ struct Failure {
     std::string message;
 };
 
-class Reader {
+class SourceReader {
 public:
-    Reader(std::string_view text, Tokenizer::Options options)
+    SourceReader(std::string_view text, Tokenizer::Options options)
         : text_(text), chars_(text::characters(text)), options_(options) {
         tokens_.reserve(chars_.size() / 3 + 8);
     }
@@ -432,7 +432,7 @@ private:
 
 std::vector<Token> Tokenizer::tokenize(std::string_view text, Options options) {
     if (text.empty()) return {};
-    return Reader(text, options).run();
+    return SourceReader(text, options).run();
 }
 
 bool Tokenizer::isBarNumberText(std::string_view raw) {

@@ -4,6 +4,13 @@
 
 namespace ondrel::sketch {
 
+std::string oneBasedText(std::int64_t index) {
+    if (index == std::numeric_limits<std::int64_t>::max()) {
+        return std::to_string(static_cast<std::uint64_t>(index) + 1);
+    }
+    return std::to_string(index + 1);
+}
+
 std::optional<std::int64_t> parseDecimalDigits(std::string_view digits) {
     if (digits.empty()) {
         return std::nullopt;

@@ -11,6 +11,17 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+std::string joinedAfterText(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += part;
+    }
+    return text;
+}
+
 void appendLines(std::vector<std::string>& lines, std::vector<std::string> more) {
     lines.reserve(lines.size() + more.size());
     for (auto& line : more) {

@@ -11,14 +11,14 @@ namespace {
 
 bool inRange(std::int64_t slot) { return slot >= 0 && slot <= Pitch::highestSlot; }
 
-std::optional<Pitch> spelled(std::int64_t slot, const std::optional<ScaleResolution>& scale) {
+std::optional<Pitch> spelledSlot(std::int64_t slot, const std::optional<ScaleResolution>& scale) {
     if (!inRange(slot)) return std::nullopt;
     return spellSlot(slot, scale);
 }
 
 // A chord symbol's root or bass as the written name of a pitch class, octave
 // marks dropped.
-std::string pitchClassName(std::int64_t pitchClass, const std::optional<ScaleResolution>& scale) {
+std::string spelledPitchClassName(std::int64_t pitchClass, const std::optional<ScaleResolution>& scale) {
     const Pitch pitch = spellSlot(pitchClass + 72, scale);
     std::optional<std::string> name = Pitch::vdName(pitch.letter, pitch.accidental, pitch.octave - 3);
     if (!name) return "c";
@@ -44,7 +44,7 @@ std::optional<Pitch> mapped(const Pitch& pitch, const PitchMove& move, const std
             if (!moved || !inRange(moved->slot())) return std::nullopt;
             return moved;
         }
-        return spelled(s + k, scale);
+        return spelledSlot(s + k, scale);
     }
     if (const auto* d = std::get_if<PitchMove::Degrees>(&move.value)) {
         if (!scale) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<Pitch> mapped(const Pitch& pitch, const PitchMove& move, const std
             const ScaleResolution::Coordinate at = scale->nearestDegree(pitch);
             return scale->pitch(2 * axis - at.rung, at.offset, at.isDownForm);
         }
-        return spelled(2 * i->axis.slot() - s, std::nullopt);
+        return spelledSlot(2 * i->axis.slot() - s, std::nullopt);
     }
     const auto& fit = std::get<PitchMove::Scale>(move.value);
     if (!scale) return pitch;
@@ -107,11 +107,11 @@ std::optional<EventKind> mapped(const EventKind& kind, const PitchMove& move,
         const auto* fit = std::get_if<PitchMove::Scale>(&move.value);
         const bool respelling = fit && fit->respell;
         chord.root = floorMod(newSlot, 24);
-        if (shift != 0 || respelling) chord.rootName = pitchClassName(chord.root, scale);
+        if (shift != 0 || respelling) chord.rootName = spelledPitchClassName(chord.root, scale);
         if (chord.bass) {
             const bool rename = !chord.bassName || shift != 0 || respelling;
             chord.bass = floorMod(*chord.bass + shift, 24);
-            if (rename) chord.bassName = pitchClassName(*chord.bass, scale);
+            if (rename) chord.bassName = spelledPitchClassName(*chord.bass, scale);
         }
         return EventKind::chordSymbol(std::move(chord));
     }

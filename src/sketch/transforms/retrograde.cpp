@@ -36,7 +36,7 @@ struct RetroPiece {
 
 std::string memberKey(std::int64_t bar, std::size_t index) { return std::to_string(bar) + "." + std::to_string(index); }
 
-bool isRestLike(const EventKind& kind) {
+bool isRestLikeKind(const EventKind& kind) {
     return std::holds_alternative<EventKind::Rest>(kind.value) || std::holds_alternative<EventKind::Spacer>(kind.value);
 }
 
@@ -57,7 +57,7 @@ std::optional<std::vector<Event>> tiedEvents(const EventKind& kind, const Fracti
     Fraction sum(0);
     for (const Duration& piece : pieces) sum = sum + piece.length();
     if (pieces.empty() || sum != length) return std::nullopt;
-    const bool ties = !isRestLike(kind);
+    const bool ties = !isRestLikeKind(kind);
     std::vector<Event> events;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const bool last = i + 1 == pieces.size();
@@ -246,7 +246,7 @@ std::pair<Song, std::int64_t> retrograde(const Song& song, std::int64_t trackInd
 
     std::int64_t moved = 0;
     for (std::size_t k : selected)
-        if (!isRestLike(units[k].events.front().kind())) ++moved;
+        if (!isRestLikeKind(units[k].events.front().kind())) ++moved;
     if (bars == track.bars) throw GridError::nothingToTransform("Reversing those steps changes nothing.");
     Song result = commitBarEdit(song, std::move(bars), trackIndex, range);
     for (std::int64_t b = range.firstBar; b <= range.lastBar; ++b)

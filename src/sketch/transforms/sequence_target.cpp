@@ -8,14 +8,13 @@ namespace ondrel::sketch {
 
 namespace {
 
-bool isShared(const TrackItem& item) { return !std::holds_alternative<TrackItem::Literal>(item.value); }
 
 std::string phraseOf(const TrackItem& item) {
     std::vector<std::string> names = sharedPhraseNames(item);
     return names.empty() ? "a phrase" : names.front();
 }
 
-bool holdsMusic(const Bar& bar) {
+bool barHoldsMusic(const Bar& bar) {
     for (const Event& event : bar.events) {
         const auto& kind = event.kind().value;
         if (!std::holds_alternative<EventKind::Rest>(kind) && !std::holds_alternative<EventKind::Spacer>(kind) &&
@@ -44,7 +43,7 @@ SequenceTarget sequenceTarget(const Song& song, const StepRange& range, std::int
     const std::int64_t lastTarget = last + count;
     const std::vector<PhraseIndex::ItemRange> items = track.itemRanges();
     for (const PhraseIndex::ItemRange& item : items) {
-        if (item.bars.lowerBound > last || item.bars.upperBound < first || !isShared(item.item)) continue;
+        if (item.bars.lowerBound > last || item.bars.upperBound < first || !isSharedItem(item.item)) continue;
         if (item.bars.lowerBound != first || item.bars.upperBound != last)
             return SequenceTarget::refused("Bars " + std::to_string(item.bars.lowerBound) + "\u2013" +
                                            std::to_string(item.bars.upperBound) + " are a use of " +
@@ -62,7 +61,7 @@ SequenceTarget sequenceTarget(const Song& song, const StepRange& range, std::int
         return SequenceTarget::refused(pastSection);
 
     for (const PhraseIndex::ItemRange& item : items) {
-        if (item.bars.lowerBound > lastTarget || item.bars.upperBound < last + 1 || !isShared(item.item)) continue;
+        if (item.bars.lowerBound > lastTarget || item.bars.upperBound < last + 1 || !isSharedItem(item.item)) continue;
         std::string bars = barRangeText(item.bars.lowerBound, item.bars.upperBound);
         bars[0] = 'B';
         const bool one = item.bars.lowerBound == item.bars.upperBound;
@@ -85,7 +84,7 @@ SequenceTarget sequenceTarget(const Song& song, const StepRange& range, std::int
         return SequenceTarget::refused("A note is tied out of bar " + std::to_string(last) +
                                        " into the bar after it; the copy would break the tie");
     bool replaces = false;
-    for (const Bar& bar : targets) replaces = replaces || holdsMusic(bar);
+    for (const Bar& bar : targets) replaces = replaces || barHoldsMusic(bar);
     return SequenceTarget::ready({first, last}, {last + 1, lastTarget}, replaces);
 }
 

@@ -19,7 +19,7 @@ std::string markId(std::int64_t bar, std::size_t event, std::size_t mark) {
     return std::to_string(bar) + "." + std::to_string(event) + "." + std::to_string(mark);
 }
 
-bool isSpanMark(const std::string& key) {
+bool isSpanMarkKey(const std::string& key) {
     for (const SpanMarkKind& kind : spanMarkKinds()) {
         if (kind.closer == key) return true;
         if (std::find(kind.openers.begin(), kind.openers.end(), key) != kind.openers.end()) return true;
@@ -99,7 +99,7 @@ std::pair<Song, TransformReport> sequence(const Song& song, std::int64_t degrees
             }
             copy.marks.clear();
             for (std::size_t m = 0; m < original.marks.size(); ++m)
-                if (!isSpanMark(markKey(original.marks[m])) || paired.contains(markId(s, e, m)))
+                if (!isSpanMarkKey(markKey(original.marks[m])) || paired.contains(markId(s, e, m)))
                     copy.marks.push_back(original.marks[m]);
             copy.commands = partitionTweakCommands(original.commands).tweaks;
             events.push_back(std::move(copy));

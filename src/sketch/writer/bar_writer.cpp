@@ -1,4 +1,6 @@
 #include "sketch/writer/bar_writer.hpp"
+#include "sketch/model/overloaded.hpp"
+#include "sketch/text/joined.hpp"
 
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/engraving_remarks.hpp"
@@ -11,13 +13,6 @@
 namespace ondrel::sketch {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 constexpr std::string_view parenthesizePrefix = "\\parenthesize ";
 
@@ -55,16 +50,6 @@ std::vector<std::string> chordMembers(const Event& event, const std::vector<Pitc
     return members;
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            result += separator;
-        }
-        result += pieces[i];
-    }
-    return result;
-}
 
 std::vector<std::string> drumNames(const std::vector<DrumHit>& hits) {
     std::vector<std::string> names;
@@ -86,7 +71,7 @@ std::vector<std::int64_t> memberStarts(const std::vector<std::string>& members) 
     return starts;
 }
 
-std::string quoted(std::string_view line) { return "\"" + escapeVdString(line) + "\""; }
+std::string vdQuoted(std::string_view line) { return "\"" + escapeVdString(line) + "\""; }
 
 } // namespace
 
@@ -111,7 +96,7 @@ std::string bodyText(const Event& event, bool writeDuration) {
                 return noteText(note.pitch, displayAt(event, 0)) + duration + marks + tieText(event);
             },
             [&](const EventKind::NoteChord& chord) {
-                return "<" + joined(chordMembers(event, chord.pitches), " ") + ">" + duration + marks + tieText(event);
+                return "<" + text::joined(chordMembers(event, chord.pitches), " ") + ">" + duration + marks + tieText(event);
             },
             [&](const EventKind::ChordSymbol& chord) {
                 const ChordSymbol& symbol = chord.symbol;
@@ -126,7 +111,7 @@ std::string bodyText(const Event& event, bool writeDuration) {
             },
             [&](const EventKind::Drums& drums) {
                 const auto names = drumNames(drums.hits);
-                const std::string main = names.size() == 1 ? names.front() : "<" + joined(names, " ") + ">";
+                const std::string main = names.size() == 1 ? names.front() : "<" + text::joined(names, " ") + ">";
                 return main + duration + marks + tieText(event);
             },
             [&](const EventKind::Figure& figure) { return "<" + figure.text + ">" + duration + marks; },
@@ -171,27 +156,27 @@ std::string sketchText(const GraceGroup& grace) {
         for (const auto& pitch : note.pitches) {
             names.push_back(writtenPitchName(pitch));
         }
-        std::string text = names.size() == 1 ? names.front() : "<" + joined(names, " ") + ">";
+        std::string text = names.size() == 1 ? names.front() : "<" + text::joined(names, " ") + ">";
         if (previous == nullptr || !(*previous == note.duration)) {
             text += note.duration.text();
         }
         previous = &note.duration;
         notes.push_back(std::move(text));
     }
-    return "\\" + rawValue(grace.style) + " { " + joined(notes, " ") + " } ";
+    return "\\" + rawValue(grace.style) + " { " + text::joined(notes, " ") + " } ";
 }
 
 std::string footnoteText(const Remark& remark) {
     const auto lines = splitLines(remark.text);
     std::string markup;
     if (lines.size() == 1) {
-        markup = quoted(lines.front());
+        markup = vdQuoted(lines.front());
     } else {
         std::vector<std::string> strings;
         for (const auto& line : lines) {
-            strings.push_back(quoted(line));
+            strings.push_back(vdQuoted(line));
         }
-        markup = "\\markup \\column { " + joined(strings, " ") + " }";
+        markup = "\\markup \\column { " + text::joined(strings, " ") + " }";
     }
     return "\\footnote #'(" + remark.offset + ") " + markup + " ";
 }
@@ -218,9 +203,9 @@ public:
         }
         const auto resets = styleResets(style_);
         if (!resets.empty()) {
-            append(joined(resets, " "));
+            append(text::joined(resets, " "));
         }
-        result_.text = joined(parts_, " ") + " |";
+        result_.text = text::joined(parts_, " ") + " |";
         return std::move(result_);
     }
 

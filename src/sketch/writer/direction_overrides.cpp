@@ -32,15 +32,15 @@ constexpr std::array<std::string_view, 3> shorthandSuffixes{"Up", "Down", "Neutr
 constexpr std::array<std::string_view, 5> voiceWords{"oneVoice", "voiceOne", "voiceTwo", "voiceThree", "voiceFour"};
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLatinLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isWordByte(char c) {
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return isLatinLetter(c) || (c >= '0' && c <= '9') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 bool boundaryAt(std::string_view text, std::size_t at) { return at >= text.size() || !isWordByte(text[at]); }
 bool startsAt(std::string_view text, std::size_t at, std::string_view word) {
     return text.size() >= at && text.substr(at).starts_with(word);
 }
-std::size_t skipSpaces(std::string_view text, std::size_t at) {
+std::size_t skipSpaceChars(std::string_view text, std::size_t at) {
     while (at < text.size() && isSpaceByte(text[at])) {
         ++at;
     }
@@ -94,13 +94,13 @@ std::optional<GrobMatch> matchGrobDirection(std::string_view text, std::size_t a
         return std::nullopt;
     }
     const std::size_t afterWord = cursor;
-    cursor = skipSpaces(text, cursor);
+    cursor = skipSpaceChars(text, cursor);
     if (cursor == afterWord) {
         return std::nullopt;
     }
     auto nameAt = [&](std::size_t from) -> std::optional<GrobMatch> {
         std::size_t end = from;
-        while (end < text.size() && isAsciiLetter(text[end])) {
+        while (end < text.size() && isLatinLetter(text[end])) {
             ++end;
         }
         if (end == from || !startsAt(text, end, ".direction") || !boundaryAt(text, end + 10)) {
@@ -116,7 +116,7 @@ std::optional<GrobMatch> matchGrobDirection(std::string_view text, std::size_t a
     return nameAt(cursor);
 }
 
-bool isValueByte(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '#' || c == '-'; }
+bool isValueByte(char c) { return isLatinLetter(c) || (c >= '0' && c <= '9') || c == '#' || c == '-'; }
 
 // One whole direction or voice command starting at `at` (a backslash): its end.
 std::optional<std::size_t> matchCommand(std::string_view text, std::size_t at) {
@@ -125,9 +125,9 @@ std::optional<std::size_t> matchCommand(std::string_view text, std::size_t at) {
     }
     if (const auto grob = matchGrobDirection(text, at)) {
         std::size_t end = grob->end;
-        std::size_t cursor = skipSpaces(text, end);
+        std::size_t cursor = skipSpaceChars(text, end);
         if (startsAt(text, cursor, "=")) {
-            cursor = skipSpaces(text, cursor + 1);
+            cursor = skipSpaceChars(text, cursor + 1);
             const std::size_t valueStart = cursor;
             while (cursor < text.size() && isValueByte(text[cursor])) {
                 ++cursor;
@@ -148,7 +148,7 @@ std::optional<std::size_t> matchCommand(std::string_view text, std::size_t at) {
     return std::nullopt;
 }
 
-bool isVoiceCommand(std::string_view command) {
+bool isVoiceDirectionCommand(std::string_view command) {
     return std::any_of(voiceWords.begin(), voiceWords.end(),
                        [&](std::string_view word) { return command.size() == word.size() + 1 && command.substr(1) == word; });
 }
@@ -175,7 +175,7 @@ std::vector<std::string> directionCommands(std::string_view text) {
             break;
         }
         if (startsAt(text, slash, "\\once")) {
-            const std::size_t spaced = skipSpaces(text, slash + 5);
+            const std::size_t spaced = skipSpaceChars(text, slash + 5);
             if (spaced > slash + 5) {
                 if (const auto end = matchCommand(text, spaced)) {
                     at = *end; // a command for one moment only: not tracked
@@ -276,7 +276,7 @@ void walkOverrides(const Track& track, Track* store, const DirectionMap& voiceDi
             }
             const bool hasVoices = bar.verbatim->text.find("<<") != std::string::npos;
             for (const auto& command : directionCommands(bar.verbatim->text)) {
-                if (isVoiceCommand(command)) {
+                if (isVoiceDirectionCommand(command)) {
                     overrides.clear();
                     suspended = command != "\\oneVoice";
                 } else if (hasVoices || !suspended) {

@@ -12,7 +12,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::optional<Song> reduced(const Song& song, const std::set<std::string>& leavingOut) {
+std::optional<Song> songWithout(const Song& song, const std::set<std::string>& leavingOut) {
     try {
         return removingTracks(song, leavingOut);
     } catch (const ModelError&) {
@@ -115,7 +115,7 @@ std::vector<PublishRow> PublishRow::candidateRows(const Song& song) {
 }
 
 std::vector<PublishRow> PublishRow::rows(const Song& song, const std::set<std::string>& leavingOut) {
-    const auto remaining = reduced(song, leavingOut);
+    const auto remaining = songWithout(song, leavingOut);
     if (!remaining) {
         return {};
     }
@@ -142,7 +142,7 @@ std::vector<WebPart> WebPart::parts(const ParseResult& result, const std::set<st
     if (!result.song || needsTextKept(result)) {
         return {};
     }
-    const auto remaining = reduced(*result.song, leavingOut);
+    const auto remaining = songWithout(*result.song, leavingOut);
     if (!remaining) {
         return {};
     }
@@ -164,7 +164,7 @@ std::optional<std::string> publishingSource(const ParseResult& result, bool web,
         return std::nullopt;
     }
     if (!needsTextKept(result) && !leavingOut.empty()) {
-        const auto remaining = reduced(*result.song, leavingOut);
+        const auto remaining = songWithout(*result.song, leavingOut);
         if (!remaining) {
             return std::nullopt;
         }

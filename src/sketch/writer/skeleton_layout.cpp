@@ -1,4 +1,5 @@
 #include "sketch/writer/skeleton_layout.hpp"
+#include "sketch/model/overloaded.hpp"
 
 #include "sketch/text/joined.hpp"
 
@@ -11,17 +12,10 @@ namespace ondrel::sketch {
 
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
 constexpr std::string_view sectionCommand = "\\section";
 constexpr std::string_view sectionLabelCommand = "\\sectionLabel";
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool hasPrefix(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string sectionLabelText(const std::string& label) {
     return std::string(sectionLabelCommand) + " \"" + escapeVdString(label) + "\"";
@@ -220,7 +214,7 @@ void SkeletonLayout::placeCommands(std::int64_t beforeBar, std::int64_t indent) 
     if (!pendingBars.empty()) {
         auto split = pending.end();
         while (split != pending.begin() &&
-               (*std::prev(split) == sectionCommand || startsWith(*std::prev(split), sectionLabelCommand))) {
+               (*std::prev(split) == sectionCommand || hasPrefix(*std::prev(split), sectionLabelCommand))) {
             --split;
         }
         std::vector<std::string> taken(split, pending.end());
@@ -276,7 +270,7 @@ void SkeletonLayout::writeBars(const BarRange& range, std::int64_t indent) {
                 end = std::min(end, bar + room - 1);
             }
             for (auto& text : renderBars(BarRange{bar, end})) {
-                if (startsWith(text, "\\clef")) {
+                if (hasPrefix(text, "\\clef")) {
                     flush(indent);
                     out.line(indent, text);
                 } else {
@@ -326,7 +320,7 @@ std::vector<std::string> SkeletonLayout::inlineTokens(const std::vector<Skeleton
                                        tokens.insert(tokens.end(), own->second.begin(), own->second.end());
                                    }
                                    for (auto text : renderBars(BarRange{bar, end})) {
-                                       if (startsWith(text, "\\clef")) {
+                                       if (hasPrefix(text, "\\clef")) {
                                            continue;
                                        }
                                        std::replace(text.begin(), text.end(), '\n', ' ');

@@ -13,26 +13,26 @@ namespace {
 
 constexpr std::array<std::string_view, 9> spanMarks{"(", ")", "\\(", "\\)", "[", "]", "\\<", "\\>", "\\!"};
 
-bool isSpanMark(std::string_view text) {
+bool isSpanMarkText(std::string_view text) {
     return std::find(spanMarks.begin(), spanMarks.end(), text) != spanMarks.end();
 }
 
 bool hasMarkKey(const Event& event, std::string_view key) {
     return std::any_of(event.marks.begin(), event.marks.end(),
-                       [&](const std::string& mark) { return markKey(mark) == key; });
+                       [&](const std::string& mark) { return slurMarkKey(mark) == key; });
 }
 
-std::int64_t scalarLength(const std::string& text) { return static_cast<std::int64_t>(sketch::text::scalarCount(text)); }
+std::int64_t scalarLengthOf(const std::string& text) { return static_cast<std::int64_t>(sketch::text::scalarCount(text)); }
 
 } // namespace
 
-std::string markKey(std::string_view mark) {
+std::string slurMarkKey(std::string_view mark) {
     const std::string bare = markWithoutTweaks(mark).text;
-    if (isSpanMark(bare)) {
+    if (isSpanMarkText(bare)) {
         return bare;
     }
     if (sketch::text::scalarCount(bare) >= 2 && (bare[0] == '-' || bare[0] == '^' || bare[0] == '_') &&
-        isSpanMark(std::string_view(bare).substr(1))) {
+        isSpanMarkText(std::string_view(bare).substr(1))) {
         return bare.substr(1);
     }
     return std::string(mark);
@@ -95,7 +95,7 @@ std::vector<std::string> styleResets(StyleState& state) {
 
 void appendToken(const std::string& token, std::vector<std::string>& tokens, std::int64_t& column) {
     tokens.push_back(token);
-    column += scalarLength(token) + 1;
+    column += scalarLengthOf(token) + 1;
 }
 
 std::vector<std::int64_t> tokenColumns(const std::vector<std::string>& tokens, const std::vector<std::int64_t>& gaps) {
@@ -105,7 +105,7 @@ std::vector<std::int64_t> tokenColumns(const std::vector<std::string>& tokens, c
         const std::int64_t gap = i < gaps.size() ? gaps[i] : 0;
         const std::int64_t column = running + gap;
         columns.push_back(column);
-        running = column + scalarLength(tokens[i]) + 1;
+        running = column + scalarLengthOf(tokens[i]) + 1;
     }
     return columns;
 }

@@ -15,7 +15,7 @@ struct Stretch {
     Fraction end;
 };
 
-bool isSpacer(const Event& event) { return std::holds_alternative<EventKind::Spacer>(event.kind().value); }
+bool isSpacerEvent(const Event& event) { return std::holds_alternative<EventKind::Spacer>(event.kind().value); }
 
 // The silence (from sorted, disjoint silences) that holds the whole placement.
 bool liesInSilence(const VoiceDirections::Placed& placed, const std::vector<Stretch>& silences) {
@@ -87,7 +87,7 @@ std::vector<VoiceDirections::Placed> VoiceDirections::placements(const Track& tr
             }
             const Fraction end = onset + event.duration->length() * event.scale;
             placed.push_back(Placed{EventAddress{static_cast<std::int64_t>(b), static_cast<std::int64_t>(e)}, onset,
-                                    end, isSpacer(event) && !verbatim, blocked});
+                                    end, isSpacerEvent(event) && !verbatim, blocked});
             onset = end;
         }
     }

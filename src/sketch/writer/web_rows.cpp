@@ -40,7 +40,7 @@ bool letterAt(std::string_view text, std::size_t at) {
     return at < text.size() && sketch::text::isLetter(sketch::text::decodeScalar(text, at).scalar);
 }
 
-std::size_t scalarLength(std::string_view text, std::size_t at) {
+std::size_t scalarLengthAt(std::string_view text, std::size_t at) {
     return std::max<std::size_t>(sketch::text::decodeScalar(text, at).length, 1);
 }
 
@@ -160,7 +160,7 @@ std::string strippingPageLayout(std::string_view paperBlock) {
             if (startsWord) {
                 std::size_t end = i;
                 while (end < text.size() && (text[end] == '-' || letterAt(text, end))) {
-                    end += text[end] == '-' ? 1 : scalarLength(text, end);
+                    end += text[end] == '-' ? 1 : scalarLengthAt(text, end);
                 }
                 const std::string_view word = text.substr(i, end - i);
                 const std::size_t equals = skipBlanks(text, end, true);
@@ -180,7 +180,7 @@ std::string strippingPageLayout(std::string_view paperBlock) {
                 continue;
             }
         }
-        const std::size_t length = scalarLength(text, i);
+        const std::size_t length = scalarLengthAt(text, i);
         out.append(text.substr(i, length));
         i += length;
     }
@@ -202,7 +202,7 @@ std::string strippingBreaks(std::string_view text) {
         if (c == '\\') {
             std::size_t end = i + 1;
             while (letterAt(text, end)) {
-                end += scalarLength(text, end);
+                end += scalarLengthAt(text, end);
             }
             if (breakCommands().contains(text.substr(i + 1, end - i - 1))) {
                 if (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
