@@ -11,6 +11,7 @@
 #include "playback/event_scheduler.hpp"
 #include "playback/fluid_synthesizer.hpp"
 #include "playback/instrument_library.hpp"
+#include "playback/playback_driving.hpp"
 #include "playback/placement.hpp"
 #include "playback/sound_source.hpp"
 #include "ports/clock.hpp"
@@ -121,12 +122,6 @@ public:
     virtual void invalidate() = 0;
 };
 
-// The handle of a set of held notes.
-struct HeldNote {
-    std::int64_t id = 0;
-    bool operator==(const HeldNote&) const = default;
-};
-
 // A synthesizer channel and key that a live note sounds on.
 struct Voice {
     std::int64_t channel = 0;
@@ -202,41 +197,6 @@ struct Built {
     EventScheduler scheduler;
     std::map<std::string, ChannelPlanner::Plan> plans;
     std::vector<Scheduled> scheduled;
-};
-
-// Called with no error when an asynchronous operation is done, or with its error.
-using PlaybackCompletion = std::function<void(std::exception_ptr)>;
-
-// How the document's playback controller drives an engine. Main thread throughout.
-class PlaybackDriving {
-public:
-    virtual ~PlaybackDriving() = default;
-
-    virtual void prepare(sketch::Performance performance, PlaybackCompletion done) = 0;
-    virtual void start(double at) = 0;
-    virtual void pause() = 0;
-    virtual void reschedule(double shiftedBy, PlaybackCompletion done) = 0;
-    virtual double currentTime() const = 0;
-    virtual void audition(const std::vector<sketch::PerformedNote>& notes) = 0;
-    virtual std::optional<HeldNote> holdNotes(const std::vector<sketch::PerformedNote>& notes) = 0;
-    virtual std::optional<HeldNote> holdNotes(const std::vector<sketch::PerformedNote>& notes, bool uncapped) = 0;
-    virtual void release(HeldNote note) = 0;
-    virtual void releaseAllHeld() = 0;
-    virtual void startClick(const sketch::HeldQuantiser::ClickBeats& beats) = 0;
-    virtual void stopClick() = 0;
-    virtual void setGains(const std::map<std::string, float>& gains) = 0;
-    virtual void stop() = 0;
-    virtual std::vector<SoundFallback> fallbacks() const = 0;
-    virtual void setLibrary(InstrumentLibrary library) = 0;
-    virtual void prepareSamplePrograms(const std::vector<sketch::PerformedNote>& notes) = 0;
-    virtual std::vector<std::string> soundsStillLoading(const std::vector<sketch::PerformedNote>& notes) = 0;
-    virtual void tearDown() = 0;
-    virtual bool holdsOnlyAuditionedSound() const = 0;
-    virtual void setHoldsOnlyAuditionedSound(bool holds) = 0;
-
-    // Restarts playback from the playhead moved by `seconds` (never before 0); passes on the
-    // error of starting (for instance when nothing is prepared).
-    void movePlayhead(double seconds);
 };
 
 class PlaybackEngine final : public PlaybackDriving, public std::enable_shared_from_this<PlaybackEngine> {
