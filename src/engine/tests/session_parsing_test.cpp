@@ -23,8 +23,6 @@ struct CountingParser {
     }
 };
 
-std::string withComment(const std::string& text, const std::string& comment) { return text + "% " + comment + "\n"; }
-
 TEST(SessionParsing, ATextThatDoesNotReadMakesAStaleSessionWithoutNotice) {
     SessionBench bench("melody = { c'4 \n");
     EXPECT_FALSE(bench.session->song());
