@@ -215,6 +215,19 @@ TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
     EXPECT_EQ(asked, 2U);
 }
 
+TEST(MemoryPressureResponder, AsksTheSampleProgramCache) {
+    ManualRuntime manual;
+    auto waiting = std::make_shared<WaitingMainQueue>();
+    Runtime runtime = manual.runtime();
+    runtime.main = waiting;
+    ports::InMemoryMemoryPressure pressure;
+    auto responder = MemoryPressureResponder::make(runtime, pressure, std::make_shared<playback::SFZProgramCache>(1 << 20));
+    pressure.signal();
+    ASSERT_TRUE(waiting->waitAndRunOne(10s));
+    EXPECT_EQ(responder->reports(), 1);
+    EXPECT_EQ(responder->lastDropped(), 0);
+}
+
 TEST(ParseErrors, OnlyErrorsCount) {
     sketch::ParseResult parse("");
     EXPECT_FALSE(hasErrors(parse));
