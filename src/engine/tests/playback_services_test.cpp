@@ -185,15 +185,23 @@ private:
     std::deque<std::function<void()>> jobs;
 };
 
-TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
+// A runtime whose main queue a test waits on, and a memory-pressure source.
+struct PressureBench {
+    PressureBench() { runtime.main = waiting; }
+
     ManualRuntime manual;
-    auto waiting = std::make_shared<WaitingMainQueue>();
+    std::shared_ptr<WaitingMainQueue> waiting = std::make_shared<WaitingMainQueue>();
     Runtime runtime = manual.runtime();
-    runtime.main = waiting;
     ports::InMemoryMemoryPressure pressure;
+};
+
+TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
+    PressureBench bench;
+    const std::shared_ptr<WaitingMainQueue>& waiting = bench.waiting;
+    ports::InMemoryMemoryPressure& pressure = bench.pressure;
     std::vector<std::int64_t> drops{3, 0};
     std::size_t asked = 0;
-    auto responder = MemoryPressureResponder::make(runtime, pressure, [&] {
+    auto responder = MemoryPressureResponder::make(bench.runtime, pressure, [&] {
         return asked < drops.size() ? drops[asked++] : 0;
     });
     std::vector<std::int64_t> answers;
@@ -216,14 +224,11 @@ TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
 }
 
 TEST(MemoryPressureResponder, AsksTheSampleProgramCache) {
-    ManualRuntime manual;
-    auto waiting = std::make_shared<WaitingMainQueue>();
-    Runtime runtime = manual.runtime();
-    runtime.main = waiting;
-    ports::InMemoryMemoryPressure pressure;
-    auto responder = MemoryPressureResponder::make(runtime, pressure, std::make_shared<playback::SFZProgramCache>(1 << 20));
-    pressure.signal();
-    ASSERT_TRUE(waiting->waitAndRunOne(10s));
+    PressureBench bench;
+    auto responder =
+        MemoryPressureResponder::make(bench.runtime, bench.pressure, std::make_shared<playback::SFZProgramCache>(1 << 20));
+    bench.pressure.signal();
+    ASSERT_TRUE(bench.waiting->waitAndRunOne(10s));
     EXPECT_EQ(responder->reports(), 1);
     EXPECT_EQ(responder->lastDropped(), 0);
 }
