@@ -45,7 +45,6 @@ function(ondrel_tests name dir library)
     return()
   endif()
   add_executable(${name} ${test_sources})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF) # TEMP
   target_link_libraries(${name} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ONDREL_TEST_FIXTURES="${dir}/tests/fixtures")

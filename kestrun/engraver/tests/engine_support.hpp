@@ -79,7 +79,7 @@ std::vector<std::string> engine_outcomes_and_stderr(const std::vector<kestrun_sc
 // The outcome of a numerical-overflow error (raised by division by an exact
 // zero and by reading out an undefined rational).
 inline constexpr const char* OVERFLOW_OUTCOME =
-    "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"divide\" \"Numerical overflow\" #f #f)'.";
+    "ERROR numerical-overflow: In procedure divide: Numerical overflow";
 
 // Sets (or with none, removes) an environment variable for one scope.
 class ScopedEnv {

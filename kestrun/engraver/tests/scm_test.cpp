@@ -90,7 +90,7 @@ TEST(KestrunScm, ConversionsAndTheirErrors) {
         "3 2 -1 -3/2",
         "2 +inf.0",
         "nan",
-        "numerical-overflow: Throw to key `numerical-overflow' with args `(\"divide\" \"Numerical overflow\" #f #f)'.",
+        "numerical-overflow: In procedure divide: Numerical overflow",
         "-36893488147419103230 18446744073709551615",
     };
     EXPECT_EQ(out, expected);

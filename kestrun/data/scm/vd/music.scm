@@ -9,40 +9,54 @@
   `((ArticulationEvent
      (types . (post-event event articulation-event script-event)))
     (EventChord
+     (iterator-ctor . ,vd:event-chord-iterator::constructor)
      (length-callback . ,vd:music-sequence::event-chord-length-callback)
      (to-relative-callback . ,vd:music-sequence::event-chord-relative-callback)
      (types . (simultaneous-music event-chord)))
+    ;; Grace notes take no time of their own: they sound before the main
+    ;; moment at which the music goes on.
     (GraceMusic
+     (iterator-ctor . ,vd:grace-iterator::constructor)
      (start-callback . ,vd:grace-music::start-callback)
-     (length-callback . ,vd:music-wrapper::length-callback)
+     (length . ,(vd:make-moment 0))
      (types . (grace-music music-wrapper-music)))
     (LyricCombineMusic
      (length-callback . ,vd:lyric-combine-music::length-callback)
      (types . (lyric-combine-music)))
     (NoteEvent
+     (iterator-ctor . ,vd:rhythmic-music-iterator::constructor)
      (types . (event note-event rhythmic-event melodic-event)))
     (RelativeOctaveCheck
      (to-relative-callback . ,vd:relative-octave-check::relative-callback)
      (types . (relative-octave-check)))
     (RelativeOctaveMusic
+     (iterator-ctor . ,vd:music-wrapper-iterator::constructor)
      (to-relative-callback . ,vd:relative-octave-music::relative-callback)
      (length-callback . ,vd:music-wrapper::length-callback)
      (start-callback . ,vd:music-wrapper::start-callback)
      (types . (music-wrapper-music relative-octave-music)))
     (RestEvent
+     (iterator-ctor . ,vd:rhythmic-music-iterator::constructor)
      (types . (event rest-event rhythmic-event)))
     (SequentialMusic
+     (elements-callback . ,(lambda (m) (vd:music-property m 'elements)))
+     (iterator-ctor . ,vd:sequential-iterator::constructor)
      (length-callback . ,vd:music-sequence::cumulative-length-callback)
      (start-callback . ,vd:music-sequence::first-start-callback)
      (types . (sequential-music)))
     (SimultaneousMusic
+     (iterator-ctor . ,vd:simultaneous-music-iterator::constructor)
      (length-callback . ,vd:music-sequence::maximum-length-callback)
      (start-callback . ,vd:music-sequence::minimum-start-callback)
      (to-relative-callback . ,vd:music-sequence::simultaneous-relative-callback)
      (types . (simultaneous-music)))
     (SkipEvent
+     (iterator-ctor . ,vd:rhythmic-music-iterator::constructor)
      (types . (event skip-event rhythmic-event)))
+    (TupletSpanEvent
+     (types . (event tuplet-span-event span-event post-event)))
     (UnrelativableMusic
+     (iterator-ctor . ,vd:music-wrapper-iterator::constructor)
      (to-relative-callback . ,vd:relative-octave-music::no-relative-callback)
      (length-callback . ,vd:music-wrapper::length-callback)
      (start-callback . ,vd:music-wrapper::start-callback)
@@ -75,7 +89,11 @@
      . (RemoveContext ChangeParent Override Revert UnsetProperty SetProperty
         music-event CreateContext Prepare OneTimeStep Finish GraceChange
         AnnounceNewContext))
-    (music-event . (rhythmic-event script-event))
+    (music-event
+     . (rhythmic-event script-event span-event bar-check-event bar-event partial-event
+        alternative-event fine-event polymetric-time-signature-event ad-hoc-mark-event
+        coda-mark-event rehearsal-mark-event section-label-event segno-mark-event))
+    (span-event . (tuplet-span-event))
     (rhythmic-event . (melodic-event rest-event skip-event))
     (melodic-event . (note-event))
     (script-event . (articulation-event))))
@@ -97,3 +115,7 @@
       (begin
         (vd:programming-error "Unknown event class ~a" class)
         #f)))
+
+;; A span event of the music type, starting (-1) or ending (1) a span.
+(define (make-span-event type direction)
+  (make-music type 'span-direction direction))
