@@ -1,0 +1,422 @@
+// Source commands run end to end on small sketches: the resulting text or the refusal, the
+// availability of commands, and a sweep that runs every command on every bar of a fixture.
+
+#include "sketch/planners/source_inserter.hpp"
+#include "sketch/reader/parse_result.hpp"
+#include "test_texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ondrel::sketch {
+
+namespace {
+
+// A body with the selection marked: "‹" and "›" around a range, "‸" for a caret. Offsets are
+// counted in the unmarked body, which the tests keep ASCII so bytes and UTF-16 units agree.
+struct MarkedText {
+    std::string text;
+    IntRange selection;
+};
+
+MarkedText unmarkSelection(const std::string& marked, std::int64_t offset) {
+    MarkedText out;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    for (std::size_t i = 0; i < marked.size();) {
+        const std::string_view rest(marked.data() + i, marked.size() - i);
+        const auto here = static_cast<std::int64_t>(out.text.size());
+        if (rest.starts_with("‹")) {
+            from = here;
+            i += std::string_view("‹").size();
+        } else if (rest.starts_with("›")) {
+            to = here;
+            i += std::string_view("›").size();
+        } else if (rest.starts_with("‸")) {
+            from = to = here;
+            i += std::string_view("‸").size();
+        } else {
+            out.text += marked[i];
+            ++i;
+        }
+    }
+    out.selection = IntRange{from + offset, to + offset};
+    return out;
+}
+
+struct PlanSketch {
+    std::string form = "s1*2 |";
+    std::string melodyOpen = "{";
+};
+
+std::string planSketchText(const PlanSketch& sketch, const std::string& melody) {
+    return sketchHeadAndBlank + "form = {\n  \\key c \\major \\time 4/4 \\tempo 4 = 120\n  " + sketch.form +
+           "\n}\n\nmelody = " + sketch.melodyOpen + "\n  " + melody +
+           "\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } << \\form "
+           "\\melody >>\n  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
+}
+
+// The text between an opening line and the next closing brace line.
+std::string blockBody(const std::string& text, const std::string& opening) {
+    const auto start = text.find(opening);
+    if (start == std::string::npos) return "(no " + opening + ")";
+    const auto end = text.find("\n}", start);
+    return text.substr(start + opening.size(), end - start - opening.size());
+}
+
+struct PlanOutcome {
+    std::string melody; // the new melody body, or "refused: " and the sentence
+    std::string form;   // the new form body after the key line
+    std::string message;
+    std::string text;
+};
+
+PlanOutcome runMarked(const std::string& markedMelody, const SourceCommand& command,
+                      SourceDirection direction = SourceDirection::neutral,
+                      const std::optional<std::string>& input = std::nullopt, const PlanSketch& sketch = {}) {
+    const std::string opening = "melody = " + sketch.melodyOpen + "\n  ";
+    const std::string empty = planSketchText(sketch, "");
+    const auto offset = static_cast<std::int64_t>(empty.find(opening) + opening.size());
+    const MarkedText marked = unmarkSelection(markedMelody, offset);
+    const ParseResult parse = parseSketch(planSketchText(sketch, marked.text));
+    const SourceResult result = SourceInserter::edit(command, parse, marked.selection, direction, input);
+    if (const auto* refusal = result.refusal()) return {"refused: " + refusal->reason, "", "", ""};
+    const SourceEdit& edit = *result.edit();
+    return {blockBody(edit.text, opening), blockBody(edit.text, "\\tempo 4 = 120\n  "), edit.message, edit.text};
+}
+
+using Art = SourceCommand::Articulation;
+using Orn = SourceCommand::Ornament;
+using Dyn = SourceCommand::Dynamic;
+using Span = SourceCommand::Spanner;
+using Gr = SourceCommand::Grace;
+using Txt = SourceCommand::Text;
+using Ed = SourceCommand::Editorial;
+using Rh = SourceCommand::Rhythm;
+using Tr = SourceCommand::Transpose;
+constexpr auto neutral = SourceDirection::neutral;
+constexpr auto above = SourceDirection::above;
+constexpr auto below = SourceDirection::below;
+
+struct MelodyCase {
+    std::string marked;
+    SourceCommand command;
+    SourceDirection direction;
+    std::optional<std::string> input;
+    std::string expected; // the melody body and "  // " and the message, or the refusal
+};
+
+MelodyCase melodyCase(std::string marked, SourceCommand command, std::string expected,
+                      SourceDirection direction = neutral, std::optional<std::string> input = std::nullopt) {
+    return MelodyCase{std::move(marked), std::move(command), direction, std::move(input), std::move(expected)};
+}
+
+void expectMelodyCases(const std::vector<MelodyCase>& cases, const PlanSketch& sketch = {}) {
+    for (const MelodyCase& c : cases) {
+        SCOPED_TRACE(c.command.title() + " on " + c.marked);
+        const PlanOutcome outcome = runMarked(c.marked, c.command, c.direction, c.input, sketch);
+        const std::string got =
+            outcome.message.empty() ? outcome.melody : outcome.melody + "  // " + outcome.message;
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+} // namespace
+
+TEST(SourceMarkPlans, MarksToggleAndReplaceWithinTheirFamily) {
+    expectMelodyCases({
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "c'4-. d' e' f' | g'1 |  // Staccato on 1 note."),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "c'4^. d' e' f' | g'1 |  // Staccato on 1 note.", above),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::fermata),
+                   "c'4_\\fermata d' e' f' | g'1 |  // Fermata on 1 note.", below),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::dynamic(Dyn::mf),
+                   "c'4\\mf d' e' f' | g'1 |  // Dynamic mf.", above),
+        melodyCase("‹c'4-. d'^. e'\\staccato› f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "c'4 d' e' f' | g'1 |  // Removed staccato from 3 notes."),
+        melodyCase("‹c'4-. d'› e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "c'4-. d'-. e' f' | g'1 |  // Staccato on 1 note."),
+        melodyCase("‸c'4-. d' e' f' | g'1 |", SourceCommand::articulation(Art::accent),
+                   "c'4-.-> d' e' f' | g'1 |  // Accent on 1 note."),
+        melodyCase("‸c'4\\prall\\mordent d' e' f' | g'1 |", SourceCommand::ornament(Orn::trill),
+                   "c'4\\trill d' e' f' | g'1 |  // Trill on 1 note."),
+        melodyCase("‸c'4\\f d' e' f' | g'1 |", SourceCommand::dynamic(Dyn::f),
+                   "c'4 d' e' f' | g'1 |  // Removed dynamic f."),
+        melodyCase("‸c'4\\p\\< d' e' f'\\! | g'1 |", SourceCommand::dynamic(Dyn::f),
+                   "c'4\\f\\< d' e' f'\\! | g'1 |  // Dynamic f."),
+        melodyCase("r4 ‸d' e' f' | g'1 |", SourceCommand::articulation(Art::fermata),
+                   "r4 d'\\fermata e' f' | g'1 |  // Fermata on 1 note."),
+        melodyCase("‸r4 d' e' f' | g'1 |", SourceCommand::ornament(Orn::trill),
+                   "refused: A rest takes only a fermata, text or a dynamic."),
+        melodyCase("melody‸ c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "refused: Put the cursor on a note."),
+        melodyCase("c'4 d'‹ ›e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+                   "refused: No notes in the selection."),
+    });
+}
+
+TEST(SourceMarkPlans, SpannersGraceNotesAndTexts) {
+    expectMelodyCases({
+        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::spanner(Span::slur),
+                   "c'4( d' e' f') | g'1 |  // Slur over 4 notes."),
+        melodyCase("‹c'4( d' e' f')› | g'1 |", SourceCommand::spanner(Span::slur),
+                   "c'4 d' e' f' | g'1 |  // Removed slur from 4 notes."),
+        melodyCase("‹c'4\\p d' e' f'› | g'1 |", SourceCommand::spanner(Span::crescendo),
+                   "c'4\\p\\< d' e' f'\\! | g'1 |  // Crescendo over 4 notes."),
+        melodyCase("‹c'4\\< d' e' f'\\!› | g'1 |", SourceCommand::spanner(Span::decrescendo),
+                   "c'4\\> d' e' f'\\! | g'1 |  // Decrescendo over 4 notes."),
+        melodyCase("‹c'8 d' e' f'› g'2 | g'1 |", SourceCommand::spanner(Span::beam),
+                   "c'8[ d' e' f'] g'2 | g'1 |  // Beam over 4 notes."),
+        melodyCase("c'4 d' e' f' | ‸g'1 |", SourceCommand::spanner(Span::glissando),
+                   "refused: A glissando needs a note after it."),
+        melodyCase("‸d'4 d' e' f' | g'1 |", SourceCommand::grace(Gr::acciaccatura),
+                   "\\acciaccatura { d'16 } d'4 d' e' f' | g'1 |  // Acciaccatura before the note."),
+        melodyCase("‸<c' e' g'>4 d' e' f' | g'1 |", SourceCommand::grace(Gr::appoggiatura),
+                   "\\appoggiatura { c'16 } <c' e' g'>4 d' e' f' | g'1 |  // Appoggiatura before the note."),
+        melodyCase("c'8. d' ‸e' f'8 g'2 | g'1 |", SourceCommand::grace(Gr::grace),
+                   "c'8. d' \\grace { e'16 } e'8. f'8 g'2 | g'1 |  // Grace before the note."),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::above),
+                   "c'4^\"dolce\" d' e' f' | g'1 |  // Text on the note.", neutral, "dolce"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::italic),
+                   "c'4_\\markup { \\italic \"sa\\\"y so\" } d' e' f' | g'1 |  // Text on the note.", below,
+                   "sa\"y\nso"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::above), "refused: Enter some text first.",
+                   neutral, "  "),
+    });
+}
+
+TEST(SourceMarkPlans, EditorialParenthesesAndFootnotes) {
+    expectMelodyCases({
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseNote),
+                   "\\parenthesize c'4 \\parenthesize d' e' f' | g'1 |  // Put 2 notes in parentheses."),
+        melodyCase("‹\\parenthesize c'4 \\parenthesize d'› e' f' | g'1 |",
+                   SourceCommand::editorial(Ed::parenthesiseNote),
+                   "c'4 d' e' f' | g'1 |  // Took the parentheses off 2 notes."),
+        melodyCase("‹c'4-. d'-.› e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseMarks),
+                   "c'4-\\parenthesize -. d'-\\parenthesize -. e' f' | g'1 |  // Put 2 marks in parentheses."),
+        melodyCase("‸<cs' e'>4 d' e' f' | g'1 |", SourceCommand::editorial(Ed::cautionaryAccidental),
+                   "<cs'? e'>4 d' e' f' | g'1 |  // Showed 1 accidental as cautionary."),
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(Ed::remark),
+                   "\\footnote #'(0 . 3) \"a \\\"b\\\" c\" c'4 d' e' f' | g'1 |  // Remark on the note.", neutral,
+                   " a \"b\"\nc "),
+        melodyCase("‸r4 d' e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseNote),
+                   "refused: Put the cursor on a note."),
+    });
+}
+
+TEST(SourceTransformPlans, RhythmTranspositionSequencesAndReshapes) {
+    expectMelodyCases({
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(Rh::dottedPairs),
+                   "c'4. d'8 e'4 f' | g'1 |  // Dotted Pairs on 2 events."),
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(Rh::snappedPairs),
+                   "c'8 d'4. e'4 f' | g'1 |  // Snapped Pairs on 2 events."),
+        melodyCase("‹c'4. d'8› e'4 f' | g'1 |", SourceCommand::rhythm(Rh::evenPairs),
+                   "c'4 d'4 e'4 f' | g'1 |  // Even Pairs on 2 events."),
+        melodyCase("‹c'4-.( d'›) e' f' | g'1 |", SourceCommand::rhythm(Rh::splitNotes),
+                   "c'8-.( c' d'8 d') e'4 f' | g'1 |  // Split Notes on 2 events."),
+        melodyCase("‹c'8 d' e'› f' g'2 | g'1 |", SourceCommand::rhythm(Rh::dottedPairs),
+                   "refused: Dotted Pairs needs pairs of equal notes."),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::semitoneUp),
+                   "cs'4 d' e' f' | g'1 |  // Transposed 1 event by semitone up."),
+        melodyCase("‸e'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::quarterToneUp),
+                   "fqf'4 d' e' f' | g'1 |  // Transposed 1 event by quarter tone up."),
+        melodyCase("‸bf'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::octaveUp),
+                   "bf''4 d' e' f' | g'1 |  // Transposed 1 event by octave up."),
+        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::transpose(Tr::semitoneDown),
+                   "b4 cs' ds' e' | g'1 |  // Transposed 4 events by semitone down."),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::invert(),
+                   "c'4 b a g | g'1 |  // Inverted bar 1 of Melody"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::retrograde(),
+                   "f'4 e' d' c' | g'1 |  // Reversed bar 1 of Melody"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::sequence(2),
+                   "c'4 d' e' f' | e'4 f' g' a' |  // Sequenced bar 1 of Melody +2 into bar 2"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::sequence(-1),
+                   "c'4 d' e' f' | b4 c' d' e' |  // Sequenced bar 1 of Melody −1 into bar 2"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::fitToScale(),
+                   "refused: Every note of those steps is already in the scale."),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::makeAbsolute(),
+                   "refused: Put the cursor in a \\relative track."),
+    });
+}
+
+TEST(SourceTransformPlans, MakeAbsoluteOnARelativeTrack) {
+    PlanSketch relative;
+    relative.melodyOpen = "\\relative c' {";
+    const PlanOutcome outcome = runMarked("‸c4 e g c | c,1 |", SourceCommand::makeAbsolute(), neutral, std::nullopt,
+                                          relative);
+    ASSERT_FALSE(outcome.message.empty()) << outcome.melody;
+    EXPECT_NE(outcome.text.find("melody = {\n  c'4 e' g' c'' | c'1 |"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.message.find("melody"), std::string::npos) << outcome.message;
+}
+
+TEST(SourceFormPlans, BarLinesTempoTextsAndFreeTimeGoToTheFormBlock) {
+    struct Case {
+        SourceCommand command;
+        std::optional<std::string> input;
+        std::string form;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {SourceCommand::barLine(SourceCommand::BarLine::double_), std::nullopt, "s1 |\n  \\bar \"||\" s1 |",
+         "Double bar line after bar 1, written in the form."},
+        {SourceCommand::barLine(SourceCommand::BarLine::final), std::nullopt, "s1 |\n  \\bar \"|.\" s1 |",
+         "Final bar line after bar 1, written in the form."},
+        {SourceCommand::text(Txt::textMark), " Coda ", "\\textMark \" Coda \" s1*2 |",
+         "Text mark at bar 1, written in the form."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.title());
+        const PlanOutcome outcome = runMarked("‸c'4 d' e' f' | g'1 |", c.command, neutral, c.input);
+        EXPECT_EQ(outcome.form, c.form);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.melody, "c'4 d' e' f' | g'1 |");
+    }
+
+    const PlanOutcome tempo = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::tempo), neutral,
+                                        "Allegro\nmolto");
+    EXPECT_NE(tempo.text.find("\\tempo \"Allegro molto\" 4 = 120\n  s1*2 |"), std::string::npos) << tempo.text;
+    EXPECT_EQ(tempo.message, "Tempo text at bar 1, written in the form.");
+
+    const PlanOutcome freeTime = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::taqasim());
+    EXPECT_EQ(freeTime.form, "\\cadenzaOn s1*1 \\cadenzaOff \\bar \"|\"\n  s1 |");
+    EXPECT_EQ(freeTime.melody, "c'4 d' e' f' \\bar \"|\" g'1 |");
+    EXPECT_EQ(freeTime.message, "Bar 1 is now free time, read-only in the grid. Now kept as written and read-only "
+                                "in the grid: bar 1 in melody.");
+
+    EXPECT_EQ(runMarked("c'4 d' e' f' | ‸g'1 |", SourceCommand::barLine(SourceCommand::BarLine::dotted)).melody,
+              "refused: Bar 2: the form draws the final bar there.");
+    PlanSketch withLine;
+    withLine.form = "s1 |\n  \\bar \"||\" s1 |";
+    EXPECT_EQ(runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::barLine(SourceCommand::BarLine::dashed), neutral,
+                        std::nullopt, withLine)
+                  .melody,
+              "refused: The form already has a bar line after bar 1.");
+}
+
+TEST(SourceFormPlans, AddLyricsConnectsTheScore) {
+    const PlanOutcome outcome = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::lyrics(SourceCommand::Lyrics::add));
+    EXPECT_NE(outcome.text.find("}\n\nmelodyLyrics = \\lyricmode { }\n"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find("    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } \\new Voice = "
+                                "\"melody\" << \\form \\melody >>\n    \\new Lyrics \\lyricsto \"melody\" "
+                                "\\melodyLyrics\n"),
+              std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(outcome.message, "Lyrics melodyLyrics added to melody; type syllables between the braces.");
+}
+
+namespace {
+
+ParseResult leadSheet() {
+    return parseSketch(readFile(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches" / "lead_sheet.vd"));
+}
+
+// The offset of the n-th occurrence of a needle, plus a shift.
+std::int64_t offsetOf(const std::string& text, const std::string& needle, std::int64_t shift = 0, int nth = 1) {
+    std::size_t at = std::string::npos;
+    for (int i = 0; i < nth; ++i) at = text.find(needle, at == std::string::npos ? 0 : at + 1);
+    return static_cast<std::int64_t>(at) + shift;
+}
+
+std::string availabilityText(const SourceAvailability& availability) {
+    return availability.isEnabled() ? "enabled" : *availability.reason();
+}
+
+} // namespace
+
+TEST(SourceCommandAvailability, ForSelectionsOfEveryKind) {
+    const ParseResult parse = leadSheet();
+    const std::string& text = parse.text;
+    const auto caret = [](std::int64_t at) { return IntRange{at, at}; };
+    const IntRange onVariableName = caret(offsetOf(text, "melody = {") + 2);
+    const IntRange onRest = caret(offsetOf(text, "r4 |") + 1);
+    const IntRange onChord = caret(offsetOf(text, "d1:7") + 1);
+    const IntRange onDrum = caret(offsetOf(text, "sn hh") + 1);
+    const IntRange acrossTracks{offsetOf(text, "g'1 |\n}") , offsetOf(text, "bd4 hh sn hh") + 3};
+    const IntRange inForm = caret(offsetOf(text, "s1*3") + 1);
+
+    struct Case {
+        IntRange selection;
+        SourceCommand command;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {onVariableName, SourceCommand::articulation(Art::staccato), "Put the cursor on a note."},
+        {onRest, SourceCommand::articulation(Art::fermata), "enabled"},
+        {onRest, SourceCommand::dynamic(Dyn::p), "enabled"},
+        {onRest, SourceCommand::articulation(Art::staccato), "A rest takes only a fermata, text or a dynamic."},
+        {onChord, SourceCommand::articulation(Art::staccato), "Chord names carry no marks."},
+        {onChord, SourceCommand::transpose(Tr::semitoneUp), "enabled"},
+        {onChord, SourceCommand::rhythm(Rh::dottedPairs), "Put the cursor in a notes track."},
+        {onDrum, SourceCommand::articulation(Art::staccato), "enabled"},
+        {onDrum, SourceCommand::spanner(Span::crescendo), "enabled"},
+        {onDrum, SourceCommand::spanner(Span::slur), "A drum hit takes articulations, dynamics, text and hairpins."},
+        {onDrum, SourceCommand::transpose(Tr::octaveUp), "Put the cursor in a notes or chords track."},
+        {acrossTracks, SourceCommand::articulation(Art::staccato), "Select notes in one track"},
+        {inForm, SourceCommand::barLine(SourceCommand::BarLine::double_), "enabled"},
+        {inForm, SourceCommand::articulation(Art::accent), "Put the cursor in a track."},
+        {onRest, SourceCommand::lyrics(SourceCommand::Lyrics::add), "melody already has lyrics."},
+        {onRest, SourceCommand::makeAbsolute(), "Put the cursor in a \\relative track."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.title() + " at " + std::to_string(c.selection.lowerBound));
+        EXPECT_EQ(availabilityText(SourceInserter::availability(c.command, parse, c.selection)), c.expected);
+    }
+
+    EXPECT_EQ(SourceInserter::help(SourceCommand::invert(), parse, onRest), std::nullopt);
+    const ParseResult plain = parseSketch(planSketchText({}, "c'4 d' e' f' | g'1 |"));
+    const IntRange onFirstNote = caret(offsetOf(plain.text, "c'4"));
+    EXPECT_EQ(SourceInserter::help(SourceCommand::sequence(2), plain, onFirstNote),
+              "Writes bar 1 up 2 degrees into bar 2, overwriting it");
+}
+
+// Every command on the first bar of every variable of every fixture, and on every bar of the
+// lead sheet's melody as a caret and as a range: a verified edit whose text reads back
+// without a new error, or a refusal sentence.
+TEST(SourcePlanSweep, EveryCommandOnEveryBar) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches")) {
+        if (entry.path().extension() != ".vd") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const ParseResult parse = parseSketch(readFile(entry.path()));
+        const auto errorsOf = [](const ParseResult& p) {
+            return std::count_if(p.findings.begin(), p.findings.end(),
+                                 [](const Finding& f) { return f.severity == Severity::error; });
+        };
+        const auto errorsBefore = errorsOf(parse);
+        const bool sweepAll = entry.path().filename() == "lead_sheet.vd";
+        std::vector<IntRange> selections;
+        for (const VariableMap& variable : parse.sourceMap.variables) {
+            for (const BarMap& bar : variable.bars) {
+                const bool everyBar = sweepAll && variable.name == "melody";
+                if (!everyBar && bar.number > 1) continue;
+                selections.push_back(IntRange{bar.range.lowerBound, bar.range.lowerBound});
+                if (everyBar) selections.push_back(bar.range);
+            }
+        }
+        selections.push_back(IntRange{0, 0});
+        selections.push_back(IntRange{0, static_cast<std::int64_t>(parse.text.size())});
+        for (const SourceCommand& command : SourceCommand::all()) {
+            for (const IntRange& selection : selections) {
+                SCOPED_TRACE(command.title() + " at " + std::to_string(selection.lowerBound) + ".." +
+                             std::to_string(selection.upperBound));
+                const std::optional<std::string> input =
+                    command.needsInput() ? std::optional<std::string>("dolce") : std::nullopt;
+                SourceResult result = SourceResult(SourceRefusal("none"));
+                ASSERT_NO_THROW(result = SourceInserter::edit(command, parse, selection, neutral, input));
+                if (const auto* refusal = result.refusal()) {
+                    EXPECT_FALSE(refusal->reason.empty());
+                    continue;
+                }
+                EXPECT_FALSE(result.edit()->message.empty());
+                EXPECT_LE(errorsOf(parseSketch(result.edit()->text)), errorsBefore);
+            }
+        }
+    }
+}
+
+} // namespace ondrel::sketch
