@@ -420,3 +420,74 @@ TEST(SourcePlanSweep, EveryCommandOnEveryBar) {
 }
 
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+namespace {
+
+// Runs a phrase command on a four-bar melody; answers the new melody and phrase definitions
+// with the message, or "refused: " and the sentence.
+std::string runPhrase(const std::string& markedMelody, const PhraseCommand& command,
+                      const std::optional<std::string>& input = std::nullopt, const std::string& before = "") {
+    PlanSketch sketch;
+    sketch.form = "s1*4 |";
+    const std::string opening = "melody = {\n  ";
+    const auto withBefore = [&](const std::string& body) {
+        std::string text = planSketchText(sketch, body);
+        text.insert(text.find("melody = {"), before);
+        return text;
+    };
+    const auto offset = static_cast<std::int64_t>(withBefore("").find(opening) + opening.size());
+    const MarkedText marked = unmarkSelection(markedMelody, offset);
+    const ParseResult parse = parseSketch(withBefore(marked.text));
+    const SourceResult result = SourceInserter::performPhrase(command, parse, marked.selection, input);
+    if (const auto* refusal = result.refusal()) return "refused: " + refusal->reason;
+    const std::string& text = result.edit()->text;
+    const auto start = text.find("}\n\n", text.find("form = {")) + 3;
+    const auto end = text.find("\\score");
+    return text.substr(start, end - start) + "// " + result.edit()->message;
+}
+
+} // namespace
+
+TEST(SourcePhrasePlans, MakeUseDetachRenameAndDelete) {
+    const std::string riff = "riff = {\n  c'4 d' e' f' | g'1 |\n}\n\n";
+    const std::string phrasesHead = "% PHRASES: whole bars, used by name in the tracks.\n";
+    struct Case {
+        std::string marked;
+        PhraseCommand command;
+        std::optional<std::string> input;
+        std::string before;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"‹c'4 d' e' f' | g'1 |› a'1 | b'1 |", PhraseCommand::make(), "riff", "",
+         phrasesHead + riff + "melody = {\n  \\riff\n  a'1 | b'1 |\n}\n\n" +
+             "// Made phrase riff from bars 1 to 2 of Melody; they now use it."},
+        {"c'4 ‹d' e' f' | g'1 |› a'1 | b'1 |", PhraseCommand::make(), "riff", "",
+         "refused: The selection starts inside bar 1; select whole bars."},
+        {"c'4 d' e' f' | g'1 | ‸r1 | r1 |", PhraseCommand::use("riff"), std::nullopt, riff,
+         phrasesHead + riff + "melody = {\n  c'4 d' e' f' | g'1 |\n  \\riff\n}\n\n" +
+             "// Bars 3 to 4 of Melody now use riff."},
+        {"‸c'4 d' e' f' | g'1 | r1 | r1 |", PhraseCommand::use("riff"), std::nullopt, riff,
+         "refused: riff would replace what is in bars 1 and 2; put the cursor in empty bars, or clear those "
+         "first."},
+        {"‸\\riff | r1 | r1 |", PhraseCommand::detach(), std::nullopt, riff,
+         phrasesHead + riff + "melody = {\n  c'4 d' e' f' | g'1 |\n  R1*2 |\n}\n\n" +
+             "// Wrote out bars 1 to 2 of Melody as ordinary bars."},
+        {"‸\\riff | r1 | r1 |", PhraseCommand::rename(), "hook", riff,
+         phrasesHead + "hook = {\n  c'4 d' e' f' | g'1 |\n}\n\nmelody = {\n  \\hook\n  R1*2 |\n}\n\n" +
+             "// Renamed phrase riff to hook in its definition and every use."},
+        {"‸\\riff | \\riff |", PhraseCommand::delete_(), std::nullopt, riff,
+         "melody = {\n  c'4 d' e' f' | g'1 | c'4 d' e' f' | g'1 |\n}\n\n"
+         "// Deleted phrase riff. Its 2 uses are written out."},
+        {"‸c'4 d' e' f' | g'1 | r1 | r1 |", PhraseCommand::delete_(), std::nullopt, riff,
+         "refused: Put the cursor in a phrase definition or on a use."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.title() + " on " + c.marked);
+        EXPECT_EQ(runPhrase(c.marked, c.command, c.input, c.before), c.expected);
+    }
+}
+
+} // namespace ondrel::sketch
