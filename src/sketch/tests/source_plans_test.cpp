@@ -491,3 +491,68 @@ TEST(SourcePhrasePlans, MakeUseDetachRenameAndDelete) {
 }
 
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+TEST(SourceSelections, OffsetsAreClampedToWholeCharacters) {
+    // "𝄞" takes two UTF-16 units; the comment line ends in CR LF.
+    const std::string text = planSketchText({}, "c'4 d' e' f' | g'1 |");
+    const std::string withWide = text.substr(0, text.find("melody = {")) + "% \xF0\x9D\x84\x9E clef\r\n" +
+                                 text.substr(text.find("melody = {"));
+    const ParseResult parse = parseSketch(withWide);
+    const auto commentAt = static_cast<std::int64_t>(withWide.find("% \xF0\x9D\x84\x9E"));
+    const std::int64_t wide = commentAt + 2;     // the high surrogate's offset
+    const std::int64_t crlf = commentAt + 2 + 2 + 5 + 1; // between CR and LF, in UTF-16 units
+
+    struct Case {
+        IntRange given;
+        IntRange expected;
+    };
+    const InsertContext probe(parse, IntRange{0, 0});
+    const std::int64_t length = probe.length();
+    const std::vector<Case> cases = {
+        {{wide + 1, wide + 1}, {wide, wide}},
+        {{crlf, crlf}, {crlf - 1, crlf - 1}},
+        {{length + 10, length + 20}, {length, length}},
+        {{-5, 3}, {0, 3}},
+        {{9, 4}, {9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.given.lowerBound) + ".." + std::to_string(c.given.upperBound));
+        EXPECT_EQ(InsertContext(parse, c.given).selection, c.expected);
+    }
+
+    // After the wide character, UTF-16 offsets address the notes: staccato lands on d'.
+    const auto dAt = static_cast<std::int64_t>(withWide.find("d' e'")) - 2; // 4 bytes, 2 units
+    const SourceResult result =
+        SourceInserter::edit(SourceCommand::articulation(Art::staccato), parse, IntRange{dAt, dAt}, neutral, {});
+    ASSERT_TRUE(result.isSuccess()) << result.refusal()->reason;
+    EXPECT_NE(result.edit()->text.find("c'4 d'-. e'"), std::string::npos);
+
+    const SourceResult outside = SourceInserter::edit(SourceCommand::articulation(Art::staccato), parse,
+                                                      IntRange{length + 5, length + 9}, neutral, {});
+    ASSERT_FALSE(outside.isSuccess());
+    EXPECT_EQ(outside.refusal()->reason, "Put the cursor in a track.");
+}
+
+TEST(SourceSelections, OverlappingReplacementsAreRefused) {
+    const ParseResult parse = parseSketch(planSketchText({}, "c'4 d' e' f' | g'1 |"));
+    const InsertContext context(parse, IntRange{0, 0});
+    InsertPlan plan;
+    plan.replacements = {SourceReplacement{IntRange{10, 12}, "ab"}, SourceReplacement{IntRange{0, 2}, "xy"}};
+    const SourceResult refused = SourceInserter::apply(plan, context);
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(refused.refusal()->reason, "Those edits overlap.");
+
+    InsertPlan none;
+    none.message = "Nothing to do.";
+    const SourceResult unchanged = SourceInserter::apply(none, context);
+    ASSERT_TRUE(unchanged.isSuccess());
+    EXPECT_EQ(unchanged.edit()->text, parse.text);
+
+    InsertPlan outside;
+    outside.replacements = {SourceReplacement{IntRange{0, 100000}, ""}};
+    EXPECT_FALSE(SourceInserter::apply(outside, context).isSuccess());
+}
+
+} // namespace ondrel::sketch
