@@ -556,3 +556,38 @@ TEST(SourceSelections, OverlappingReplacementsAreRefused) {
 }
 
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+TEST(SourceCommandVocabulary, GroupsTitlesShortcutsAndTransforms) {
+    std::size_t total = 0;
+    for (const auto category : allCases<SourceCommand::Category>()) total += SourceCommand::commands(category).size();
+    EXPECT_EQ(total, 94u);
+    EXPECT_EQ(SourceCommand::all().size(), 94u);
+    EXPECT_EQ(SourceCommand::commands(SourceCommand::Category::ravor),
+              std::vector<SourceCommand>{SourceCommand::taqasim()});
+    EXPECT_EQ(SourceCommand::commands(SourceCommand::Category::absolute),
+              std::vector<SourceCommand>{SourceCommand::makeAbsolute()});
+    const auto sequences = SourceCommand::commands(SourceCommand::Category::sequence);
+    ASSERT_EQ(sequences.size(), 14u);
+    EXPECT_EQ(sequences.front().title(), "Up 1 Degree");
+    EXPECT_EQ(sequences.back().title(), "Down 7 Degrees");
+    EXPECT_EQ(SourceCommand::sequence(2).title(), "Up 2 Degrees");
+    EXPECT_EQ(SourceCommand::sequence(-1).title(), "Down 1 Degree");
+
+    const auto accent = SourceCommand::articulation(Art::accent).shortcut();
+    ASSERT_TRUE(accent);
+    EXPECT_EQ(accent->label(), "⌃⌘A");
+    EXPECT_FALSE(SourceCommand::articulation(Art::staccatissimo).shortcut());
+    EXPECT_FALSE(SourceCommand::articulation(Art::fermata).shortcut());
+    EXPECT_FALSE(SourceCommand::text(Txt::tempo).shortcut());
+    EXPECT_TRUE(SourceCommand::text(Txt::tempo).needsInput());
+
+    EXPECT_EQ(SourceCommand::transpose(Tr::octaveDown).transform(), Transform::transpose(-24));
+    EXPECT_FALSE(SourceCommand::makeAbsolute().transform());
+    EXPECT_FALSE(SourceCommand::rhythm(Rh::splitNotes).transform());
+    EXPECT_EQ(fromRawValue<SourceCommand::Category>("Sequence by Degree"), SourceCommand::Category::sequence);
+    EXPECT_EQ(fromRawValue<SourceCommand::Category>("sequence"), std::nullopt);
+}
+
+} // namespace ondrel::sketch
