@@ -24,28 +24,33 @@ ScaleResolution builtInScale(std::string_view code, std::int64_t root) {
 
 std::vector<Pitch> pitchesOf(std::initializer_list<std::string_view> names) {
     std::vector<Pitch> out;
-    for (auto name : names) out.emplace_back(name);
+    for (auto name : names)
+        out.emplace_back(name);
     return out;
 }
 
-std::string nameText(const std::vector<Pitch>& pitches, const std::optional<ScaleResolution>& resolution = std::nullopt) {
+std::string nameText(const std::vector<Pitch> &pitches,
+                     const std::optional<ScaleResolution> &resolution = std::nullopt) {
     const auto name = ChordName::fromPitches(pitches, resolution);
-    if (!name) return "(none)";
+    if (!name)
+        return "(none)";
     return name->text() + (name->degree ? " " + *name->degree : "");
 }
 
-std::vector<std::string> menuIds(const IdeaRow& row) {
+std::vector<std::string> menuIds(const IdeaRow &row) {
     std::vector<std::string> out;
-    for (const IdeaTab& tab : row.tabs) {
-        for (const IdeaMenu& menu : tab.sections) out.push_back(tab.id + "/" + menu.id);
+    for (const IdeaTab &tab : row.tabs) {
+        for (const IdeaMenu &menu : tab.sections)
+            out.push_back(tab.id + "/" + menu.id);
     }
     return out;
 }
 
-const IdeaMenu* findMenu(const IdeaRow& row, const std::string& id) {
-    for (const IdeaTab& tab : row.tabs) {
-        for (const IdeaMenu& menu : tab.sections) {
-            if (menu.id == id) return &menu;
+const IdeaMenu *findMenu(const IdeaRow &row, const std::string &id) {
+    for (const IdeaTab &tab : row.tabs) {
+        for (const IdeaMenu &menu : tab.sections) {
+            if (menu.id == id)
+                return &menu;
         }
     }
     return nullptr;
@@ -76,7 +81,7 @@ TEST(ChordNaming, NamesFromPitches) {
         // The candidate table holds no quarter-tone chord: a neutral triad has no symbol.
         {pitchesOf({"c'", "eqf'", "g'"}), std::nullopt, "(none)"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(nameText(c.pitches, c.resolution), c.expected);
     }
@@ -95,32 +100,29 @@ TEST(ChordNaming, ScaleChordLabelsWithQuarterTones) {
     const auto add9 = ExtendedKind::add9;
     const auto ninth = ExtendedKind::ninth;
     const std::vector<Case> cases = {
-        {{0, 8, 14}, std::nullopt, "C"},
-        {{0, 6, 12}, std::nullopt, "C°"},
-        {{0, 8, 12}, std::nullopt, "C dim"},
-        {{0, 7, 14}, std::nullopt, "C neu"},
-        {{0, 6, 16}, std::nullopt, "Cm aug"},
-        {{0, 7, 14, 20}, std::nullopt, "C neu"},
-        {{0, 7, 14, 18}, sixth, "C neu 6"},
-        {{0, 6, 14, 17}, sixth, "Cm𝄳6"},
-        {{0, 8, 14, 17}, sixth, "C 𝄳6"},
-        {{0, 7, 14, 28}, add9, "C neu add9"},
-        {{0, 6, 14, 22, 28}, ninth, "Cm♯7 9"},
-        {{0, 7, 14, 20, 28}, ninth, "C neu 9"},
+        {{0, 8, 14}, std::nullopt, "C"},       {{0, 6, 12}, std::nullopt, "C°"},
+        {{0, 8, 12}, std::nullopt, "C dim"},   {{0, 7, 14}, std::nullopt, "C neu"},
+        {{0, 6, 16}, std::nullopt, "Cm aug"},  {{0, 7, 14, 20}, std::nullopt, "C neu"},
+        {{0, 7, 14, 18}, sixth, "C neu 6"},    {{0, 6, 14, 17}, sixth, "Cm𝄳6"},
+        {{0, 8, 14, 17}, sixth, "C 𝄳6"},       {{0, 7, 14, 28}, add9, "C neu add9"},
+        {{0, 6, 14, 22, 28}, ninth, "Cm♯7 9"}, {{0, 7, 14, 20, 28}, ninth, "C neu 9"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(ScaleChords::label(0, c.steps, std::nullopt, c.extended, cMajor), c.expected);
     }
 }
 
 TEST(GridRowLayout, RowsOfAFormWithRepeatsEndingsAndSections) {
-    const ParseResult parse =
-        parseSketch(readFile(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches" / "lead_sheet.vd"));
+    const ParseResult parse = parseSketch(
+        readFile(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches" / "lead_sheet.vd"));
     ASSERT_TRUE(parse.form);
     const auto rows = GridLayout::rows(*parse.form, 4);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (GridRow{GridRow::Kind::repeatBody(RepeatKind::volta, 2), {1, 2, 3}, 0, "Verse", true, false}));
+    EXPECT_EQ(
+        rows[0],
+        (GridRow{
+            GridRow::Kind::repeatBody(RepeatKind::volta, 2), {1, 2, 3}, 0, "Verse", true, false}));
     EXPECT_EQ(rows[1], (GridRow{GridRow::Kind::ending(1, {}), {4}, 0, std::nullopt, false, false}));
     EXPECT_EQ(rows[2], (GridRow{GridRow::Kind::ending(2, {}), {5}, 0, std::nullopt, false, false}));
     EXPECT_EQ(rows[3], (GridRow{GridRow::Kind::plain(), {6, 7, 8, 9}, 1, "Chorus", true, false}));
@@ -158,10 +160,12 @@ TEST(IdeaRows, SelectedNote) {
     plain.subject = IdeaContext::Subject::selected(StepContent::note(Pitch("c'")));
     const IdeaRow noScale = IdeaSource::row(plain);
     EXPECT_EQ(noScale.label, "Ideas for the note " + IdeaSource::pitchLabel(Pitch("c'")));
-    EXPECT_EQ(menuIds(noScale), (std::vector<std::string>{"change/scale", "add/above", "add/chordOn"}));
+    EXPECT_EQ(menuIds(noScale),
+              (std::vector<std::string>{"change/scale", "add/above", "add/chordOn"}));
     ASSERT_NE(findMenu(noScale, "scale"), nullptr);
     EXPECT_EQ(findMenu(noScale, "scale")->items.size(), 24u);
-    for (const IdeaItem& item : findMenu(noScale, "scale")->items) EXPECT_EQ(item.tone, IdeaTone::plain) << item.id;
+    for (const IdeaItem &item : findMenu(noScale, "scale")->items)
+        EXPECT_EQ(item.tone, IdeaTone::plain) << item.id;
 
     IdeaContext inKey = plain;
     inKey.subject = IdeaContext::Subject::selected(StepContent::note(Pitch("e'")));
@@ -171,7 +175,7 @@ TEST(IdeaRows, SelectedNote) {
     EXPECT_EQ(findMenu(scaled, "scale")->items.size(), 7u);
     EXPECT_EQ(findMenu(scaled, "colour"), nullptr);
     ASSERT_NE(findMenu(scaled, "grace"), nullptr);
-    for (const IdeaItem& item : findMenu(scaled, "scale")->items) {
+    for (const IdeaItem &item : findMenu(scaled, "scale")->items) {
         EXPECT_EQ(item.tone, IdeaTone::inKey) << item.id;
         if (item.token == "f'") {
             EXPECT_EQ(item.short_, "step up");
@@ -185,12 +189,15 @@ TEST(IdeaRows, SelectedNote) {
 TEST(IdeaRows, SelectedChord) {
     IdeaContext context;
     context.resolution = builtInScale("MAJ", 0);
-    context.subject = IdeaContext::Subject::selected(StepContent::noteChord(pitchesOf({"c'", "e'", "g'"})));
+    context.subject =
+        IdeaContext::Subject::selected(StepContent::noteChord(pitchesOf({"c'", "e'", "g'"})));
     const IdeaRow row = IdeaSource::row(context);
-    EXPECT_EQ(row.label, "Ideas for the chord " + IdeaSource::pitchLabels(pitchesOf({"c'", "e'", "g'"})));
+    EXPECT_EQ(row.label,
+              "Ideas for the chord " + IdeaSource::pitchLabels(pitchesOf({"c'", "e'", "g'"})));
     ASSERT_NE(findMenu(row, "inversions"), nullptr);
     std::vector<std::string> inversions;
-    for (const IdeaItem& item : findMenu(row, "inversions")->items) inversions.push_back(item.short_);
+    for (const IdeaItem &item : findMenu(row, "inversions")->items)
+        inversions.push_back(item.short_);
     ASSERT_EQ(inversions.size(), 4u);
     EXPECT_EQ(inversions[0], "1st inversion");
     EXPECT_EQ(inversions[1], "2nd inversion");
@@ -202,7 +209,8 @@ TEST(IdeaRows, SelectedChord) {
 
     // Without a scale the degree chords and with them the Change tab go.
     context.resolution.reset();
-    for (const std::string& id : menuIds(IdeaSource::row(context))) EXPECT_NE(id.substr(0, 7), "change/");
+    for (const std::string &id : menuIds(IdeaSource::row(context)))
+        EXPECT_NE(id.substr(0, 7), "change/");
 }
 
 TEST(IdeaRows, DrumAndEmptySteps) {
@@ -212,8 +220,8 @@ TEST(IdeaRows, DrumAndEmptySteps) {
     const IdeaRow empty = IdeaSource::row(drums);
     EXPECT_EQ(empty.label, "Ideas for this empty drum step");
     ASSERT_FALSE(empty.tabs.empty());
-    for (const IdeaMenu& menu : empty.menus()) {
-        for (const IdeaItem& item : menu.items) {
+    for (const IdeaMenu &menu : empty.menus()) {
+        for (const IdeaItem &item : menu.items) {
             EXPECT_FALSE(item.isOn);
             EXPECT_EQ(item.help.rfind("Insert ", 0), 0u) << item.help;
         }
@@ -221,8 +229,9 @@ TEST(IdeaRows, DrumAndEmptySteps) {
 
     const IdeaRow selectedRest = IdeaSource::drumStepRow(StepContent::rest());
     EXPECT_EQ(selectedRest.label, "Ideas for this drum step");
-    for (const IdeaMenu& menu : selectedRest.menus()) {
-        for (const IdeaItem& item : menu.items) EXPECT_EQ(item.help.rfind("Add ", 0), 0u) << item.help;
+    for (const IdeaMenu &menu : selectedRest.menus()) {
+        for (const IdeaItem &item : menu.items)
+            EXPECT_EQ(item.help.rfind("Add ", 0), 0u) << item.help;
     }
 
     IdeaContext notes;
@@ -238,7 +247,7 @@ TEST(IdeaRows, DrumAndEmptySteps) {
     notes.resolution = builtInScale("MAJ", 4);
     const IdeaRow onD = IdeaSource::row(notes);
     ASSERT_NE(findMenu(onD, "scale"), nullptr);
-    const auto& first = findMenu(onD, "scale")->items.front();
+    const auto &first = findMenu(onD, "scale")->items.front();
     EXPECT_EQ(first.id, "note.0");
     EXPECT_EQ(first.token.substr(0, 1), "d");
 }
@@ -247,16 +256,17 @@ TEST(IdeaRows, ChordStepsAndFixedTexts) {
     IdeaContext chords;
     chords.kind = TrackKind::chords;
     chords.subject = IdeaContext::Subject::cursor(std::nullopt);
-    EXPECT_EQ(IdeaSource::row(chords).label,
-              "No scale is in force here, so there are no degree chords. Type a chord into the step.");
+    EXPECT_EQ(
+        IdeaSource::row(chords).label,
+        "No scale is in force here, so there are no degree chords. Type a chord into the step.");
     EXPECT_TRUE(IdeaSource::row(chords).tabs.empty());
 
     chords.resolution = builtInScale("MAJ", 0);
     const IdeaRow row = IdeaSource::row(chords);
     EXPECT_EQ(row.label, "Ideas for this chord step");
     ASSERT_EQ(row.tabs.size(), 1u);
-    for (const IdeaMenu& menu : row.menus()) {
-        for (const IdeaItem& item : menu.items) {
+    for (const IdeaMenu &menu : row.menus()) {
+        for (const IdeaItem &item : menu.items) {
             EXPECT_TRUE(std::holds_alternative<IdeaAction::Enter>(item.action.value)) << item.id;
             EXPECT_EQ(item.help.rfind("Insert ", 0), 0u) << item.help;
         }

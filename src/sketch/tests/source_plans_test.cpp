@@ -23,7 +23,7 @@ struct MarkedText {
     IntRange selection;
 };
 
-MarkedText unmarkSelection(const std::string& marked, std::int64_t offset) {
+MarkedText unmarkSelection(const std::string &marked, std::int64_t offset) {
     MarkedText out;
     std::int64_t from = 0;
     std::int64_t to = 0;
@@ -53,17 +53,19 @@ struct PlanSketch {
     std::string melodyOpen = "{";
 };
 
-std::string planSketchText(const PlanSketch& sketch, const std::string& melody) {
-    return sketchHeadAndBlank + "form = {\n  \\key c \\major \\time 4/4 \\tempo 4 = 120\n  " + sketch.form +
-           "\n}\n\nmelody = " + sketch.melodyOpen + "\n  " + melody +
-           "\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } << \\form "
+std::string planSketchText(const PlanSketch &sketch, const std::string &melody) {
+    return sketchHeadAndBlank + "form = {\n  \\key c \\major \\time 4/4 \\tempo 4 = 120\n  " +
+           sketch.form + "\n}\n\nmelody = " + sketch.melodyOpen + "\n  " + melody +
+           "\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" \\with { instrumentName = "
+           "\"Melody\" } << \\form "
            "\\melody >>\n  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
 }
 
 // The text between an opening line and the next closing brace line.
-std::string blockBody(const std::string& text, const std::string& opening) {
+std::string blockBody(const std::string &text, const std::string &opening) {
     const auto start = text.find(opening);
-    if (start == std::string::npos) return "(no " + opening + ")";
+    if (start == std::string::npos)
+        return "(no " + opening + ")";
     const auto end = text.find("\n}", start);
     return text.substr(start + opening.size(), end - start - opening.size());
 }
@@ -75,32 +77,36 @@ struct PlanOutcome {
     std::string text;
 };
 
-PlanOutcome runMarked(const std::string& markedMelody, const SourceCommand& command,
+PlanOutcome runMarked(const std::string &markedMelody, const SourceCommand &command,
                       SourceDirection direction = SourceDirection::neutral,
-                      const std::optional<std::string>& input = std::nullopt, const PlanSketch& sketch = {}) {
+                      const std::optional<std::string> &input = std::nullopt,
+                      const PlanSketch &sketch = {}) {
     const std::string opening = "melody = " + sketch.melodyOpen + "\n  ";
     const std::string empty = planSketchText(sketch, "");
     const auto offset = static_cast<std::int64_t>(empty.find(opening) + opening.size());
     const MarkedText marked = unmarkSelection(markedMelody, offset);
     const ParseResult parse = parseSketch(planSketchText(sketch, marked.text));
-    const SourceResult result = SourceInserter::edit(command, parse, marked.selection, direction, input);
-    if (const auto* refusal = result.refusal()) return {"refused: " + refusal->reason, "", "", ""};
-    const SourceEdit& edit = *result.edit();
-    return {blockBody(edit.text, opening), blockBody(edit.text, "\\tempo 4 = 120\n  "), edit.message, edit.text};
+    const SourceResult result =
+        SourceInserter::edit(command, parse, marked.selection, direction, input);
+    if (const auto *refusal = result.refusal())
+        return {"refused: " + refusal->reason, "", "", ""};
+    const SourceEdit &edit = *result.edit();
+    return {blockBody(edit.text, opening), blockBody(edit.text, "\\tempo 4 = 120\n  "),
+            edit.message, edit.text};
 }
 
-using Art = SourceCommand::Articulation;
-using Orn = SourceCommand::Ornament;
-using Dyn = SourceCommand::Dynamic;
-using Span = SourceCommand::Spanner;
-using Gr = SourceCommand::Grace;
-using Txt = SourceCommand::Text;
-using Ed = SourceCommand::Editorial;
-using Rh = SourceCommand::Rhythm;
-using Tr = SourceCommand::Transpose;
-constexpr auto neutral = SourceDirection::neutral;
-constexpr auto above = SourceDirection::above;
-constexpr auto below = SourceDirection::below;
+using ArtCase = SourceCommand::Articulation;
+using OrnCase = SourceCommand::Ornament;
+using DynCase = SourceCommand::Dynamic;
+using SpanCase = SourceCommand::Spanner;
+using GraceCase = SourceCommand::Grace;
+using TextCase = SourceCommand::Text;
+using EditorialCase = SourceCommand::Editorial;
+using RhythmCase = SourceCommand::Rhythm;
+using TransposeCase = SourceCommand::Transpose;
+constexpr auto placedNeutral = SourceDirection::neutral;
+constexpr auto placedAbove = SourceDirection::above;
+constexpr auto placedBelow = SourceDirection::below;
 
 struct MelodyCase {
     std::string marked;
@@ -111,12 +117,14 @@ struct MelodyCase {
 };
 
 MelodyCase melodyCase(std::string marked, SourceCommand command, std::string expected,
-                      SourceDirection direction = neutral, std::optional<std::string> input = std::nullopt) {
-    return MelodyCase{std::move(marked), std::move(command), direction, std::move(input), std::move(expected)};
+                      SourceDirection direction = placedNeutral,
+                      std::optional<std::string> input = std::nullopt) {
+    return MelodyCase{std::move(marked), std::move(command), direction, std::move(input),
+                      std::move(expected)};
 }
 
-void expectMelodyCases(const std::vector<MelodyCase>& cases, const PlanSketch& sketch = {}) {
-    for (const MelodyCase& c : cases) {
+void expectMelodyCases(const std::vector<MelodyCase> &cases, const PlanSketch &sketch = {}) {
+    for (const MelodyCase &c : cases) {
         SCOPED_TRACE(c.command.title() + " on " + c.marked);
         const PlanOutcome outcome = runMarked(c.marked, c.command, c.direction, c.input, sketch);
         const std::string got =
@@ -129,105 +137,115 @@ void expectMelodyCases(const std::vector<MelodyCase>& cases, const PlanSketch& s
 
 TEST(SourceMarkPlans, MarksToggleAndReplaceWithinTheirFamily) {
     expectMelodyCases({
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::staccato),
                    "c'4-. d' e' f' | g'1 |  // Staccato on 1 note."),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
-                   "c'4^. d' e' f' | g'1 |  // Staccato on 1 note.", above),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::fermata),
-                   "c'4_\\fermata d' e' f' | g'1 |  // Fermata on 1 note.", below),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::dynamic(Dyn::mf),
-                   "c'4\\mf d' e' f' | g'1 |  // Dynamic mf.", above),
-        melodyCase("‹c'4-. d'^. e'\\staccato› f' | g'1 |", SourceCommand::articulation(Art::staccato),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::staccato),
+                   "c'4^. d' e' f' | g'1 |  // Staccato on 1 note.", placedAbove),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::fermata),
+                   "c'4_\\fermata d' e' f' | g'1 |  // Fermata on 1 note.", placedBelow),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::dynamic(DynCase::mf),
+                   "c'4\\mf d' e' f' | g'1 |  // Dynamic mf.", placedAbove),
+        melodyCase("‹c'4-. d'^. e'\\staccato› f' | g'1 |",
+                   SourceCommand::articulation(ArtCase::staccato),
                    "c'4 d' e' f' | g'1 |  // Removed staccato from 3 notes."),
-        melodyCase("‹c'4-. d'› e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+        melodyCase("‹c'4-. d'› e' f' | g'1 |", SourceCommand::articulation(ArtCase::staccato),
                    "c'4-. d'-. e' f' | g'1 |  // Staccato on 1 note."),
-        melodyCase("‸c'4-. d' e' f' | g'1 |", SourceCommand::articulation(Art::accent),
+        melodyCase("‸c'4-. d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::accent),
                    "c'4-.-> d' e' f' | g'1 |  // Accent on 1 note."),
-        melodyCase("‸c'4\\prall\\mordent d' e' f' | g'1 |", SourceCommand::ornament(Orn::trill),
+        melodyCase("‸c'4\\prall\\mordent d' e' f' | g'1 |", SourceCommand::ornament(OrnCase::trill),
                    "c'4\\trill d' e' f' | g'1 |  // Trill on 1 note."),
-        melodyCase("‸c'4\\f d' e' f' | g'1 |", SourceCommand::dynamic(Dyn::f),
+        melodyCase("‸c'4\\f d' e' f' | g'1 |", SourceCommand::dynamic(DynCase::f),
                    "c'4 d' e' f' | g'1 |  // Removed dynamic f."),
-        melodyCase("‸c'4\\p\\< d' e' f'\\! | g'1 |", SourceCommand::dynamic(Dyn::f),
+        melodyCase("‸c'4\\p\\< d' e' f'\\! | g'1 |", SourceCommand::dynamic(DynCase::f),
                    "c'4\\f\\< d' e' f'\\! | g'1 |  // Dynamic f."),
-        melodyCase("r4 ‸d' e' f' | g'1 |", SourceCommand::articulation(Art::fermata),
+        melodyCase("r4 ‸d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::fermata),
                    "r4 d'\\fermata e' f' | g'1 |  // Fermata on 1 note."),
-        melodyCase("‸r4 d' e' f' | g'1 |", SourceCommand::ornament(Orn::trill),
+        melodyCase("‸r4 d' e' f' | g'1 |", SourceCommand::ornament(OrnCase::trill),
                    "refused: A rest takes only a fermata, text or a dynamic."),
-        melodyCase("melody‸ c'4 d' e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+        melodyCase("melody‸ c'4 d' e' f' | g'1 |", SourceCommand::articulation(ArtCase::staccato),
                    "refused: Put the cursor on a note."),
-        melodyCase("c'4 d'‹ ›e' f' | g'1 |", SourceCommand::articulation(Art::staccato),
+        melodyCase("c'4 d'‹ ›e' f' | g'1 |", SourceCommand::articulation(ArtCase::staccato),
                    "refused: No notes in the selection."),
     });
 }
 
 TEST(SourceMarkPlans, SpannersGraceNotesAndTexts) {
     expectMelodyCases({
-        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::spanner(Span::slur),
+        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::spanner(SpanCase::slur),
                    "c'4( d' e' f') | g'1 |  // Slur over 4 notes."),
-        melodyCase("‹c'4( d' e' f')› | g'1 |", SourceCommand::spanner(Span::slur),
+        melodyCase("‹c'4( d' e' f')› | g'1 |", SourceCommand::spanner(SpanCase::slur),
                    "c'4 d' e' f' | g'1 |  // Removed slur from 4 notes."),
-        melodyCase("‹c'4\\p d' e' f'› | g'1 |", SourceCommand::spanner(Span::crescendo),
+        melodyCase("‹c'4\\p d' e' f'› | g'1 |", SourceCommand::spanner(SpanCase::crescendo),
                    "c'4\\p\\< d' e' f'\\! | g'1 |  // Crescendo over 4 notes."),
-        melodyCase("‹c'4\\< d' e' f'\\!› | g'1 |", SourceCommand::spanner(Span::decrescendo),
+        melodyCase("‹c'4\\< d' e' f'\\!› | g'1 |", SourceCommand::spanner(SpanCase::decrescendo),
                    "c'4\\> d' e' f'\\! | g'1 |  // Decrescendo over 4 notes."),
-        melodyCase("‹c'8 d' e' f'› g'2 | g'1 |", SourceCommand::spanner(Span::beam),
+        melodyCase("‹c'8 d' e' f'› g'2 | g'1 |", SourceCommand::spanner(SpanCase::beam),
                    "c'8[ d' e' f'] g'2 | g'1 |  // Beam over 4 notes."),
-        melodyCase("c'4 d' e' f' | ‸g'1 |", SourceCommand::spanner(Span::glissando),
+        melodyCase("c'4 d' e' f' | ‸g'1 |", SourceCommand::spanner(SpanCase::glissando),
                    "refused: A glissando needs a note after it."),
-        melodyCase("‸d'4 d' e' f' | g'1 |", SourceCommand::grace(Gr::acciaccatura),
-                   "\\acciaccatura { d'16 } d'4 d' e' f' | g'1 |  // Acciaccatura before the note."),
-        melodyCase("‸<c' e' g'>4 d' e' f' | g'1 |", SourceCommand::grace(Gr::appoggiatura),
-                   "\\appoggiatura { c'16 } <c' e' g'>4 d' e' f' | g'1 |  // Appoggiatura before the note."),
-        melodyCase("c'8. d' ‸e' f'8 g'2 | g'1 |", SourceCommand::grace(Gr::grace),
+        melodyCase(
+            "‸d'4 d' e' f' | g'1 |", SourceCommand::grace(GraceCase::acciaccatura),
+            "\\acciaccatura { d'16 } d'4 d' e' f' | g'1 |  // Acciaccatura before the note."),
+        melodyCase("‸<c' e' g'>4 d' e' f' | g'1 |", SourceCommand::grace(GraceCase::appoggiatura),
+                   "\\appoggiatura { c'16 } <c' e' g'>4 d' e' f' | g'1 |  // Appoggiatura before "
+                   "the note."),
+        melodyCase("c'8. d' ‸e' f'8 g'2 | g'1 |", SourceCommand::grace(GraceCase::grace),
                    "c'8. d' \\grace { e'16 } e'8. f'8 g'2 | g'1 |  // Grace before the note."),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::above),
-                   "c'4^\"dolce\" d' e' f' | g'1 |  // Text on the note.", neutral, "dolce"),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::italic),
-                   "c'4_\\markup { \\italic \"sa\\\"y so\" } d' e' f' | g'1 |  // Text on the note.", below,
-                   "sa\"y\nso"),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::above), "refused: Enter some text first.",
-                   neutral, "  "),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(TextCase::above),
+                   "c'4^\"dolce\" d' e' f' | g'1 |  // Text on the note.", placedNeutral, "dolce"),
+        melodyCase(
+            "‸c'4 d' e' f' | g'1 |", SourceCommand::text(TextCase::italic),
+            "c'4_\\markup { \\italic \"sa\\\"y so\" } d' e' f' | g'1 |  // Text on the note.",
+            placedBelow, "sa\"y\nso"),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::text(TextCase::above),
+                   "refused: Enter some text first.", placedNeutral, "  "),
     });
 }
 
 TEST(SourceMarkPlans, EditorialParenthesesAndFootnotes) {
     expectMelodyCases({
-        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseNote),
-                   "\\parenthesize c'4 \\parenthesize d' e' f' | g'1 |  // Put 2 notes in parentheses."),
+        melodyCase(
+            "‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(EditorialCase::parenthesiseNote),
+            "\\parenthesize c'4 \\parenthesize d' e' f' | g'1 |  // Put 2 notes in parentheses."),
         melodyCase("‹\\parenthesize c'4 \\parenthesize d'› e' f' | g'1 |",
-                   SourceCommand::editorial(Ed::parenthesiseNote),
+                   SourceCommand::editorial(EditorialCase::parenthesiseNote),
                    "c'4 d' e' f' | g'1 |  // Took the parentheses off 2 notes."),
-        melodyCase("‹c'4-. d'-.› e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseMarks),
-                   "c'4-\\parenthesize -. d'-\\parenthesize -. e' f' | g'1 |  // Put 2 marks in parentheses."),
-        melodyCase("‸<cs' e'>4 d' e' f' | g'1 |", SourceCommand::editorial(Ed::cautionaryAccidental),
+        melodyCase("‹c'4-. d'-.› e' f' | g'1 |",
+                   SourceCommand::editorial(EditorialCase::parenthesiseMarks),
+                   "c'4-\\parenthesize -. d'-\\parenthesize -. e' f' | g'1 |  // Put 2 marks in "
+                   "parentheses."),
+        melodyCase("‸<cs' e'>4 d' e' f' | g'1 |",
+                   SourceCommand::editorial(EditorialCase::cautionaryAccidental),
                    "<cs'? e'>4 d' e' f' | g'1 |  // Showed 1 accidental as cautionary."),
-        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(Ed::remark),
-                   "\\footnote #'(0 . 3) \"a \\\"b\\\" c\" c'4 d' e' f' | g'1 |  // Remark on the note.", neutral,
-                   " a \"b\"\nc "),
-        melodyCase("‸r4 d' e' f' | g'1 |", SourceCommand::editorial(Ed::parenthesiseNote),
+        melodyCase(
+            "‹c'4 d'› e' f' | g'1 |", SourceCommand::editorial(EditorialCase::remark),
+            "\\footnote #'(0 . 3) \"a \\\"b\\\" c\" c'4 d' e' f' | g'1 |  // Remark on the note.",
+            placedNeutral, " a \"b\"\nc "),
+        melodyCase("‸r4 d' e' f' | g'1 |",
+                   SourceCommand::editorial(EditorialCase::parenthesiseNote),
                    "refused: Put the cursor on a note."),
     });
 }
 
 TEST(SourceTransformPlans, RhythmTranspositionSequencesAndReshapes) {
     expectMelodyCases({
-        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(Rh::dottedPairs),
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(RhythmCase::dottedPairs),
                    "c'4. d'8 e'4 f' | g'1 |  // Dotted Pairs on 2 events."),
-        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(Rh::snappedPairs),
+        melodyCase("‹c'4 d'› e' f' | g'1 |", SourceCommand::rhythm(RhythmCase::snappedPairs),
                    "c'8 d'4. e'4 f' | g'1 |  // Snapped Pairs on 2 events."),
-        melodyCase("‹c'4. d'8› e'4 f' | g'1 |", SourceCommand::rhythm(Rh::evenPairs),
+        melodyCase("‹c'4. d'8› e'4 f' | g'1 |", SourceCommand::rhythm(RhythmCase::evenPairs),
                    "c'4 d'4 e'4 f' | g'1 |  // Even Pairs on 2 events."),
-        melodyCase("‹c'4-.( d'›) e' f' | g'1 |", SourceCommand::rhythm(Rh::splitNotes),
+        melodyCase("‹c'4-.( d'›) e' f' | g'1 |", SourceCommand::rhythm(RhythmCase::splitNotes),
                    "c'8-.( c' d'8 d') e'4 f' | g'1 |  // Split Notes on 2 events."),
-        melodyCase("‹c'8 d' e'› f' g'2 | g'1 |", SourceCommand::rhythm(Rh::dottedPairs),
+        melodyCase("‹c'8 d' e'› f' g'2 | g'1 |", SourceCommand::rhythm(RhythmCase::dottedPairs),
                    "refused: Dotted Pairs needs pairs of equal notes."),
-        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::semitoneUp),
+        melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::transpose(TransposeCase::semitoneUp),
                    "cs'4 d' e' f' | g'1 |  // Transposed 1 event by semitone up."),
-        melodyCase("‸e'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::quarterToneUp),
+        melodyCase("‸e'4 d' e' f' | g'1 |", SourceCommand::transpose(TransposeCase::quarterToneUp),
                    "fqf'4 d' e' f' | g'1 |  // Transposed 1 event by quarter tone up."),
-        melodyCase("‸bf'4 d' e' f' | g'1 |", SourceCommand::transpose(Tr::octaveUp),
+        melodyCase("‸bf'4 d' e' f' | g'1 |", SourceCommand::transpose(TransposeCase::octaveUp),
                    "bf''4 d' e' f' | g'1 |  // Transposed 1 event by octave up."),
-        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::transpose(Tr::semitoneDown),
+        melodyCase("‹c'4 d' e' f'› | g'1 |", SourceCommand::transpose(TransposeCase::semitoneDown),
                    "b4 cs' ds' e' | g'1 |  // Transposed 4 events by semitone down."),
         melodyCase("‸c'4 d' e' f' | g'1 |", SourceCommand::invert(),
                    "c'4 b a g | g'1 |  // Inverted bar 1 of Melody"),
@@ -247,10 +265,11 @@ TEST(SourceTransformPlans, RhythmTranspositionSequencesAndReshapes) {
 TEST(SourceTransformPlans, MakeAbsoluteOnARelativeTrack) {
     PlanSketch relative;
     relative.melodyOpen = "\\relative c' {";
-    const PlanOutcome outcome = runMarked("‸c4 e g c | c,1 |", SourceCommand::makeAbsolute(), neutral, std::nullopt,
-                                          relative);
+    const PlanOutcome outcome = runMarked("‸c4 e g c | c,1 |", SourceCommand::makeAbsolute(),
+                                          placedNeutral, std::nullopt, relative);
     ASSERT_FALSE(outcome.message.empty()) << outcome.melody;
-    EXPECT_NE(outcome.text.find("melody = {\n  c'4 e' g' c'' | c'1 |"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find("melody = {\n  c'4 e' g' c'' | c'1 |"), std::string::npos)
+        << outcome.text;
     EXPECT_NE(outcome.message.find("melody"), std::string::npos) << outcome.message;
 }
 
@@ -262,81 +281,96 @@ TEST(SourceFormPlans, BarLinesTempoTextsAndFreeTimeGoToTheFormBlock) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {SourceCommand::barLine(SourceCommand::BarLine::double_), std::nullopt, "s1 |\n  \\bar \"||\" s1 |",
-         "Double bar line after bar 1, written in the form."},
-        {SourceCommand::barLine(SourceCommand::BarLine::final), std::nullopt, "s1 |\n  \\bar \"|.\" s1 |",
-         "Final bar line after bar 1, written in the form."},
-        {SourceCommand::text(Txt::textMark), " Coda ", "\\textMark \" Coda \" s1*2 |",
+        {SourceCommand::barLine(SourceCommand::BarLine::double_), std::nullopt,
+         "s1 |\n  \\bar \"||\" s1 |", "Double bar line after bar 1, written in the form."},
+        {SourceCommand::barLine(SourceCommand::BarLine::final), std::nullopt,
+         "s1 |\n  \\bar \"|.\" s1 |", "Final bar line after bar 1, written in the form."},
+        {SourceCommand::text(TextCase::textMark), " Coda ", "\\textMark \" Coda \" s1*2 |",
          "Text mark at bar 1, written in the form."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.command.title());
-        const PlanOutcome outcome = runMarked("‸c'4 d' e' f' | g'1 |", c.command, neutral, c.input);
+        const PlanOutcome outcome =
+            runMarked("‸c'4 d' e' f' | g'1 |", c.command, placedNeutral, c.input);
         EXPECT_EQ(outcome.form, c.form);
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_EQ(outcome.melody, "c'4 d' e' f' | g'1 |");
     }
 
-    const PlanOutcome tempo = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::text(Txt::tempo), neutral,
-                                        "Allegro\nmolto");
-    EXPECT_NE(tempo.text.find("\\tempo \"Allegro molto\" 4 = 120\n  s1*2 |"), std::string::npos) << tempo.text;
+    const PlanOutcome tempo =
+        runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::text(TextCase::tempo), placedNeutral,
+                  "Allegro\nmolto");
+    EXPECT_NE(tempo.text.find("\\tempo \"Allegro molto\" 4 = 120\n  s1*2 |"), std::string::npos)
+        << tempo.text;
     EXPECT_EQ(tempo.message, "Tempo text at bar 1, written in the form.");
 
     const PlanOutcome freeTime = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::taqasim());
     EXPECT_EQ(freeTime.form, "\\cadenzaOn s1*1 \\cadenzaOff \\bar \"|\"\n  s1 |");
     EXPECT_EQ(freeTime.melody, "c'4 d' e' f' \\bar \"|\" g'1 |");
-    EXPECT_EQ(freeTime.message, "Bar 1 is now free time, read-only in the grid. Now kept as written and read-only "
-                                "in the grid: bar 1 in melody.");
+    EXPECT_EQ(freeTime.message,
+              "Bar 1 is now free time, read-only in the grid. Now kept as written and read-only "
+              "in the grid: bar 1 in melody.");
 
-    EXPECT_EQ(runMarked("c'4 d' e' f' | ‸g'1 |", SourceCommand::barLine(SourceCommand::BarLine::dotted)).melody,
-              "refused: Bar 2: the form draws the final bar there.");
+    EXPECT_EQ(
+        runMarked("c'4 d' e' f' | ‸g'1 |", SourceCommand::barLine(SourceCommand::BarLine::dotted))
+            .melody,
+        "refused: Bar 2: the form draws the final bar there.");
     PlanSketch withLine;
     withLine.form = "s1 |\n  \\bar \"||\" s1 |";
-    EXPECT_EQ(runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::barLine(SourceCommand::BarLine::dashed), neutral,
+    EXPECT_EQ(runMarked("‸c'4 d' e' f' | g'1 |",
+                        SourceCommand::barLine(SourceCommand::BarLine::dashed), placedNeutral,
                         std::nullopt, withLine)
                   .melody,
               "refused: The form already has a bar line after bar 1.");
 }
 
 TEST(SourceFormPlans, AddLyricsConnectsTheScore) {
-    const PlanOutcome outcome = runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::lyrics(SourceCommand::Lyrics::add));
-    EXPECT_NE(outcome.text.find("}\n\nmelodyLyrics = \\lyricmode { }\n"), std::string::npos) << outcome.text;
-    EXPECT_NE(outcome.text.find("    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } \\new Voice = "
-                                "\"melody\" << \\form \\melody >>\n    \\new Lyrics \\lyricsto \"melody\" "
-                                "\\melodyLyrics\n"),
-              std::string::npos)
+    const PlanOutcome outcome =
+        runMarked("‸c'4 d' e' f' | g'1 |", SourceCommand::lyrics(SourceCommand::Lyrics::add));
+    EXPECT_NE(outcome.text.find("}\n\nmelodyLyrics = \\lyricmode { }\n"), std::string::npos)
         << outcome.text;
-    EXPECT_EQ(outcome.message, "Lyrics melodyLyrics added to melody; type syllables between the braces.");
+    EXPECT_NE(
+        outcome.text.find(
+            "    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } \\new Voice = "
+            "\"melody\" << \\form \\melody >>\n    \\new Lyrics \\lyricsto \"melody\" "
+            "\\melodyLyrics\n"),
+        std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(outcome.message,
+              "Lyrics melodyLyrics added to melody; type syllables between the braces.");
 }
 
 namespace {
 
-ParseResult leadSheet() {
-    return parseSketch(readFile(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches" / "lead_sheet.vd"));
+ParseResult leadSheetParse() {
+    return parseSketch(
+        readFile(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches" / "lead_sheet.vd"));
 }
 
 // The offset of the n-th occurrence of a needle, plus a shift.
-std::int64_t offsetOf(const std::string& text, const std::string& needle, std::int64_t shift = 0, int nth = 1) {
+std::int64_t offsetOf(const std::string &text, const std::string &needle, std::int64_t shift = 0,
+                      int nth = 1) {
     std::size_t at = std::string::npos;
-    for (int i = 0; i < nth; ++i) at = text.find(needle, at == std::string::npos ? 0 : at + 1);
+    for (int i = 0; i < nth; ++i)
+        at = text.find(needle, at == std::string::npos ? 0 : at + 1);
     return static_cast<std::int64_t>(at) + shift;
 }
 
-std::string availabilityText(const SourceAvailability& availability) {
+std::string availabilityText(const SourceAvailability &availability) {
     return availability.isEnabled() ? "enabled" : *availability.reason();
 }
 
 } // namespace
 
 TEST(SourceCommandAvailability, ForSelectionsOfEveryKind) {
-    const ParseResult parse = leadSheet();
-    const std::string& text = parse.text;
+    const ParseResult parse = leadSheetParse();
+    const std::string &text = parse.text;
     const auto caret = [](std::int64_t at) { return IntRange{at, at}; };
     const IntRange onVariableName = caret(offsetOf(text, "melody = {") + 2);
     const IntRange onRest = caret(offsetOf(text, "r4 |") + 1);
     const IntRange onChord = caret(offsetOf(text, "d1:7") + 1);
     const IntRange onDrum = caret(offsetOf(text, "sn hh") + 1);
-    const IntRange acrossTracks{offsetOf(text, "g'1 |\n}") , offsetOf(text, "bd4 hh sn hh") + 3};
+    const IntRange acrossTracks{offsetOf(text, "g'1 |\n}"), offsetOf(text, "bd4 hh sn hh") + 3};
     const IntRange inForm = caret(offsetOf(text, "s1*3") + 1);
 
     struct Case {
@@ -345,26 +379,32 @@ TEST(SourceCommandAvailability, ForSelectionsOfEveryKind) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {onVariableName, SourceCommand::articulation(Art::staccato), "Put the cursor on a note."},
-        {onRest, SourceCommand::articulation(Art::fermata), "enabled"},
-        {onRest, SourceCommand::dynamic(Dyn::p), "enabled"},
-        {onRest, SourceCommand::articulation(Art::staccato), "A rest takes only a fermata, text or a dynamic."},
-        {onChord, SourceCommand::articulation(Art::staccato), "Chord names carry no marks."},
-        {onChord, SourceCommand::transpose(Tr::semitoneUp), "enabled"},
-        {onChord, SourceCommand::rhythm(Rh::dottedPairs), "Put the cursor in a notes track."},
-        {onDrum, SourceCommand::articulation(Art::staccato), "enabled"},
-        {onDrum, SourceCommand::spanner(Span::crescendo), "enabled"},
-        {onDrum, SourceCommand::spanner(Span::slur), "A drum hit takes articulations, dynamics, text and hairpins."},
-        {onDrum, SourceCommand::transpose(Tr::octaveUp), "Put the cursor in a notes or chords track."},
-        {acrossTracks, SourceCommand::articulation(Art::staccato), "Select notes in one track"},
+        {onVariableName, SourceCommand::articulation(ArtCase::staccato),
+         "Put the cursor on a note."},
+        {onRest, SourceCommand::articulation(ArtCase::fermata), "enabled"},
+        {onRest, SourceCommand::dynamic(DynCase::p), "enabled"},
+        {onRest, SourceCommand::articulation(ArtCase::staccato),
+         "A rest takes only a fermata, text or a dynamic."},
+        {onChord, SourceCommand::articulation(ArtCase::staccato), "Chord names carry no marks."},
+        {onChord, SourceCommand::transpose(TransposeCase::semitoneUp), "enabled"},
+        {onChord, SourceCommand::rhythm(RhythmCase::dottedPairs),
+         "Put the cursor in a notes track."},
+        {onDrum, SourceCommand::articulation(ArtCase::staccato), "enabled"},
+        {onDrum, SourceCommand::spanner(SpanCase::crescendo), "enabled"},
+        {onDrum, SourceCommand::spanner(SpanCase::slur),
+         "A drum hit takes articulations, dynamics, text and hairpins."},
+        {onDrum, SourceCommand::transpose(TransposeCase::octaveUp),
+         "Put the cursor in a notes or chords track."},
+        {acrossTracks, SourceCommand::articulation(ArtCase::staccato), "Select notes in one track"},
         {inForm, SourceCommand::barLine(SourceCommand::BarLine::double_), "enabled"},
-        {inForm, SourceCommand::articulation(Art::accent), "Put the cursor in a track."},
+        {inForm, SourceCommand::articulation(ArtCase::accent), "Put the cursor in a track."},
         {onRest, SourceCommand::lyrics(SourceCommand::Lyrics::add), "melody already has lyrics."},
         {onRest, SourceCommand::makeAbsolute(), "Put the cursor in a \\relative track."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.command.title() + " at " + std::to_string(c.selection.lowerBound));
-        EXPECT_EQ(availabilityText(SourceInserter::availability(c.command, parse, c.selection)), c.expected);
+        EXPECT_EQ(availabilityText(SourceInserter::availability(c.command, parse, c.selection)),
+                  c.expected);
     }
 
     EXPECT_EQ(SourceInserter::help(SourceCommand::invert(), parse, onRest), std::nullopt);
@@ -378,37 +418,41 @@ TEST(SourceCommandAvailability, ForSelectionsOfEveryKind) {
 // lead sheet's melody as a caret and as a range: a verified edit whose text reads back
 // without a new error, or a refusal sentence.
 TEST(SourcePlanSweep, EveryCommandOnEveryBar) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches")) {
-        if (entry.path().extension() != ".vd") continue;
+    for (const auto &entry : std::filesystem::directory_iterator(
+             std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches")) {
+        if (entry.path().extension() != ".vd")
+            continue;
         SCOPED_TRACE(entry.path().filename().string());
         const ParseResult parse = parseSketch(readFile(entry.path()));
-        const auto errorsOf = [](const ParseResult& p) {
+        const auto errorsOf = [](const ParseResult &p) {
             return std::count_if(p.findings.begin(), p.findings.end(),
-                                 [](const Finding& f) { return f.severity == Severity::error; });
+                                 [](const Finding &f) { return f.severity == Severity::error; });
         };
         const auto errorsBefore = errorsOf(parse);
         const bool sweepAll = entry.path().filename() == "lead_sheet.vd";
         std::vector<IntRange> selections;
-        for (const VariableMap& variable : parse.sourceMap.variables) {
-            for (const BarMap& bar : variable.bars) {
+        for (const VariableMap &variable : parse.sourceMap.variables) {
+            for (const BarMap &bar : variable.bars) {
                 const bool everyBar = sweepAll && variable.name == "melody";
-                if (!everyBar && bar.number > 1) continue;
+                if (!everyBar && bar.number > 1)
+                    continue;
                 selections.push_back(IntRange{bar.range.lowerBound, bar.range.lowerBound});
-                if (everyBar) selections.push_back(bar.range);
+                if (everyBar)
+                    selections.push_back(bar.range);
             }
         }
         selections.push_back(IntRange{0, 0});
         selections.push_back(IntRange{0, static_cast<std::int64_t>(parse.text.size())});
-        for (const SourceCommand& command : SourceCommand::all()) {
-            for (const IntRange& selection : selections) {
-                SCOPED_TRACE(command.title() + " at " + std::to_string(selection.lowerBound) + ".." +
-                             std::to_string(selection.upperBound));
+        for (const SourceCommand &command : SourceCommand::all()) {
+            for (const IntRange &selection : selections) {
+                SCOPED_TRACE(command.title() + " at " + std::to_string(selection.lowerBound) +
+                             ".." + std::to_string(selection.upperBound));
                 const std::optional<std::string> input =
                     command.needsInput() ? std::optional<std::string>("dolce") : std::nullopt;
                 SourceResult result = SourceResult(SourceRefusal("none"));
-                ASSERT_NO_THROW(result = SourceInserter::edit(command, parse, selection, neutral, input));
-                if (const auto* refusal = result.refusal()) {
+                ASSERT_NO_THROW(
+                    result = SourceInserter::edit(command, parse, selection, placedNeutral, input));
+                if (const auto *refusal = result.refusal()) {
                     EXPECT_FALSE(refusal->reason.empty());
                     continue;
                 }
@@ -427,12 +471,13 @@ namespace {
 
 // Runs a phrase command on a four-bar melody; answers the new melody and phrase definitions
 // with the message, or "refused: " and the sentence.
-std::string runPhrase(const std::string& markedMelody, const PhraseCommand& command,
-                      const std::optional<std::string>& input = std::nullopt, const std::string& before = "") {
+std::string runPhrase(const std::string &markedMelody, const PhraseCommand &command,
+                      const std::optional<std::string> &input = std::nullopt,
+                      const std::string &before = "") {
     PlanSketch sketch;
     sketch.form = "s1*4 |";
     const std::string opening = "melody = {\n  ";
-    const auto withBefore = [&](const std::string& body) {
+    const auto withBefore = [&](const std::string &body) {
         std::string text = planSketchText(sketch, body);
         text.insert(text.find("melody = {"), before);
         return text;
@@ -440,9 +485,11 @@ std::string runPhrase(const std::string& markedMelody, const PhraseCommand& comm
     const auto offset = static_cast<std::int64_t>(withBefore("").find(opening) + opening.size());
     const MarkedText marked = unmarkSelection(markedMelody, offset);
     const ParseResult parse = parseSketch(withBefore(marked.text));
-    const SourceResult result = SourceInserter::performPhrase(command, parse, marked.selection, input);
-    if (const auto* refusal = result.refusal()) return "refused: " + refusal->reason;
-    const std::string& text = result.edit()->text;
+    const SourceResult result =
+        SourceInserter::performPhrase(command, parse, marked.selection, input);
+    if (const auto *refusal = result.refusal())
+        return "refused: " + refusal->reason;
+    const std::string &text = result.edit()->text;
     const auto start = text.find("}\n\n", text.find("form = {")) + 3;
     const auto end = text.find("\\score");
     return text.substr(start, end - start) + "// " + result.edit()->message;
@@ -470,13 +517,15 @@ TEST(SourcePhrasePlans, MakeUseDetachRenameAndDelete) {
          phrasesHead + riff + "melody = {\n  c'4 d' e' f' | g'1 |\n  \\riff\n}\n\n" +
              "// Bars 3 to 4 of Melody now use riff."},
         {"‸c'4 d' e' f' | g'1 | r1 | r1 |", PhraseCommand::use("riff"), std::nullopt, riff,
-         "refused: riff would replace what is in bars 1 and 2; put the cursor in empty bars, or clear those "
+         "refused: riff would replace what is in bars 1 and 2; put the cursor in empty bars, or "
+         "clear those "
          "first."},
         {"‸\\riff | r1 | r1 |", PhraseCommand::detach(), std::nullopt, riff,
          phrasesHead + riff + "melody = {\n  c'4 d' e' f' | g'1 |\n  R1*2 |\n}\n\n" +
              "// Wrote out bars 1 to 2 of Melody as ordinary bars."},
         {"‸\\riff | r1 | r1 |", PhraseCommand::rename(), "hook", riff,
-         phrasesHead + "hook = {\n  c'4 d' e' f' | g'1 |\n}\n\nmelody = {\n  \\hook\n  R1*2 |\n}\n\n" +
+         phrasesHead +
+             "hook = {\n  c'4 d' e' f' | g'1 |\n}\n\nmelody = {\n  \\hook\n  R1*2 |\n}\n\n" +
              "// Renamed phrase riff to hook in its definition and every use."},
         {"‸\\riff | \\riff |", PhraseCommand::delete_(), std::nullopt, riff,
          "melody = {\n  c'4 d' e' f' | g'1 | c'4 d' e' f' | g'1 |\n}\n\n"
@@ -484,7 +533,7 @@ TEST(SourcePhrasePlans, MakeUseDetachRenameAndDelete) {
         {"‸c'4 d' e' f' | g'1 | r1 | r1 |", PhraseCommand::delete_(), std::nullopt, riff,
          "refused: Put the cursor in a phrase definition or on a use."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.command.title() + " on " + c.marked);
         EXPECT_EQ(runPhrase(c.marked, c.command, c.input, c.before), c.expected);
     }
@@ -497,11 +546,12 @@ namespace ondrel::sketch {
 TEST(SourceSelections, OffsetsAreClampedToWholeCharacters) {
     // "𝄞" takes two UTF-16 units; the comment line ends in CR LF.
     const std::string text = planSketchText({}, "c'4 d' e' f' | g'1 |");
-    const std::string withWide = text.substr(0, text.find("melody = {")) + "% \xF0\x9D\x84\x9E clef\r\n" +
+    const std::string withWide = text.substr(0, text.find("melody = {")) +
+                                 "% \xF0\x9D\x84\x9E clef\r\n" +
                                  text.substr(text.find("melody = {"));
     const ParseResult parse = parseSketch(withWide);
     const auto commentAt = static_cast<std::int64_t>(withWide.find("% \xF0\x9D\x84\x9E"));
-    const std::int64_t wide = commentAt + 2;     // the high surrogate's offset
+    const std::int64_t wide = commentAt + 2;             // the high surrogate's offset
     const std::int64_t crlf = commentAt + 2 + 2 + 5 + 1; // between CR and LF, in UTF-16 units
 
     struct Case {
@@ -517,20 +567,22 @@ TEST(SourceSelections, OffsetsAreClampedToWholeCharacters) {
         {{-5, 3}, {0, 3}},
         {{9, 4}, {9, 9}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.given.lowerBound) + ".." + std::to_string(c.given.upperBound));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.given.lowerBound) + ".." +
+                     std::to_string(c.given.upperBound));
         EXPECT_EQ(InsertContext(parse, c.given).selection, c.expected);
     }
 
     // After the wide character, UTF-16 offsets address the notes: staccato lands on d'.
     const auto dAt = static_cast<std::int64_t>(withWide.find("d' e'")) - 2; // 4 bytes, 2 units
-    const SourceResult result =
-        SourceInserter::edit(SourceCommand::articulation(Art::staccato), parse, IntRange{dAt, dAt}, neutral, {});
+    const SourceResult result = SourceInserter::edit(SourceCommand::articulation(ArtCase::staccato),
+                                                     parse, IntRange{dAt, dAt}, placedNeutral, {});
     ASSERT_TRUE(result.isSuccess()) << result.refusal()->reason;
     EXPECT_NE(result.edit()->text.find("c'4 d'-. e'"), std::string::npos);
 
-    const SourceResult outside = SourceInserter::edit(SourceCommand::articulation(Art::staccato), parse,
-                                                      IntRange{length + 5, length + 9}, neutral, {});
+    const SourceResult outside =
+        SourceInserter::edit(SourceCommand::articulation(ArtCase::staccato), parse,
+                             IntRange{length + 5, length + 9}, placedNeutral, {});
     ASSERT_FALSE(outside.isSuccess());
     EXPECT_EQ(outside.refusal()->reason, "Put the cursor in a track.");
 }
@@ -539,7 +591,8 @@ TEST(SourceSelections, OverlappingReplacementsAreRefused) {
     const ParseResult parse = parseSketch(planSketchText({}, "c'4 d' e' f' | g'1 |"));
     const InsertContext context(parse, IntRange{0, 0});
     InsertPlan plan;
-    plan.replacements = {SourceReplacement{IntRange{10, 12}, "ab"}, SourceReplacement{IntRange{0, 2}, "xy"}};
+    plan.replacements = {SourceReplacement{IntRange{10, 12}, "ab"},
+                         SourceReplacement{IntRange{0, 2}, "xy"}};
     const SourceResult refused = SourceInserter::apply(plan, context);
     ASSERT_FALSE(refused.isSuccess());
     EXPECT_EQ(refused.refusal()->reason, "Those edits overlap.");
@@ -561,7 +614,8 @@ namespace ondrel::sketch {
 
 TEST(SourceCommandVocabulary, GroupsTitlesShortcutsAndTransforms) {
     std::size_t total = 0;
-    for (const auto category : allCases<SourceCommand::Category>()) total += SourceCommand::commands(category).size();
+    for (const auto category : allCases<SourceCommand::Category>())
+        total += SourceCommand::commands(category).size();
     EXPECT_EQ(total, 94u);
     EXPECT_EQ(SourceCommand::all().size(), 94u);
     EXPECT_EQ(SourceCommand::commands(SourceCommand::Category::ravor),
@@ -575,18 +629,20 @@ TEST(SourceCommandVocabulary, GroupsTitlesShortcutsAndTransforms) {
     EXPECT_EQ(SourceCommand::sequence(2).title(), "Up 2 Degrees");
     EXPECT_EQ(SourceCommand::sequence(-1).title(), "Down 1 Degree");
 
-    const auto accent = SourceCommand::articulation(Art::accent).shortcut();
+    const auto accent = SourceCommand::articulation(ArtCase::accent).shortcut();
     ASSERT_TRUE(accent);
     EXPECT_EQ(accent->label(), "⌃⌘A");
-    EXPECT_FALSE(SourceCommand::articulation(Art::staccatissimo).shortcut());
-    EXPECT_FALSE(SourceCommand::articulation(Art::fermata).shortcut());
-    EXPECT_FALSE(SourceCommand::text(Txt::tempo).shortcut());
-    EXPECT_TRUE(SourceCommand::text(Txt::tempo).needsInput());
+    EXPECT_FALSE(SourceCommand::articulation(ArtCase::staccatissimo).shortcut());
+    EXPECT_FALSE(SourceCommand::articulation(ArtCase::fermata).shortcut());
+    EXPECT_FALSE(SourceCommand::text(TextCase::tempo).shortcut());
+    EXPECT_TRUE(SourceCommand::text(TextCase::tempo).needsInput());
 
-    EXPECT_EQ(SourceCommand::transpose(Tr::octaveDown).transform(), Transform::transpose(-24));
+    EXPECT_EQ(SourceCommand::transpose(TransposeCase::octaveDown).transform(),
+              Transform::transpose(-24));
     EXPECT_FALSE(SourceCommand::makeAbsolute().transform());
-    EXPECT_FALSE(SourceCommand::rhythm(Rh::splitNotes).transform());
-    EXPECT_EQ(fromRawValue<SourceCommand::Category>("Sequence by Degree"), SourceCommand::Category::sequence);
+    EXPECT_FALSE(SourceCommand::rhythm(RhythmCase::splitNotes).transform());
+    EXPECT_EQ(fromRawValue<SourceCommand::Category>("Sequence by Degree"),
+              SourceCommand::Category::sequence);
     EXPECT_EQ(fromRawValue<SourceCommand::Category>("sequence"), std::nullopt);
 }
 
