@@ -647,3 +647,43 @@ TEST(SourceCommandVocabulary, GroupsTitlesShortcutsAndTransforms) {
 }
 
 } // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+TEST(SourcePhrasePlans, ChoicesNotesAndAvailability) {
+    PlanSketch sketch;
+    sketch.form = "s1*4 |";
+    std::string text = planSketchText(sketch, "c'4 d' e' f' | g'1 | r1 | r1 |");
+    text.insert(text.find("melody = {"), "riff = {\n  c'4 d' e' f' | g'1 |\n}\n\n");
+    const ParseResult parse = parseSketch(text);
+    const auto onNote = static_cast<std::int64_t>(text.find("c'4 d' e' f' | g'1 | r1"));
+    const auto onRest = static_cast<std::int64_t>(text.find("r1 | r1"));
+
+    const auto busy = SourceInserter::phraseChoices(parse, IntRange{onNote, onNote});
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_EQ(busy[0].shortProblem, "would replace music");
+    EXPECT_EQ(busy[0].menuTitle(), "riff · 2 bars — would replace music");
+    const auto free = SourceInserter::phraseChoices(parse, IntRange{onRest, onRest});
+    ASSERT_EQ(free.size(), 1u);
+    EXPECT_EQ(free[0].menuTitle(), "riff");
+    EXPECT_TRUE(SourceInserter::phraseAvailability(PhraseCommand::use("riff"), parse,
+                                                   IntRange{onRest, onRest})
+                    .isEnabled());
+
+    const ParseResult broken =
+        parseSketch(planSketchText(sketch, "c'4 d' e' f' | g'1 | r1 | r1 | \\nosuch"));
+    const auto reason =
+        SourceInserter::phraseAvailability(PhraseCommand::make(), broken, IntRange{onNote, onNote});
+    ASSERT_FALSE(reason.isEnabled());
+    EXPECT_EQ(reason.reason()->rfind("Fix the errors in the file first: ", 0), 0u)
+        << *reason.reason();
+    EXPECT_TRUE(SourceInserter::phraseChoices(broken, IntRange{onNote, onNote}).empty());
+
+    const ParseResult chords = leadSheetParse();
+    const auto onChord = offsetOf(chords.text, "d1:7");
+    EXPECT_EQ(SourceInserter::note(chords, onChord), "Chord names carry no marks");
+    EXPECT_EQ(SourceInserter::note(chords, offsetOf(chords.text, "r4 |")), std::nullopt);
+    EXPECT_EQ(SourceInserter::note(chords, 1 << 30), std::nullopt);
+}
+
+} // namespace ondrel::sketch
