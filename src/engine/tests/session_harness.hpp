@@ -93,8 +93,18 @@ inline const std::string& cleanSketchText() {
     return text;
 }
 
+// The text with a comment line of its own appended: a change that reads the same.
+inline std::string withComment(const std::string& text, const std::string& comment) {
+    return text + "% " + comment + "\n";
+}
+
 // The same with a comment of the user's on top, which a rewrite would drop.
 inline std::string handWrittenSketchText() { return "% Arranged for the band\n" + cleanSketchText(); }
+
+// A text with a comment line of the user's added at the end.
+inline std::string withComment(const std::string& text, const std::string& comment) {
+    return text + "% " + comment + "\n";
+}
 
 // A session test bench: the session, its document, its runtime and every notice it sent.
 struct SessionBench {

@@ -5,8 +5,6 @@
 namespace ondrel::engine {
 namespace {
 
-std::string withComment(const std::string& text, const std::string& comment) { return text + "% " + comment + "\n"; }
-
 TEST(SessionUndo, UndoAndRedoAcrossCommandsAndTyping) {
     SessionBench bench(cleanSketchText());
     DocumentSession& session = *bench.session;
