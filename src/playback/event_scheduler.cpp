@@ -37,6 +37,12 @@ int kindRank(ScheduledEvent::Kind kind) {
     return 1;
 }
 
+// A track's gain; tracks beyond the list play at full level.
+float scheduledTrackGain(const std::vector<float>& gains, std::size_t track) { return track < gains.size() ? gains[track] : 1.0F; }
+
+// A gain of 0, infinity or not-a-number silences its track.
+bool isAudibleTrackGain(float gain) { return !(gain == 0 || std::isinf(gain) || std::isnan(gain)); }
+
 bool spanBefore(const NoteSpan* a, const NoteSpan* b) {
     return a->start != b->start ? a->start < b->start : a->order < b->order;
 }
@@ -179,6 +185,8 @@ void EventScheduler::sizeScratch(std::int64_t frames) {
     rightPointers_.clear();
     for (auto& buffer : scratchLeft) leftPointers_.push_back(buffer.data());
     for (auto& buffer : scratchRight) rightPointers_.push_back(buffer.data());
+    leftTargets_.assign(leftPointers_.size(), nullptr);
+    rightTargets_.assign(rightPointers_.size(), nullptr);
 }
 
 void EventScheduler::render(std::int64_t frames, FluidSynthesizer& synth, const std::vector<float>& gains,
@@ -201,6 +209,15 @@ void EventScheduler::render(std::int64_t frames, FluidSynthesizer& synth, const 
     if (trackCount < synth.trackCount) {
         trackCount = synth.trackCount;
         sizeScratch(std::max<std::int64_t>(frames, static_cast<std::int64_t>(roomLeft.size())));
+    }
+
+    // Only the tracks that are mixed are rendered into their pairs; the others stay null,
+    // so the synthesizer neither clears nor copies them.
+    const std::int64_t tracks = std::min<std::int64_t>(trackCount, synth.trackCount);
+    for (std::size_t t = 0; t < leftPointers_.size(); ++t) {
+        const bool mixed = static_cast<std::int64_t>(t) < tracks && isAudibleTrackGain(scheduledTrackGain(gains, t));
+        leftTargets_[t] = mixed ? leftPointers_[t] : nullptr;
+        rightTargets_[t] = mixed ? rightPointers_[t] : nullptr;
     }
 
     std::int64_t done = 0;
@@ -227,21 +244,24 @@ void EventScheduler::render(std::int64_t frames, FluidSynthesizer& synth, const 
         }
         segment = std::max<std::int64_t>(segment, 1);
 
-        synth.renderGroups(segment, leftPointers_.data(), rightPointers_.data(), roomLeft.data(), roomRight.data());
-        const std::int64_t tracks = std::min<std::int64_t>(trackCount, synth.trackCount);
-        for (std::int64_t t = 0; t < tracks; ++t) {
-            const float gain = t < static_cast<std::int64_t>(gains.size()) ? gains[static_cast<std::size_t>(t)] : 1.0F;
-            if (gain == 0 || std::isinf(gain) || std::isnan(gain)) continue;
-            const float* fromLeft = scratchLeft[static_cast<std::size_t>(t)].data();
-            const float* fromRight = scratchRight[static_cast<std::size_t>(t)].data();
+        synth.renderGroups(segment, leftTargets_.data(), rightTargets_.data(), roomLeft.data(), roomRight.data());
+        float* toLeft = left + done;
+        float* toRight = right + done;
+        for (std::size_t t = 0; t < leftTargets_.size(); ++t) {
+            if (leftTargets_[t] == nullptr) continue;
+            const float gain = scheduledTrackGain(gains, t);
+            const float* fromLeft = leftTargets_[t];
+            const float* fromRight = rightTargets_[t];
             for (std::int64_t i = 0; i < segment; ++i) {
-                left[done + i] += fromLeft[i] * gain;
-                right[done + i] += fromRight[i] * gain;
+                toLeft[i] += fromLeft[i] * gain;
+                toRight[i] += fromRight[i] * gain;
             }
         }
+        const float* roomFromLeft = roomLeft.data();
+        const float* roomFromRight = roomRight.data();
         for (std::int64_t i = 0; i < segment; ++i) {
-            left[done + i] += roomLeft[static_cast<std::size_t>(i)];
-            right[done + i] += roomRight[static_cast<std::size_t>(i)];
+            toLeft[i] += roomFromLeft[i];
+            toRight[i] += roomFromRight[i];
         }
         done += segment;
         position += segment;

@@ -125,6 +125,9 @@ private:
 
     std::vector<float*> leftPointers_;
     std::vector<float*> rightPointers_;
+    // The pairs asked of the synthesizer in this render: a track's, or null when not mixed.
+    std::vector<float*> leftTargets_;
+    std::vector<float*> rightTargets_;
 };
 
 } // namespace ondrel::playback

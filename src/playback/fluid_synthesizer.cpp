@@ -84,7 +84,7 @@ std::filesystem::path FluidSynthesizer::standardized(const std::filesystem::path
 FluidSynthesizer::FluidSynthesizer(double sampleRate, std::int64_t trackCount, std::int64_t audioGroups)
     : sampleRate(sampleRate), trackCount(trackCount), audioGroups(audioGroups), sfz_(std::make_unique<SFZLoaderContext>()) {}
 
-std::shared_ptr<FluidSynthesizer> FluidSynthesizer::make(std::int64_t trackCount, std::int64_t maxFrames,
+std::shared_ptr<FluidSynthesizer> FluidSynthesizer::make(std::int64_t trackCount, std::int64_t /*maxFrames*/,
                                                          std::optional<std::string> reverbEngine,
                                                          std::shared_ptr<SFZProgramCache> programCache,
                                                          double sampleRate, double gain) {
@@ -148,7 +148,8 @@ std::shared_ptr<FluidSynthesizer> FluidSynthesizer::make(std::int64_t trackCount
     s.sfz_->playingSynth = s.synth_;
     if (fluid_sfloader_t* loader = makeSfzLoader(s.sfz_.get())) fluid_synth_add_sfloader(s.loaderSynth_, loader);
 
-    s.growBuffers(std::max<std::int64_t>(maxFrames, 64));
+    s.direct_.assign(static_cast<std::size_t>(2 * groups), nullptr);
+    s.directFx_.assign(4, nullptr);
     std::lock_guard guard(s.stateLock_);
     for (int channel = 0; channel < channelCount; ++channel) fluid_synth_cc(s.synth_, channel, 91, 0);
     applyRoomPreset(s.synth_, Room::off);
@@ -168,20 +169,6 @@ FluidSynthesizer::~FluidSynthesizer() {
     std::lock_guard gate(loadGate_);
     if (loaderSynth_ != nullptr) delete_fluid_synth(loaderSynth_);
     if (loaderSettings_ != nullptr) delete_fluid_settings(loaderSettings_);
-}
-
-void FluidSynthesizer::growBuffers(std::int64_t frames) {
-    if (capacity_ >= frames) return;
-    const auto size = static_cast<std::size_t>(frames);
-    scratch_.assign(static_cast<std::size_t>(2 * audioGroups), std::vector<float>(size, 0.0F));
-    fxScratch_.assign(4, std::vector<float>(size, 0.0F));
-    table_.clear();
-    fxTable_.clear();
-    for (auto& buffer : scratch_) table_.push_back(buffer.data());
-    for (auto& buffer : fxScratch_) fxTable_.push_back(buffer.data());
-    direct_.assign(table_.size(), nullptr);
-    directFx_.assign(fxTable_.size(), nullptr);
-    capacity_ = frames;
 }
 
 void FluidSynthesizer::noteOn(std::int64_t channel, std::int64_t key, std::int64_t velocity, NoteJoin join) {
@@ -301,22 +288,24 @@ void FluidSynthesizer::renderGroups(std::int64_t frames, float* const* left, flo
     if (frames <= 0) return;
     std::lock_guard guard(stateLock_);
     if (synth_ == nullptr) return;
-    growBuffers(frames);
     const auto count = static_cast<std::size_t>(frames);
-    // FluidSynth adds into the buffers it is given: the tracks' own buffers, zeroed, take the
-    // dry output directly; groups beyond the tracks and the chorus go to scratch buffers.
+    // FluidSynth adds into the buffers it is given and skips null ones: the tracks' own
+    // buffers, zeroed, take the dry output directly; groups beyond the tracks, tracks whose
+    // buffers are null, the chorus and an unwanted room are not copied out at all.
     for (std::size_t g = 0; g < static_cast<std::size_t>(audioGroups); ++g) {
         const bool track = g < static_cast<std::size_t>(trackCount);
-        direct_[2 * g] = track ? left[g] : table_[2 * g];
-        direct_[2 * g + 1] = track ? right[g] : table_[2 * g + 1];
+        direct_[2 * g] = track ? left[g] : nullptr;
+        direct_[2 * g + 1] = track ? right[g] : nullptr;
     }
     const bool room = roomLeft != nullptr && roomRight != nullptr;
-    directFx_[0] = room ? roomLeft : fxTable_[0];
-    directFx_[1] = room ? roomRight : fxTable_[1];
-    directFx_[2] = fxTable_[2];
-    directFx_[3] = fxTable_[3];
-    for (float* buffer : direct_) std::fill_n(buffer, count, 0.0F);
-    for (float* buffer : directFx_) std::fill_n(buffer, count, 0.0F);
+    directFx_[0] = room ? roomLeft : nullptr;
+    directFx_[1] = room ? roomRight : nullptr;
+    directFx_[2] = nullptr;
+    directFx_[3] = nullptr;
+    for (float* buffer : direct_)
+        if (buffer != nullptr) std::fill_n(buffer, count, 0.0F);
+    for (float* buffer : directFx_)
+        if (buffer != nullptr) std::fill_n(buffer, count, 0.0F);
     fluid_synth_process(synth_, static_cast<int>(frames), static_cast<int>(directFx_.size()), directFx_.data(),
                         static_cast<int>(direct_.size()), direct_.data());
     if (room && !(room_ != Room::off && roomFed_)) {

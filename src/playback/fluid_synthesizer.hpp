@@ -104,8 +104,8 @@ public:
     void silenceReverbSends();
 
     // Fills `frames` samples of left[t] and right[t] with track t's dry output for every
-    // track, and the room buffers with the reverb return (silent while the room is off or
-    // nothing feeds it). Allocates nothing once the buffers have reached the block size.
+    // track whose two buffers are not null, and the room buffers, when given, with the
+    // reverb return (silent while the room is off or nothing feeds it). Allocates nothing.
     void renderGroups(std::int64_t frames, float* const* left, float* const* right, float* roomLeft, float* roomRight);
 
     // Loads a SoundFont bank or SFZ program once per standardized path; throws
@@ -143,7 +143,6 @@ private:
     };
 
     FluidSynthesizer(double sampleRate, std::int64_t trackCount, std::int64_t audioGroups);
-    void growBuffers(std::int64_t frames);
     // FluidSynth resets every channel's program by bank and number whenever a font is added
     // or removed; this selects the fonts the channels were given again. Under the lock.
     void reselectPrograms();
@@ -160,16 +159,11 @@ private:
     std::int64_t bankLoads_ = 0;
     std::int64_t noteOns_ = 0;
     std::int64_t noteOffs_ = 0;
-    std::vector<std::vector<float>> scratch_;
-    std::vector<float*> table_;
-    std::vector<std::vector<float>> fxScratch_;
-    std::vector<float*> fxTable_;
     // The buffers of one rendered segment as FluidSynth takes them.
     std::vector<float*> direct_;
     std::vector<float*> directFx_;
     Room room_ = Room::off;
     bool roomFed_ = false;
-    std::int64_t capacity_ = 0;
     std::array<std::optional<Selection>, 128> selections_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace ondrel::playback {
 
@@ -17,6 +19,18 @@ namespace {
 
 // The most frames one render holds in memory (about 100 minutes at 44.1 kHz, 2 GiB).
 constexpr std::int64_t maxRenderFrames = std::int64_t{1} << 28;
+
+// A long render's output is tens of megabytes touched once, front to back: asking for huge
+// pages for it saves most of the page faults of first touching it. Only a hint.
+void preferHugePages(std::vector<float>& buffer, std::size_t frames) {
+    buffer.reserve(frames);
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t end = begin + buffer.capacity() * sizeof(float);
+    const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = end & ~(hugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 struct SoundingTrack {
     std::string name;
@@ -120,6 +134,8 @@ OfflineRender::Audio OfflineRender::render(const sketch::Performance& performanc
     const double tail = std::max(std::min(longestRelease, maxReleaseSeconds), tailSeconds(library.store.room));
     const std::int64_t frames = scheduler.endFrame() + framesOfSeconds(tail, sampleRate);
     if (frames < 0 || frames > maxRenderFrames) throw PlaybackError::renderFailed(-1);
+    preferHugePages(audio.left, static_cast<std::size_t>(frames));
+    preferHugePages(audio.right, static_cast<std::size_t>(frames));
     audio.left.assign(static_cast<std::size_t>(frames), 0.0F);
     audio.right.assign(static_cast<std::size_t>(frames), 0.0F);
     for (std::int64_t done = 0; done < frames;) {
