@@ -1,4 +1,7 @@
-// Tokenizing and parsing a generated sketch of about 100 KB.
+// Tokenizing, parsing and highlighting a generated sketch of about 100 KB, and the 400-bar
+// song of the read benchmark.
+
+#include "long_song_text.hpp"
 
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/syntax_highlighter.hpp"
@@ -80,5 +83,31 @@ void BM_Highlight(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond);
+
+// The read benchmark's song of 400 bars in 8 tracks (about 115 KB).
+const std::string& longSong() {
+    static const std::string text = bench::longSongText(400, 8);
+    return text;
+}
+
+void BM_TokenizeLongSong(benchmark::State& state) {
+    const std::string& text = longSong();
+    for (auto _ : state) {
+        auto tokens = Tokenizer::tokenize(text);
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TokenizeLongSong)->Unit(benchmark::kMillisecond);
+
+void BM_HighlightLongSong(benchmark::State& state) {
+    const std::string& text = longSong();
+    for (auto _ : state) {
+        auto spans = SyntaxHighlighter::highlight(text);
+        benchmark::DoNotOptimize(spans);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_HighlightLongSong)->Unit(benchmark::kMillisecond);
 
 } // namespace
