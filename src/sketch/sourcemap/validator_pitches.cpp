@@ -28,9 +28,9 @@ struct Lane {
 
 // The bar's own events, then each voice that the bar's map has a list for.
 std::vector<Lane> lanes(const Validator::CheckedBar& checked) {
-    std::vector<Lane> result{Lane{&checked.bar.events, &checked.map.events, Fraction(0)}};
+    std::vector<Lane> result{Lane{&checked.bar.events.vector(), &checked.map.events, Fraction(0)}};
     for (std::size_t k = 0; k < checked.bar.voices.size() && k < checked.map.voices.size(); ++k) {
-        result.push_back(Lane{&checked.bar.voices[k].events, &checked.map.voices[k], checked.bar.voices[k].onset});
+        result.push_back(Lane{&checked.bar.voices[k].events.vector(), &checked.map.voices[k], checked.bar.voices[k].onset});
     }
     return result;
 }
