@@ -75,6 +75,70 @@ struct CharacterSpan {
     std::string_view in(std::string_view text) const { return text.substr(byteOffset, byteLength); }
 };
 
+// The characters of a text one after another, without a table of every character: a plain
+// ASCII character stands for itself, and only the stretches around other scalars (and CR LF
+// pairs) are segmented, once, when the stream is made. Keeps the place in every unit as it
+// goes. Gives the same characters as characters() below.
+class CharacterStream {
+public:
+    explicit CharacterStream(std::string_view text);
+
+    bool atEnd() const noexcept { return current_.byteOffset >= text_.size(); }
+    // The character at the stream's place; past the end its lengths are 0.
+    const CharacterSpan& current() const noexcept { return current_; }
+    // The character after the current one; past the end its lengths are 0.
+    CharacterSpan next() const noexcept {
+        return spanAt(current_.byteOffset + current_.byteLength, current_.utf16Offset + current_.utf16Length,
+                      current_.scalarIndex + current_.scalarLength, nextCluster_ + (onCluster() ? 1 : 0));
+    }
+    void advance() noexcept {
+        if (onCluster()) ++nextCluster_;
+        current_ = spanAt(current_.byteOffset + current_.byteLength, current_.utf16Offset + current_.utf16Length,
+                          current_.scalarIndex + current_.scalarLength, nextCluster_);
+    }
+
+private:
+    // A character that is not one ASCII byte.
+    struct Cluster {
+        std::size_t byteOffset = 0;
+        std::uint32_t byteLength = 0;
+        std::uint32_t utf16Length = 0;
+        std::uint32_t scalarLength = 0;
+        char32_t firstScalar = 0;
+    };
+
+    std::string_view text_;
+    std::vector<Cluster> clusters_;  // in text order
+    std::size_t nextCluster_ = 0;    // the first cluster at or after the current character
+    CharacterSpan current_;
+
+    bool onCluster() const noexcept {
+        return nextCluster_ < clusters_.size() && clusters_[nextCluster_].byteOffset == current_.byteOffset;
+    }
+    CharacterSpan spanAt(std::size_t byteOffset, std::size_t utf16Offset, std::size_t scalarIndex,
+                         std::size_t cluster) const noexcept {
+        CharacterSpan span;
+        span.byteOffset = byteOffset;
+        span.utf16Offset = utf16Offset;
+        span.scalarIndex = scalarIndex;
+        if (byteOffset >= text_.size()) return span;
+        if (cluster < clusters_.size() && clusters_[cluster].byteOffset == byteOffset) {
+            const Cluster& c = clusters_[cluster];
+            span.byteLength = c.byteLength;
+            span.utf16Length = c.utf16Length;
+            span.scalarLength = c.scalarLength;
+            span.firstScalar = c.firstScalar;
+        } else {
+            span.byteLength = 1;
+            span.utf16Length = 1;
+            span.scalarLength = 1;
+            span.firstScalar = static_cast<unsigned char>(text_[byteOffset]);
+        }
+        return span;
+    }
+    void segment(std::size_t begin, std::size_t end);
+};
+
 // The characters of a text in order.
 std::vector<CharacterSpan> characters(std::string_view text);
 // The characters of a text as separate strings.
@@ -83,7 +147,12 @@ std::vector<std::string> characterTexts(std::string_view text);
 std::vector<std::size_t> characterBoundaries(std::string_view text);
 
 // Unicode properties of scalars.
-bool isWhiteSpace(char32_t scalar);    // White_Space
+bool isWhiteSpaceBeyondAscii(char32_t scalar);
+// White_Space; in ASCII that is tab, the line breaks and space.
+inline bool isWhiteSpace(char32_t scalar) {
+    if (scalar < 0x80) return scalar == 0x20 || (scalar >= 0x09 && scalar <= 0x0D);
+    return isWhiteSpaceBeyondAscii(scalar);
+}
 bool isLetter(char32_t scalar);        // general category L*
 bool isNumeric(char32_t scalar);       // general category N*
 bool isDecimalDigit(char32_t scalar);  // general category Nd
@@ -91,7 +160,9 @@ bool isAlphanumeric(char32_t scalar);  // L* or N*
 bool isUppercase(char32_t scalar);     // Uppercase property
 bool isLowercase(char32_t scalar);     // Lowercase property
 // The scalars that end a line: U+000A-U+000D, U+0085, U+2028, U+2029.
-bool isLineBreak(char32_t scalar);
+inline bool isLineBreak(char32_t scalar) {
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
 
 // A character is white space / a line break when its first scalar is.
 bool isWhiteSpace(std::string_view character);
