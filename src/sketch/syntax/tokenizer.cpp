@@ -23,7 +23,7 @@ class SourceReader {
 public:
     SourceReader(std::string_view text, Tokenizer::Options options)
         : text_(text), stream_(text), options_(options) {
-        tokens_.reserve(text.size() / 3 + 8);
+        tokens_.reserve(text.size() / 2 + 8);
     }
 
     std::vector<Token> run() {
@@ -73,6 +73,12 @@ private:
     static bool asciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
     static bool asciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+    // Passes plain ASCII characters on one line (the test must refuse line breaks).
+    template <typename Test>
+    void skipOnLine(Test test) {
+        column_ += static_cast<std::int64_t>(stream_.skipAscii(test));
+    }
+
     void advance() {
         if (text::isLineBreak(here().firstScalar)) {
             ++line_;
@@ -87,30 +93,24 @@ private:
         throw Failure{startLine_, startColumn_, std::move(message)};
     }
 
-    void emit(Token::Kind kind) {
-        Token& t = tokens_.emplace_back();
-        t.kind = std::move(kind);
-        t.line = startLine_;
-        t.column = startColumn_;
-        t.utf16Range = {startOffset_, offset()};
-        t.glued = startByte_ == lastEndByte_;
+    void emit(Token::Kind&& kind) {
+        const bool glued = startByte_ == lastEndByte_;
+        tokens_.emplace_back(std::move(kind), startLine_, startColumn_, IntRange{startOffset_, offset()}, glued);
         lastEndByte_ = byteHere();
     }
 
-    void emitComment(Token::Kind kind, bool isBarNumbers) {
-        Token& t = tokens_.emplace_back();
-        t.kind = std::move(kind);
-        t.line = startLine_;
-        t.column = startColumn_;
-        t.utf16Range = {startOffset_, offset()};
-        t.glued = false;
-        t.isBarNumbers = isBarNumbers;
+    void emitComment(Token::Kind&& kind, bool isBarNumbers) {
+        tokens_.emplace_back(std::move(kind), startLine_, startColumn_, IntRange{startOffset_, offset()}, false,
+                             isBarNumbers);
     }
 
     void readItem() {
-        const char32_t first = here().firstScalar;
-        if (text::isWhiteSpace(first)) {
-            advance();
+        if (text::isWhiteSpace(here().firstScalar)) {
+            do {
+                skipOnLine([](unsigned char b) { return b == ' ' || b == '\t'; });
+                if (atEnd() || !text::isWhiteSpace(here().firstScalar)) break;
+                advance();
+            } while (!atEnd() && text::isWhiteSpace(here().firstScalar));
             return;
         }
         const char32_t c = cur();
@@ -189,7 +189,7 @@ private:
 
     void readNumber() {
         const std::size_t begin = byteHere();
-        while (asciiDigit(cur())) advance();
+        skipOnLine([](unsigned char b) { return b >= '0' && b <= '9'; });
         const std::string_view digits = text_.substr(begin, byteHere() - begin);
         std::uint64_t value = 0;
         const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -203,8 +203,8 @@ private:
 
     void readWord() {
         const std::size_t begin = byteHere();
-        while (asciiLetter(cur())) advance();
-        while (cur() == U'\'' || cur() == U',') advance();
+        skipOnLine([](unsigned char b) { return asciiLetter(b); });
+        skipOnLine([](unsigned char b) { return b == '\'' || b == ','; });
         if (cur() == U'?' || cur() == U'!') advance();
         emit(Token::Kind::word(std::string(text_.substr(begin, byteHere() - begin))));
     }
@@ -225,8 +225,8 @@ private:
         if (!asciiLetter(c)) failAtStart("Unexpected backslash");
         const std::size_t begin = byteHere();
         for (;;) {
-            const char32_t n = cur();
-            if (asciiLetter(n) || n == U'_' || (n == U'-' && asciiLetter(peek()))) {
+            skipOnLine([](unsigned char b) { return asciiLetter(b) || b == '_'; });
+            if (cur() == U'-' && asciiLetter(peek())) {
                 advance();
             } else {
                 break;
@@ -349,17 +349,22 @@ private:
         }
         advance();
         const std::size_t begin = byteHere();
-        while (!atEnd() && !text::isLineBreak(here().firstScalar)) advance();
+        while (!atEnd() && !text::isLineBreak(here().firstScalar)) {
+            skipOnLine([](unsigned char b) { return !text::isLineBreak(b); });
+            if (!atEnd() && !text::isLineBreak(here().firstScalar)) advance();
+        }
         const std::size_t end = byteHere();
         const std::string_view body = text_.substr(begin, end - begin);
-        const std::string trimmedBody = trimmed(body, true);
         constexpr std::string_view prefix = "sketch:";
-        if (trimmedBody.starts_with(prefix) &&
-            (trimmedBody.size() == prefix.size() ||
-             text::characterIndexOfByte(trimmedBody, prefix.size()) == prefix.size())) {
-            std::string payload = trimmed(std::string_view(trimmedBody).substr(prefix.size()), true);
-            emitComment(Token::Kind::comment(DialectComment::Kind::sketch(std::move(payload))), false);
-            return;
+        const auto first = firstNonBlankIndex(body, true);
+        if (first && body.substr(*first).starts_with(prefix)) {
+            const std::string trimmedBody = trimmed(body, true);
+            if (trimmedBody.size() == prefix.size() ||
+                text::characterIndexOfByte(trimmedBody, prefix.size()) == prefix.size()) {
+                std::string payload = trimmed(std::string_view(trimmedBody).substr(prefix.size()), true);
+                emitComment(Token::Kind::comment(DialectComment::Kind::sketch(std::move(payload))), false);
+                return;
+            }
         }
         if (options_.keepPlainComments) {
             emitComment(Token::Kind::plainComment(), Tokenizer::isBarNumberText(body));

@@ -276,7 +276,8 @@ CharacterStream::CharacterStream(std::string_view text) : text_(text) {
             ++i;
         }
     }
-    current_ = spanAt(0, 0, 0, 0);
+    clusterAt_ = clusters_.empty() ? noCluster : clusters_.front().byteOffset;
+    measure(current_, 0);
 }
 
 void CharacterStream::segment(std::size_t begin, std::size_t end) {

@@ -88,13 +88,40 @@ public:
     const CharacterSpan& current() const noexcept { return current_; }
     // The character after the current one; past the end its lengths are 0.
     CharacterSpan next() const noexcept {
-        return spanAt(current_.byteOffset + current_.byteLength, current_.utf16Offset + current_.utf16Length,
-                      current_.scalarIndex + current_.scalarLength, nextCluster_ + (onCluster() ? 1 : 0));
+        CharacterSpan span;
+        span.byteOffset = current_.byteOffset + current_.byteLength;
+        span.utf16Offset = current_.utf16Offset + current_.utf16Length;
+        span.scalarIndex = current_.scalarIndex + current_.scalarLength;
+        measure(span, nextCluster_ + (current_.byteOffset == clusterAt_ ? 1 : 0));
+        return span;
     }
     void advance() noexcept {
-        if (onCluster()) ++nextCluster_;
-        current_ = spanAt(current_.byteOffset + current_.byteLength, current_.utf16Offset + current_.utf16Length,
-                          current_.scalarIndex + current_.scalarLength, nextCluster_);
+        if (current_.byteOffset == clusterAt_) {
+            ++nextCluster_;
+            clusterAt_ = nextCluster_ < clusters_.size() ? clusters_[nextCluster_].byteOffset : noCluster;
+        }
+        current_.byteOffset += current_.byteLength;
+        current_.utf16Offset += current_.utf16Length;
+        current_.scalarIndex += current_.scalarLength;
+        measure(current_, nextCluster_);
+    }
+
+    // Passes the plain ASCII characters from here on whose byte satisfies the test (a CR
+    // before LF and a letter with a combining mark are not plain); gives how many it passed.
+    template <typename Test>
+    std::size_t skipAscii(Test test) noexcept {
+        const std::size_t from = current_.byteOffset;
+        const std::size_t limit = clusterAt_ < text_.size() ? clusterAt_ : text_.size();
+        std::size_t at = from;
+        while (at < limit && test(static_cast<unsigned char>(text_[at]))) ++at;
+        const std::size_t passed = at - from;
+        if (passed > 0) {
+            current_.byteOffset = at;
+            current_.utf16Offset += passed;
+            current_.scalarIndex += passed;
+            measure(current_, nextCluster_);
+        }
+        return passed;
     }
 
 private:
@@ -107,34 +134,30 @@ private:
         char32_t firstScalar = 0;
     };
 
+    static constexpr std::size_t noCluster = static_cast<std::size_t>(-1);
+
     std::string_view text_;
     std::vector<Cluster> clusters_;  // in text order
     std::size_t nextCluster_ = 0;    // the first cluster at or after the current character
+    std::size_t clusterAt_ = noCluster;  // where that cluster starts
     CharacterSpan current_;
 
-    bool onCluster() const noexcept {
-        return nextCluster_ < clusters_.size() && clusters_[nextCluster_].byteOffset == current_.byteOffset;
-    }
-    CharacterSpan spanAt(std::size_t byteOffset, std::size_t utf16Offset, std::size_t scalarIndex,
-                         std::size_t cluster) const noexcept {
-        CharacterSpan span;
-        span.byteOffset = byteOffset;
-        span.utf16Offset = utf16Offset;
-        span.scalarIndex = scalarIndex;
-        if (byteOffset >= text_.size()) return span;
-        if (cluster < clusters_.size() && clusters_[cluster].byteOffset == byteOffset) {
+    // Fills in the lengths and first scalar of the character at span.byteOffset, given the
+    // first cluster at or after it.
+    void measure(CharacterSpan& span, std::size_t cluster) const noexcept {
+        if (span.byteOffset >= text_.size()) {
+            span.byteLength = span.utf16Length = span.scalarLength = 0;
+            span.firstScalar = 0;
+        } else if (cluster < clusters_.size() && clusters_[cluster].byteOffset == span.byteOffset) {
             const Cluster& c = clusters_[cluster];
             span.byteLength = c.byteLength;
             span.utf16Length = c.utf16Length;
             span.scalarLength = c.scalarLength;
             span.firstScalar = c.firstScalar;
         } else {
-            span.byteLength = 1;
-            span.utf16Length = 1;
-            span.scalarLength = 1;
-            span.firstScalar = static_cast<unsigned char>(text_[byteOffset]);
+            span.byteLength = span.utf16Length = span.scalarLength = 1;
+            span.firstScalar = static_cast<unsigned char>(text_[span.byteOffset]);
         }
-        return span;
     }
     void segment(std::size_t begin, std::size_t end);
 };
