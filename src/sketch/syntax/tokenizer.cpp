@@ -23,7 +23,8 @@ class SourceReader {
 public:
     SourceReader(std::string_view text, Tokenizer::Options options)
         : text_(text), stream_(text), options_(options) {
-        tokens_.reserve(text.size() / 2 + 8);
+        // About one token for every three bytes of music; the list grows past that if need be.
+        tokens_.reserve(text.size() / 3 + 8);
     }
 
     std::vector<Token> run() {
