@@ -16,8 +16,11 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
+# As many tests at once as there are cores: the suites are independent processes.
+JOBS ?= $(shell nproc)
+
 test: build
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) -j $(JOBS)
 
 bench:
 	$(MAKE) build PRESET=release

@@ -6,9 +6,10 @@ namespace kestrun::rational {
 
 namespace {
 
-std::uint64_t gcd_u64(std::uint64_t a, std::uint64_t b) {
+// Euclid's algorithm, for 64- and 128-bit magnitudes.
+template <class U> U rational_gcd(U a, U b) {
     while (b != 0) {
-        std::uint64_t t = a % b;
+        U t = a % b;
         a = b;
         b = t;
     }
@@ -17,9 +18,31 @@ std::uint64_t gcd_u64(std::uint64_t a, std::uint64_t b) {
 
 int sign_of(std::int64_t s) { return s > 0 ? 1 : s < 0 ? -1 : 0; }
 
-// Two's complement negation of a magnitude, so that 64-bit overflow wraps
-// instead of being undefined.
+// Two's complement negation of a magnitude (the most negative 64-bit
+// integer has no positive counterpart).
 std::uint64_t wrap_negate(std::uint64_t m) { return ~m + 1; }
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr U128 U64_LIMIT = std::numeric_limits<std::uint64_t>::max();
+
+// The normal form of n/d with sign s, from 128-bit intermediates. A finite
+// value whose reduced parts do not fit in 64 bits becomes the undefined
+// value; an infinity only keeps its sign.
+Rational rational_from_wide(U128 n, U128 d, int s) {
+    if (d != 0 && s != 0 && n != 0) {
+        U128 g = rational_gcd(n, d);
+        n /= g;
+        d /= g;
+    }
+    if (n > U64_LIMIT || d > U64_LIMIT) {
+        if (s == 2 || s == -2) return Rational::raw(1, 1, s);
+        return Rational::undefined();
+    }
+    Rational r = Rational::raw(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(d), s);
+    r.normalise();
+    return r;
+}
 
 } // namespace
 
@@ -49,7 +72,7 @@ void Rational::normalise() {
         sign = 0;
         return;
     }
-    std::uint64_t g = gcd_u64(num, den);
+    std::uint64_t g = rational_gcd(num, den);
     num /= g;
     den /= g;
 }
@@ -66,18 +89,24 @@ Rational& Rational::operator+=(const Rational& b) {
         return *this;
     }
     if (b.is_infinite()) return *this = b;
-    std::uint64_t g = gcd_u64(den, b.den);
-    std::uint64_t lcm = (b.den / g) * den;
-    std::uint64_t ta = num * (lcm / den);
-    std::uint64_t tb = b.num * (lcm / b.den);
-    if (sign < 0) ta = wrap_negate(ta);
-    if (b.sign < 0) tb = wrap_negate(tb);
-    auto n = static_cast<std::int64_t>(ta + tb);
-    sign = sign_of(n);
-    num = n < 0 ? wrap_negate(static_cast<std::uint64_t>(n)) : static_cast<std::uint64_t>(n);
-    den = lcm;
-    normalise();
-    return *this;
+    // The common denominator and both scaled numerators fit in 128 bits;
+    // the sum is reduced before it must fit in 64.
+    std::uint64_t g = rational_gcd(den, b.den);
+    U128 lcm = static_cast<U128>(b.den / g) * den;
+    U128 ta = static_cast<U128>(num) * (b.den / g);
+    U128 tb = static_cast<U128>(b.num) * (den / g);
+    U128 n = 0;
+    int s = sign;
+    if (sign == b.sign) {
+        if (__builtin_add_overflow(ta, tb, &n)) return *this = undefined();
+    } else if (ta >= tb) {
+        n = ta - tb;
+    } else {
+        n = tb - ta;
+        s = b.sign;
+    }
+    if (n == 0) return *this = Rational();
+    return *this = rational_from_wide(n, lcm, s);
 }
 
 Rational& Rational::operator*=(const Rational& b) {
@@ -86,10 +115,7 @@ Rational& Rational::operator*=(const Rational& b) {
         sign = 2 * sign_of(sign);
         return *this;
     }
-    num *= b.num;
-    den *= b.den;
-    normalise();
-    return *this;
+    return *this = rational_from_wide(static_cast<U128>(num) * b.num, static_cast<U128>(den) * b.den, sign);
 }
 
 Rational& Rational::operator/=(const Rational& b) {
@@ -101,11 +127,7 @@ Rational& Rational::operator/=(const Rational& b) {
         rd = b.num;
         rs = b.sign == 0 ? 1 : sign_of(b.sign);
     }
-    sign *= rs;
-    num *= rn;
-    den *= rd;
-    normalise();
-    return *this;
+    return *this = rational_from_wide(static_cast<U128>(num) * rn, static_cast<U128>(den) * rd, sign * rs);
 }
 
 Rational Rational::mod_rat(const Rational& divisor) const {
@@ -123,8 +145,8 @@ Rational Rational::mod_rat(const Rational& divisor) const {
 int Rational::compare(const Rational& b) const {
     if (sign != b.sign) return sign < b.sign ? -1 : 1;
     if (sign == 0 || is_infinite()) return 0;
-    std::uint64_t p = num * b.den;
-    std::uint64_t q = den * b.num;
+    U128 p = static_cast<U128>(num) * b.den;
+    U128 q = static_cast<U128>(den) * b.num;
     if (p == q) return 0;
     int c = p < q ? -1 : 1;
     return sign > 0 ? c : -c;

@@ -5,16 +5,38 @@
 #include <string>
 
 #include "engraver/bezier.hpp"
+#include "engraver/book.hpp"
 #include "engraver/cli.hpp"
+#include "engraver/context.hpp"
+#include "engraver/context_def.hpp"
+#include "engraver/context_property.hpp"
+#include "engraver/dispatcher.hpp"
+#include "engraver/duration.hpp"
 #include "engraver/general.hpp"
 #include "engraver/input.hpp"
+#include "engraver/iterators/constructors.hpp"
+#include "engraver/mark_tracking_translator.hpp"
+#include "engraver/moment.hpp"
+#include "engraver/music_function.hpp"
+#include "engraver/music_iterator.hpp"
+#include "engraver/music_sequence.hpp"
+#include "engraver/output_def.hpp"
 #include "engraver/paper_outputter.hpp"
 #include "engraver/parser.hpp"
+#include "engraver/performer.hpp"
 #include "engraver/pitch.hpp"
+#include "engraver/prob.hpp"
 #include "engraver/program_option.hpp"
+#include "engraver/score.hpp"
+#include "engraver/spring.hpp"
 #include "engraver/stencil.hpp"
 #include "engraver/time_tracer.hpp"
+#include "engraver/timing_translator.hpp"
 #include "engraver/transform.hpp"
+#include "engraver/translator.hpp"
+#include "engraver/translator_ctors.hpp"
+#include "engraver/translator_group.hpp"
+#include "engraver/vd_module.hpp"
 #include "engraver/warn.hpp"
 #include "scheme/error.hpp"
 #include "scheme/module.hpp"
@@ -93,18 +115,40 @@ void define_stand_by_procedures() {
 void register_primitives() {
     // The families register in this fixed order; a family that joins the
     // engraver takes its place in it.
+    moment::register_primitives();
     pitch::register_pitch_primitives();
+    duration::register_primitives();
     warn::define_primitives();
     program_option::define_primitives();
     general::define_primitives();
     input::define_primitives();
+    prob::register_primitives();
+    vd_module::register_primitives();
+    music_function::register_primitives();
+    music_sequence::register_primitives();
+    output_def::register_primitives();
+    context_def::register_primitives();
+    score::register_primitives();
+    book::register_primitives();
     parser::define_primitives();
+    spring::register_primitives();
     cli::define_primitives();
     time_tracer::define_primitives();
     transform::register_primitives();
     stencil::register_stencil_primitives();
     bezier::register_primitives();
     paper_outputter::register_primitives();
+    dispatcher::register_primitives();
+    context_property::register_primitives();
+    context::register_primitives();
+    translator::register_primitives();
+    translator_group::register_primitives();
+    translator_ctors::register_primitives();
+    performer::register_group_classes();
+    timing_translator::register_primitives();
+    mark_tracking_translator::register_primitives();
+    music_iterator::register_primitives();
+    iterators::constructors::register_primitives();
     define_stand_by_procedures();
 }
 

@@ -827,7 +827,7 @@ std::optional<std::vector<Binding>> parse_bindings(Value form, Value list) {
 }
 
 Node* named_let(Compiler& c, Value form, Scope& s, CompileCtx ctx, const std::vector<Value>& e) {
-    if (e.size() == 3) return fail("bad named let", form);
+    if (e.size() <= 3) return fail("bad named let", form);
     auto bindings = parse_bindings(form, e[2]);
     if (!bindings) return nullptr;
     std::vector<Node*> inits;
@@ -855,8 +855,9 @@ Node* named_let(Compiler& c, Value form, Scope& s, CompileCtx ctx, const std::ve
 
 Node* let_form(Compiler& c, Value form, Scope& s, CompileCtx ctx) {
     auto e = elements(form);
+    // A name after let makes it a named let, whose own rule judges the rest of the form.
+    if (e && e->size() >= 2 && is_identifier((*e)[1])) return named_let(c, form, s, ctx, *e);
     if (!e || e->size() < 3) return fail("bad let", form);
-    if (is_identifier((*e)[1])) return named_let(c, form, s, ctx, *e);
     auto bindings = parse_bindings(form, (*e)[1]);
     if (!bindings) return nullptr;
     std::vector<Node*> inits;

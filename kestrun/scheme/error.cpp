@@ -146,7 +146,7 @@ bool is_standard_key(std::string_view k) {
         "no-data", "kos-error", "no-recovery", "null-pointer-error", "misc-error", "read-error",
         "out-of-range", "system-error", "out-of-memory", "program-error", "host-not-found",
         "stack-overflow", "wrong-type-arg", "signal", "regular-expression-syntax",
-        "wrong-number-of-args", "unbound-variable", "try-again"};
+        "wrong-number-of-args", "unbound-variable", "try-again", "numerical-overflow"};
     for (const char* s : keys)
         if (k == s) return true;
     return false;

@@ -819,7 +819,7 @@ Value read_hash(Reader& r) {
         const char want[] = {'u', '8', '('};
         for (char w : want) {
             std::int32_t c = p->read_char();
-            if (c != w) return read_error1(r, "invalid bytevector prefix", chr(w));
+            if (c != w) return read_error1(r, "invalid bytevector prefix: ~A", chr(w));
         }
         Value l = read_list(r, ')');
         if (l.failed()) return l;

@@ -123,10 +123,14 @@ ViruDazaEngraver::Engraving ViruDazaEngraver::engrave(const fs::path& input, con
 }
 
 std::vector<std::string> EngravedPages::pageFiles(const std::vector<std::string>& names) {
+    return pageFiles(names, "score");
+}
+
+std::vector<std::string> EngravedPages::pageFiles(const std::vector<std::string>& names, std::string_view base) {
     std::vector<std::pair<std::int64_t, std::string>> pages;
     for (const std::string& name : names) {
-        if (name.starts_with("score") && name.ends_with(".svg")) {
-            pages.emplace_back(pageNumber(name), name);
+        if (name.starts_with(base) && name.ends_with(".svg")) {
+            pages.emplace_back(pageNumber(name, base), name);
         }
     }
     std::sort(pages.begin(), pages.end());
@@ -138,8 +142,10 @@ std::vector<std::string> EngravedPages::pageFiles(const std::vector<std::string>
     return out;
 }
 
-std::int64_t EngravedPages::pageNumber(std::string_view name) {
-    constexpr std::size_t prefixLength = 5; // "score"
+std::int64_t EngravedPages::pageNumber(std::string_view name) { return pageNumber(name, "score"); }
+
+std::int64_t EngravedPages::pageNumber(std::string_view name, std::string_view base) {
+    const std::size_t prefixLength = sketch::text::characters(base).size();
     constexpr std::size_t suffixLength = 4; // ".svg"
     const std::vector<sketch::text::CharacterSpan> characters = sketch::text::characters(name);
     if (characters.size() <= prefixLength + suffixLength) {

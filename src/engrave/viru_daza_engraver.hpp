@@ -120,9 +120,13 @@ struct EngravedPages {
     // The names (of a folder listing) that begin with "score" and end with ".svg", by page
     // number, equal numbers by name: a total order, whatever the order of the listing.
     static std::vector<std::string> pageFiles(const std::vector<std::string>& names);
+    // The same for pages named after another base than "score".
+    static std::vector<std::string> pageFiles(const std::vector<std::string>& names, std::string_view base);
     // The digits between "score" and ".svg" read as a decimal number: score.svg is page 0,
     // score-2.svg page 2; 0 when there are none or they do not read.
     static std::int64_t pageNumber(std::string_view name);
+    // The same after as many characters as `base` has.
+    static std::int64_t pageNumber(std::string_view name, std::string_view base);
     // "page-" and the index plus one, then ".svg".
     static std::string pageFileName(std::int64_t index);
 };

@@ -67,17 +67,17 @@ TEST(KestrunDataDirectory, BesideTheProgramThroughLinks) {
 }
 
 TEST(KestrunBoot, EngineBootBindsTheCatalogue) {
-    ScopedEnv skip("KESTRUN_SKIP", "vd:make-moment,,vd:moment?,vd:format,vd:grob-object");
+    ScopedEnv skip("KESTRUN_SKIP", "vd:skyline-height,,vd:skyline?,vd:format,vd:grob-object");
     auto out = kestrun_scheme::run([] {
         kestrun_scheme::value::Value before = kestrun_scheme::module::current_module();
         kestrun::boot::init_engine(kestrun::engine_test::source_data_dir());
         std::vector<std::string> r;
         for (const char* text : {
-                 "(vd:make-moment 1 4)",     // skipped: a no-op
-                 "(vd:duration-log 1)",      // not implemented yet
-                 "(list (vd:moment? 1) (vd:grob? 1 2 3) (vd:grob?))", // predicates answer #f
+                 "(vd:skyline-height 1 4)",  // skipped: a no-op
+                 "(vd:translator-context 1)", // not implemented yet
+                 "(list (vd:skyline? 1) (vd:grob? 1 2 3) (vd:grob?))", // predicates answer #f
                  "(vd:grob-object 1 2)",     // a setter row, not on the skip list's table
-                 "(set! (vd:prob-property 1 'x) 2)",
+                 "(set! (vd:grob-property 1 'x) 2)",
                  "(vd:stem::calc-length 1)",
                  "(procedure-with-setter? vd:music-property)",
                  "(vd:format \"~a\" 1)",
@@ -88,11 +88,11 @@ TEST(KestrunBoot, EngineBootBindsTheCatalogue) {
         return r;
     });
     EXPECT_EQ(out[0], "#<unspecified>");
-    EXPECT_EQ(out[1], "ERROR misc-error: In procedure vd:duration-log: this primitive is not implemented yet (it "
-                      "belongs to the duration unit)");
+    EXPECT_EQ(out[1], "ERROR misc-error: In procedure vd:translator-context: this primitive is not implemented yet "
+                      "(it belongs to the translator unit)");
     EXPECT_EQ(out[2], "(#f #f #f)");
     EXPECT_EQ(out[3].rfind("ERROR misc-error: In procedure vd:grob-object: this primitive is not implemented", 0), 0u);
-    EXPECT_EQ(out[4].rfind("ERROR misc-error: In procedure vd:prob-property: this primitive is not implemented", 0), 0u);
+    EXPECT_EQ(out[4].rfind("ERROR misc-error: In procedure vd:grob-property: this primitive is not implemented", 0), 0u);
     EXPECT_EQ(out[5].rfind("ERROR misc-error: In procedure vd:stem::calc-length:", 0), 0u);
     EXPECT_EQ(out[6], "#t");
     EXPECT_EQ(out[7], "\"1\"");

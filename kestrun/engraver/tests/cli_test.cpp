@@ -124,7 +124,7 @@ TEST(KestrunCommandLine, ProgramRuns) {
          {"warning: cannot find file: `missing.vd'\n", "warning: cannot find file: `-o'\n",
           "warning: cannot find file: `out'\n", "error: failed files: missing.vd -o out\n"}},
         {{"-i", "nosuch.vd", song}, 2, {}, {"warning: cannot find init file: `nosuch.vd'\n", "warning: (search path: `"}},
-        {{song}, 1, {}, {"Processing `" + song + "'\n", "error: In procedure vd:parse-file: "}},
+        {{song}, 0, {}, {"Processing `" + song + "'\n", "Parsing..."}},
         {{"-e", "(exit 258)"}, 2, {}, {}},
         {{"-e", "(exit #f)"}, 1, {}, {}},
         {{"-e", "(exit)"}, 0, {}, {}},

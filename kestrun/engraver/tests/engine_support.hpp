@@ -40,12 +40,46 @@ inline std::vector<std::string> engine_outcomes(const std::vector<kestrun_scheme
     });
 }
 
+// The full boot: the engine, then the Scheme library loaded into (vd).
+template <class F> auto on_library(F&& body) {
+    return kestrun_scheme::run([&] {
+        EXPECT_TRUE(boot::init(source_data_dir()));
+        return body();
+    });
+}
+
 // What the body writes to standard error.
 template <class F> std::string stderr_of(F&& body) {
     ::testing::internal::CaptureStderr();
     body();
     return ::testing::internal::GetCapturedStderr();
 }
+
+// The outcome of the text, followed by " | " and what it wrote to standard
+// error when it wrote anything.
+inline std::string outcome_and_stderr(std::string_view text) {
+    std::string result;
+    std::string err = stderr_of([&] { result = kestrun_scheme::scheme_test::outcome(text); });
+    return err.empty() ? result : result + " | " + err;
+}
+
+// Evaluates the cases in order on one booted engine after setup(); each
+// outcome is followed by what it wrote to standard error, if anything.
+template <class Setup>
+std::vector<std::string> engine_outcomes_and_stderr(const std::vector<kestrun_scheme::scheme_test::Case>& cases,
+                                                    Setup&& setup) {
+    return on_engine([&] {
+        setup();
+        std::vector<std::string> out;
+        for (const auto& c : cases) out.push_back(outcome_and_stderr(c.text));
+        return out;
+    });
+}
+
+// The outcome of a numerical-overflow error (raised by division by an exact
+// zero and by reading out an undefined rational).
+inline constexpr const char* OVERFLOW_OUTCOME =
+    "ERROR numerical-overflow: In procedure divide: Numerical overflow";
 
 // Sets (or with none, removes) an environment variable for one scope.
 class ScopedEnv {
@@ -98,6 +132,13 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
 }
 
 } // namespace kestrun::engine_test
+
+#define EXPECT_ENGINE_CASES_AND_STDERR(cases, setup)                                               \
+    do {                                                                                           \
+        auto results_ = ::kestrun::engine_test::engine_outcomes_and_stderr(cases, setup);          \
+        for (std::size_t i_ = 0; i_ < (cases).size(); ++i_)                                        \
+            EXPECT_EQ(results_[i_], (cases)[i_].expected) << "for: " << (cases)[i_].text;           \
+    } while (0)
 
 #define EXPECT_ENGINE_CASES(cases)                                                                 \
     do {                                                                                           \

@@ -61,6 +61,10 @@ TEST(KestrunRational, ArithmeticWithInfinitiesAndTheUndefinedValue) {
         {Rational(1) / Rational(0), "infinity"}, {Rational(-1) / Rational(0), "-infinity"},
         {Rational(0) / Rational(0), "nan"},      {Rational(5) / RATIONAL_INF, "0"}, {RATIONAL_INF / RATIONAL_INF, "0"},
         {RATIONAL_INF / Rational(0), "infinity"},
+        {RATIONAL_INF * Rational(-1, 2), "-infinity"}, {Rational(1, 2) * RATIONAL_NEG_INF, "-infinity"},
+        {RATIONAL_NEG_INF * RATIONAL_NEG_INF, "infinity"}, {RATIONAL_NEG_INF / Rational(-2), "infinity"},
+        {Rational(-1, 2) / Rational(0), "-infinity"},  {Rational(0) * RATIONAL_INF, "0"},
+        {Rational(3, 4) * Rational(2, 3), "1/2"},      {Rational(-1, 2) * Rational(1, 3), "-1/6"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got.to_string(), c.expected);
     EXPECT_EQ((Rational(2, 3) * Rational(3, 2)).den, 1u);
@@ -98,9 +102,28 @@ TEST(KestrunRational, ConversionToDouble) {
     EXPECT_TRUE(std::isnan(RATIONAL_NAN.to_double()));
 }
 
-TEST(KestrunRational, OverflowWrapsWithoutUndefinedBehaviour) {
-    // Sums beyond 64 bits give some value; the sanitizers see no overflow.
-    Rational big(INT64_MAX, 3);
-    Rational sum = big + Rational(INT64_MAX, 5);
-    EXPECT_NE(sum.den, 0u);
+TEST(KestrunRational, ResultsBeyondSixtyFourBitsAreUndefined) {
+    struct Case {
+        Rational got;
+        const char* expected;
+    };
+    const std::uint64_t p = 4294967311u; // a prime above 2^32
+    const Case cases[] = {
+        // Intermediates beyond 64 bits that reduce into range stay exact.
+        {Rational(INT64_MAX, 3) * Rational(3, INT64_MAX), "1"},
+        {Rational(1, INT64_MAX) + Rational(1, INT64_MAX), "2/9223372036854775807"},
+        {Rational(INT64_MAX, 2) - Rational(INT64_MAX - 2, 2), "1"},
+        {Rational(INT64_MAX) / Rational(1, 2) / Rational(4), "9223372036854775807/2"},
+        // Results whose reduced parts need more than 64 bits are undefined.
+        {Rational(INT64_MAX, 3) + Rational(INT64_MAX, 5), "nan"},
+        {Rational(1, static_cast<std::int64_t>(p)) * Rational(1, static_cast<std::int64_t>(p)), "nan"},
+        {Rational(INT64_MAX) * Rational(4), "nan"},
+        {Rational(1, INT64_MAX) / Rational(INT64_MAX), "nan"},
+        // An infinity stays an infinity.
+        {RATIONAL_INF * Rational(INT64_MAX) * Rational(INT64_MAX), "infinity"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got.to_string(), c.expected);
+    // Ordering of values whose cross products exceed 64 bits.
+    EXPECT_LT(Rational(INT64_MAX - 1, INT64_MAX), Rational(INT64_MAX, INT64_MAX - 1));
+    EXPECT_LT(Rational(-(INT64_MAX - 1), 3), Rational(-(INT64_MAX - 2), 3));
 }

@@ -113,7 +113,7 @@ std::int64_t exponent_value(const NumberBuffer& b) {
     return b.exponent_positive ? v : -v;
 }
 
-bool is_digit_char(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x80 && u_isdigit(static_cast<UChar32>(c))); }
+bool is_float_digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x80 && u_isdigit(static_cast<UChar32>(c))); }
 
 bool load_number(FormatState& s, Value v, bool fixed, std::int64_t scale) {
     std::u32string text;
@@ -134,7 +134,7 @@ bool load_number(FormatState& s, Value v, bool fixed, std::int64_t scale) {
     std::int64_t lz = 0;
     std::optional<std::int64_t> point;
     for (char32_t c : text) {
-        if (is_digit_char(c)) {
+        if (is_float_digit(c)) {
             if (mantissa) {
                 if (c == '0' && all_zero) ++lz;
                 else if (c != '0') all_zero = false;

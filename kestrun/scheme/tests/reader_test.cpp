@@ -50,7 +50,7 @@ TEST(Reader, ReadErrors) {
         {"#xzz", "ERROR read-error: #<unknown port>:1:5: unknown # object: \"#xzz\""},
         {"#:1", "ERROR read-error: #<unknown port>:1:4: keyword prefix #: not followed by a symbol: 1"},
         {"#vu8(1 256)", "ERROR out-of-range: In procedure bytevector-u8-set!: Value out of range: 256"},
-        {"#vx(1)", "ERROR read-error: #<unknown port>:1:4: invalid bytevector prefix"},
+        {"#vx(1)", "ERROR read-error: #<unknown port>:1:4: invalid bytevector prefix: u"},
         {"#0()", "ERROR read-error: #<unknown port>:1:5: too few elements in array literal, need 1"},
         {"1e400", "ERROR out-of-range: In procedure string->number: Value out of range: 400"},
         {"#nix", "ERROR read-error: #<unknown port>:1:5: unexpected input while reading #nil: nix"},

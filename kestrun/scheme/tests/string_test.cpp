@@ -126,7 +126,7 @@ TEST(Strings, Assembly) {
         {"(list (xsubstring \"abc\" 1) (xsubstring \"abc\" -1 2) (xsubstring \"abc\" 0 7) (xsubstring \"abc\" 2.0))",
          "(\"bca\" \"cab\" \"abcabca\" \"cab\")"},
         {"(xsubstring \"abc\" 0 2 1 1)", "ERROR misc-error: In procedure xsubstring: start and end indices must not be equal"},
-        {"(xsubstring \"abc\" 3 1)", "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"xsubstring\" \"Numerical overflow\" #f #f)'."},
+        {"(xsubstring \"abc\" 3 1)", "ERROR numerical-overflow: In procedure xsubstring: Numerical overflow"},
         {"(xsubstring \"abc\" 1.5)", "ERROR wrong-type-arg: In procedure xsubstring: Wrong type argument in position 2 (expecting exact integer): 1.5"},
     };
     EXPECT_CASES(cases);

@@ -144,7 +144,7 @@ TEST(Errors, RaisersAndDescribe) {
     EXPECT_EQ(r[0], "wrong-type-arg (#f \"Wrong type argument in position ~A: ~S\" (1 5) (5)) => Wrong type argument in position 1: 5");
     EXPECT_EQ(r[1], "wrong-type-arg (\"f\" \"Wrong type argument in position ~A (expecting ~A): ~S\" (4611686018427387904 \"pair\" ()) (())) => "
                     "In procedure f: Wrong type argument in position 4611686018427387904 (expecting pair): ()");
-    EXPECT_EQ(r[2], "numerical-overflow (\"h\" \"Numerical overflow\" #f #f) => Throw to key `numerical-overflow' with args `(\"h\" \"Numerical overflow\" #f #f)'.");
+    EXPECT_EQ(r[2], "numerical-overflow (\"h\" \"Numerical overflow\" #f #f) => In procedure h: Numerical overflow");
     EXPECT_EQ(r[3], "out-of-range (#f \"Value out of range ~S to< ~S: ~S\" (2 36 40) (40)) => Value out of range 2 to< 36: 40");
     EXPECT_EQ(r[4], "my-key (1 . 2) => Throw to key `my-key' with args `(1 . 2)'.");
     EXPECT_EQ(r[5], "misc-error (#f \"two ~A ~A\" (1) #f) => two ~A ~A");
@@ -171,7 +171,7 @@ TEST(Numbers, ReadingEdgeCases) {
         {"(list (* 4611686018427387903 2) (- -4611686018427387904 1) (+ 4611686018427387904 -1) (/ 6 4) (/ 6 3))",
          "(9223372036854775806 -4611686018427387905 4611686018427387903 3/2 2)"},
         {"(list (< 1 2 3) (= 1 1.0) (> 1/2 0.4) (quotient 7 2) (modulo -7 2) (remainder -7 2))", "(#t #t #t 3 1 -1)"},
-        {"(/ 1 0)", "ERROR numerical-overflow: Throw to key `numerical-overflow' with args `(\"divide\" \"Numerical overflow\" #f #f)'."},
+        {"(/ 1 0)", "ERROR numerical-overflow: In procedure divide: Numerical overflow"},
         {"(+ 1 'a)", "ERROR wrong-type-arg: In procedure +: Wrong type argument in position 2: a"},
     };
     EXPECT_CASES(cases);

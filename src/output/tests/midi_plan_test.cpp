@@ -7,15 +7,15 @@
 namespace ondrel::output {
 namespace {
 
-using Segment = TempoMap::Segment;
+using TempoSegment = TempoMap::Segment;
 
 TEST(MidiTempoMap, ASteadyTempoIsOneSegment) {
     const sketch::Song song = midiSong({});
     const TempoMap map(song, steadyBars({1, 2, 3}));
-    EXPECT_EQ(map.segments, (std::vector<Segment>{{0, 0, 120}}));
+    EXPECT_EQ(map.segments, (std::vector<TempoSegment>{{0, 0, 120}}));
     EXPECT_EQ(map.tick(2.5), 2400);
     EXPECT_EQ(map.tick(-0.5), -480);
-    EXPECT_EQ(TempoMap(song, {}).segments, (std::vector<Segment>{{0, 0, 120}}));
+    EXPECT_EQ(TempoMap(song, {}).segments, (std::vector<TempoSegment>{{0, 0, 120}}));
 }
 
 TEST(MidiTempoMap, TempoChangesStartNewSegments) {
@@ -24,7 +24,7 @@ TEST(MidiTempoMap, TempoChangesStartNewSegments) {
     marks[2].tempo = {60, 60, 4};
     marks[3].startSeconds = marks[2].startSeconds + 4;
     const TempoMap map(midiSong({}), marks);
-    EXPECT_EQ(map.segments, (std::vector<Segment>{{0, 0, 120}, {3840, 4, 60}, {5760, 8, 120}}));
+    EXPECT_EQ(map.segments, (std::vector<TempoSegment>{{0, 0, 120}, {3840, 4, 60}, {5760, 8, 120}}));
     EXPECT_EQ(map.tick(6), 4800);
     EXPECT_EQ(map.tick(9), 6720);
 }
@@ -37,10 +37,10 @@ TEST(MidiTempoMap, ARitardandoIsCutIntoQuarterNotes) {
     marks[2].tempo = {90, 90, 4};
     const TempoMap map(midiSong({}), marks);
     ASSERT_EQ(map.segments.size(), 6U);
-    EXPECT_EQ(map.segments[0], (Segment{0, 0, 120}));
+    EXPECT_EQ(map.segments[0], (TempoSegment{0, 0, 120}));
     double previous = 120;
     for (int step = 0; step < 4; ++step) {
-        const Segment& segment = map.segments[static_cast<std::size_t>(step) + 1];
+        const TempoSegment& segment = map.segments[static_cast<std::size_t>(step) + 1];
         EXPECT_EQ(segment.tick, 1920 + 480 * step);
         EXPECT_DOUBLE_EQ(segment.seconds, 2 + ramp.seconds(step));
         EXPECT_NEAR(segment.bpm, 60 / (ramp.seconds(step + 1) - ramp.seconds(step)), 1e-9);
@@ -48,7 +48,7 @@ TEST(MidiTempoMap, ARitardandoIsCutIntoQuarterNotes) {
         EXPECT_GT(segment.bpm, 90);
         previous = segment.bpm;
     }
-    EXPECT_EQ(map.segments[5], (Segment{3840, marks[2].startSeconds, 90}));
+    EXPECT_EQ(map.segments[5], (TempoSegment{3840, marks[2].startSeconds, 90}));
 }
 
 std::vector<sketch::Track> pitchedTracks(int count) {

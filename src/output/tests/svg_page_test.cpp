@@ -13,7 +13,7 @@ namespace {
 using Failure = SVGPage::Failure;
 using Kind = SVGPage::Failure::Kind;
 using Paint = SVGPage::Paint;
-using Segment = SVGPage::Segment;
+using PathSegment = SVGPage::Segment;
 
 // The failure that reading the bytes throws; none when they read.
 std::optional<Kind> failureOf(std::string_view data) {
@@ -66,7 +66,7 @@ TEST(SVGPageReader, ReadsAnEngravedPage) {
     EXPECT_EQ(paper.segments.size(), 5U);
 
     const SVGPage::Shape& staffLine = shapeAt(page, 1);
-    EXPECT_EQ(staffLine.segments, (std::vector{Segment::move(0, 0), Segment::line(100, 0)}));
+    EXPECT_EQ(staffLine.segments, (std::vector{PathSegment::move(0, 0), PathSegment::line(100, 0)}));
     EXPECT_EQ(staffLine.fill, Paint::none());
     EXPECT_EQ(staffLine.stroke, Paint::rgb(0, 0, 0));
     EXPECT_EQ(staffLine.strokeWidth, 0.1);
@@ -191,12 +191,12 @@ TEST(SVGPageReader, PaintingIsReadFromEachElementAlone) {
     EXPECT_EQ(shapeAt(page, 0).fill, Paint::currentColor());
     EXPECT_EQ(shapeAt(page, 1).fill, Paint::currentColor());
     EXPECT_EQ(shapeAt(page, 1).stroke, Paint::none());
-    EXPECT_EQ(shapeAt(page, 2).segments, (std::vector{Segment::move(1, 2), Segment::line(5, 6)}));
+    EXPECT_EQ(shapeAt(page, 2).segments, (std::vector{PathSegment::move(1, 2), PathSegment::line(5, 6)}));
     EXPECT_EQ(shapeAt(page, 2).fill, Paint::none());
     EXPECT_EQ(shapeAt(page, 2).join, SVGPage::LineJoin::bevel);
-    EXPECT_EQ(shapeAt(page, 3).segments, (std::vector{Segment::move(1, 2)}));
+    EXPECT_EQ(shapeAt(page, 3).segments, (std::vector{PathSegment::move(1, 2)}));
     EXPECT_EQ(shapeAt(page, 4).segments,
-              (std::vector{Segment::move(0, 0), Segment::line(4, 0), Segment::line(4, 3), Segment::close()}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::line(4, 0), PathSegment::line(4, 3), PathSegment::close()}));
     EXPECT_EQ(shapeAt(page, 4).stroke, Paint::rgb(0, 0, 0));
 }
 

@@ -8,7 +8,7 @@
 namespace ondrel::output {
 namespace {
 
-using Segment = SVGPage::Segment;
+using PathSegment = SVGPage::Segment;
 using Paint = SVGPage::Paint;
 
 TEST(SVGNumbers, PlainNumbersReadWithoutUnitsOrLineBreaks) {
@@ -87,38 +87,38 @@ TEST(SVGPathData, CommandsResolveToAbsoluteSegments) {
     EXPECT_TRUE(parsePathData("10").empty());
     EXPECT_TRUE(parsePathData("hello").empty());
     EXPECT_EQ(parsePathData("M 0 0 10 10 20 0"),
-              (std::vector{Segment::move(0, 0), Segment::line(10, 10), Segment::line(20, 0)}));
-    EXPECT_EQ(parsePathData("m 1 1 l 2 2"), (std::vector{Segment::move(1, 1), Segment::line(3, 3)}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::line(10, 10), PathSegment::line(20, 0)}));
+    EXPECT_EQ(parsePathData("m 1 1 l 2 2"), (std::vector{PathSegment::move(1, 1), PathSegment::line(3, 3)}));
     EXPECT_EQ(parsePathData("M1 1h4v2H0V0z"),
-              (std::vector{Segment::move(1, 1), Segment::line(5, 1), Segment::line(5, 3), Segment::line(0, 3),
-                           Segment::line(0, 0), Segment::close()}));
+              (std::vector{PathSegment::move(1, 1), PathSegment::line(5, 1), PathSegment::line(5, 3), PathSegment::line(0, 3),
+                           PathSegment::line(0, 0), PathSegment::close()}));
     // Implicit repeats, and a number that runs straight into the next one.
     EXPECT_EQ(parsePathData("M0,0L1.5.5-2-3"),
-              (std::vector{Segment::move(0, 0), Segment::line(1.5, 0.5), Segment::line(-2, -3)}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::line(1.5, 0.5), PathSegment::line(-2, -3)}));
 }
 
 TEST(SVGPathData, CurvesReflectTheirControlPoints) {
     EXPECT_EQ(parsePathData("M0 0 L10 0 S 20 10 30 0"),
-              (std::vector{Segment::move(0, 0), Segment::line(10, 0), Segment::curve(10, 0, 20, 10, 30, 0)}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::line(10, 0), PathSegment::curve(10, 0, 20, 10, 30, 0)}));
     EXPECT_EQ(parsePathData("M0 0 C 0 10 10 10 10 0 s 10 -10 10 0"),
-              (std::vector{Segment::move(0, 0), Segment::curve(0, 10, 10, 10, 10, 0),
-                           Segment::curve(10, -10, 20, -10, 20, 0)}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::curve(0, 10, 10, 10, 10, 0),
+                           PathSegment::curve(10, -10, 20, -10, 20, 0)}));
     EXPECT_EQ(parsePathData("M0 0 Q 5 10 10 0 T 20 0"),
-              (std::vector{Segment::move(0, 0), Segment::quad(5, 10, 10, 0), Segment::quad(15, -10, 20, 0)}));
-    EXPECT_EQ(parsePathData("M0 0 T 4 0"), (std::vector{Segment::move(0, 0), Segment::quad(0, 0, 4, 0)}));
+              (std::vector{PathSegment::move(0, 0), PathSegment::quad(5, 10, 10, 0), PathSegment::quad(15, -10, 20, 0)}));
+    EXPECT_EQ(parsePathData("M0 0 T 4 0"), (std::vector{PathSegment::move(0, 0), PathSegment::quad(0, 0, 4, 0)}));
 }
 
 TEST(SVGPathData, ArcsAreLinesToTheirEnds) {
-    const std::vector expected{Segment::move(0, 0), Segment::line(10, 5)};
+    const std::vector expected{PathSegment::move(0, 0), PathSegment::line(10, 5)};
     EXPECT_EQ(parsePathData("M0 0 A 5 5 0 1 0 10 5"), expected);
     EXPECT_EQ(parsePathData("M0 0 a5,5 0 1010,5"), expected);
 }
 
 TEST(SVGPathData, TheFirstErrorEndsThePath) {
-    const std::vector start{Segment::move(0, 0), Segment::line(1, 1)};
+    const std::vector start{PathSegment::move(0, 0), PathSegment::line(1, 1)};
     EXPECT_EQ(parsePathData("M0 0 L1 1 L 2"), start);
     EXPECT_EQ(parsePathData("M0 0 L1 1 X 3 3"), start);
-    EXPECT_EQ(parsePathData("M0 0 L1 1 Z 3 3"), (std::vector{Segment::move(0, 0), Segment::line(1, 1), Segment::close()}));
+    EXPECT_EQ(parsePathData("M0 0 L1 1 Z 3 3"), (std::vector{PathSegment::move(0, 0), PathSegment::line(1, 1), PathSegment::close()}));
     EXPECT_EQ(parsePathData("M0 0 L1 1 L 1e999 2"), start);
     EXPECT_EQ(parsePathData("M0 0 L1 1 L . 2"), start);
     EXPECT_EQ(parsePathData("M0 0 L1 1 L - 2"), start);
@@ -136,24 +136,24 @@ TEST(SVGPathData, NumberScanner) {
 }
 
 TEST(SVGRects, CornersRoundOnlyWithBothRadii) {
-    const std::vector<Segment> plain{Segment::move(1, 2), Segment::line(21, 2), Segment::line(21, 12),
-                                     Segment::line(1, 12), Segment::close()};
+    const std::vector<PathSegment> plain{PathSegment::move(1, 2), PathSegment::line(21, 2), PathSegment::line(21, 12),
+                                     PathSegment::line(1, 12), PathSegment::close()};
     EXPECT_EQ(rectOutline({{"x", "1"}, {"y", "2"}, {"width", "20"}, {"height", "10"}}), plain);
     EXPECT_EQ(rectOutline({{"x", "1"}, {"y", "2"}, {"width", "20"}, {"height", "10"}, {"rx", "0"}, {"ry", "5"}}),
               plain);
     EXPECT_TRUE(rectOutline({{"width", "0"}, {"height", "10"}}).empty());
 
-    const std::vector<Segment> rounded = rectOutline({{"width", "20"}, {"height", "10"}, {"rx", "5"}});
+    const std::vector<PathSegment> rounded = rectOutline({{"width", "20"}, {"height", "10"}, {"rx", "5"}});
     ASSERT_EQ(rounded.size(), 10U);
-    EXPECT_EQ(rounded[0], Segment::move(5, 0));
-    EXPECT_EQ(rounded[3], Segment::line(20, 5));
+    EXPECT_EQ(rounded[0], PathSegment::move(5, 0));
+    EXPECT_EQ(rounded[3], PathSegment::line(20, 5));
 
     // rx beyond half the width is held at half the width.
-    const std::vector<Segment> clamped = rectOutline({{"width", "10"}, {"height", "40"}, {"rx", "50"}, {"ry", "3"}});
+    const std::vector<PathSegment> clamped = rectOutline({{"width", "10"}, {"height", "40"}, {"rx", "50"}, {"ry", "3"}});
     ASSERT_EQ(clamped.size(), 10U);
-    EXPECT_EQ(clamped[0], Segment::move(5, 0));
-    EXPECT_EQ(clamped[1], Segment::line(5, 0));
-    EXPECT_EQ(clamped[3], Segment::line(10, 37));
+    EXPECT_EQ(clamped[0], PathSegment::move(5, 0));
+    EXPECT_EQ(clamped[1], PathSegment::line(5, 0));
+    EXPECT_EQ(clamped[3], PathSegment::line(10, 37));
 }
 
 } // namespace

@@ -117,16 +117,16 @@ SongTransposition transposedCounting(const Song& song, std::int64_t semitones) {
         tracks.push_back(std::move(movedTrack));
     }
 
-    // A phrase is spelt in the key in force where it is first used, before the keys move.
+    // A phrase is spelt in the moved key in force where it is first used, as the track bars
+    // of that use are: spelt in two keys, a respelt note would no longer match its use.
     std::vector<Phrase> phrases = song.phrases;
-    SpellingScales oldScales(song.form, library);
     for (Phrase& phrase : phrases) {
         if (phrase.kind == TrackKind::drums) {
             continue;
         }
         const auto uses = song.uses(phrase.name);
         const std::int64_t firstBar = uses.empty() ? 1 : uses.front().placed.first;
-        const auto& scale = oldScales.at(firstBar);
+        const auto& scale = movedScales.at(firstBar);
         for (std::size_t i = 0; i < phrase.bars.size(); ++i) {
             auto moved = transposedSpelling(phrase.bars[i], interval, scale, renamed);
             if (!moved) {

@@ -36,4 +36,25 @@ std::map<std::int64_t, std::optional<std::int64_t>> collectPredecessors(const st
     return out;
 }
 
+TieTable::TieTable(const Form& form) : TieTable(collectPredecessors(form.skeleton)) {}
+
+TieTable::TieTable(const std::map<std::int64_t, std::optional<std::int64_t>>& predecessorMap) {
+    for (const auto& [bar, before] : predecessorMap) {
+        if (before) {
+            predecessors[bar] = *before;
+            successors[*before] = bar;
+        }
+    }
+}
+
+std::optional<std::int64_t> TieTable::predecessor(std::int64_t of) const {
+    const auto found = predecessors.find(of);
+    return found == predecessors.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+}
+
+std::optional<std::int64_t> TieTable::successor(std::int64_t of) const {
+    const auto found = successors.find(of);
+    return found == successors.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+}
+
 } // namespace ondrel::sketch

@@ -343,31 +343,33 @@ std::vector<SkeletonToken> SkeletonItem::tokens() const {
     };
     std::visit(Overloaded{
                    [&](const Bars& b) {
+                       // Tokens are built in place: a temporary token moved into the list
+                       // leaves the optimiser unsure which alternative it holds.
                        for (std::int64_t n = b.range.lowerBound; n <= b.range.upperBound; ++n) {
-                           out.push_back(SkeletonToken{SkeletonToken::Bar{n}});
+                           out.emplace_back(SkeletonToken::Bar{n});
                            if (n == std::numeric_limits<std::int64_t>::max()) {
                                break;
                            }
                        }
                    },
                    [&](const Repeat& r) {
-                       out.push_back(SkeletonToken{SkeletonToken::Open{rawValue(r.kind) + " " + std::to_string(r.count)}});
+                       out.emplace_back(SkeletonToken::Open{rawValue(r.kind) + " " + std::to_string(r.count)});
                        append(r.body);
-                       out.push_back(SkeletonToken{SkeletonToken::Close{}});
+                       out.emplace_back(SkeletonToken::Close{});
                    },
                    [&](const Alternative& a) {
-                       out.push_back(SkeletonToken{SkeletonToken::Open{"alternative"}});
+                       out.emplace_back(SkeletonToken::Open{"alternative"});
                        for (const auto& ending : a.endings) {
-                           out.push_back(SkeletonToken{SkeletonToken::Open{"ending " + listForm(ending.tags)}});
+                           out.emplace_back(SkeletonToken::Open{"ending " + listForm(ending.tags)});
                            append(ending.body);
-                           out.push_back(SkeletonToken{SkeletonToken::Close{}});
+                           out.emplace_back(SkeletonToken::Close{});
                        }
-                       out.push_back(SkeletonToken{SkeletonToken::Close{}});
+                       out.emplace_back(SkeletonToken::Close{});
                    },
                    [&](const Volta& v) {
-                       out.push_back(SkeletonToken{SkeletonToken::Open{"volta " + listForm(v.spec)}});
+                       out.emplace_back(SkeletonToken::Open{"volta " + listForm(v.spec)});
                        append(v.body);
-                       out.push_back(SkeletonToken{SkeletonToken::Close{}});
+                       out.emplace_back(SkeletonToken::Close{});
                    },
                    [](const auto&) {},
                },

@@ -118,7 +118,9 @@ void appendLiteral(std::vector<Item>& list, std::int64_t bars) {
             return;
         }
     }
-    list.push_back(Item{Literal{bars}});
+    // Built in place: a temporary item moved into the list leaves the optimiser unsure
+    // which alternative it holds.
+    list.emplace_back(Literal{bars});
 }
 
 } // namespace
@@ -325,13 +327,11 @@ std::optional<Bar> Bar::transposed(const Interval& interval, std::int64_t newNum
     for (auto& event : result.events) {
         event = event.transposed(interval.letters, interval.slots, outOfRange);
     }
-    result.voices.clear();
-    for (const auto& voice : voices) {
-        std::vector<Event> moved;
-        for (const auto& event : voice.events) {
-            moved.push_back(event.transposed(interval.letters, interval.slots, outOfRange));
+    // A voice keeps its onset, tuplet runs and trailing commands: only pitches move.
+    for (auto& voice : result.voices) {
+        for (auto& event : voice.events) {
+            event = event.transposed(interval.letters, interval.slots, outOfRange);
         }
-        result.voices.emplace_back(voice.onset, std::move(moved));
     }
     if (verbatim) {
         result.verbatim = verbatim->rewritingSpans([&](const std::string& span, bool chordName) {

@@ -11,6 +11,7 @@
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/text/integer_math.hpp"
+#include "sketch/text/unicode_text.hpp"
 #include "sketch/transforms/scale_in_force.hpp"
 
 #include <memory>
@@ -74,6 +75,18 @@ Finding barFinding(const ParseResult& result, const std::string& track, std::int
 bool checksTrack(const Validator::CheckedTable& checked, const Track& track) {
     const auto entry = checked.find(track.variableName);
     return entry != checked.end() && !entry->second.empty();
+}
+
+// Where an unplayable quality is shown: the quality itself, without the colon that the
+// event map's quality range starts with; the head when the map has no quality.
+IntRange unplayableQualityRange(std::string_view text, const EventMap& map) {
+    if (!map.quality) return map.head;
+    IntRange range = *map.quality;
+    if (range.count() > 1 && range.lowerBound >= 0) {
+        const auto at = text::byteOffsetOfUtf16(text, static_cast<std::size_t>(range.lowerBound));
+        if (at && text[*at] == ':') ++range.lowerBound;
+    }
+    return range;
 }
 
 } // namespace
@@ -168,7 +181,7 @@ std::vector<Finding> Validator::chordQualityFindings(const Song& song, const Par
                                               name + ": the chord quality \"" + quality + "\" in " + bar.place +
                                                   " is not one the app can play; it plays a triad.",
                                               Severity::info, FindingCode::unplayableChordQuality,
-                                              map->quality.value_or(map->head)));
+                                              unplayableQualityRange(result.text, *map)));
             }
         }
     }

@@ -137,14 +137,19 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
-    if (!checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0 &&
-        textRange->lowerBound <= textRange->upperBound &&
+    const std::optional<std::size_t> start =
+        textRange && textRange->lowerBound >= 0
+            ? text::byteOffsetOfUtf16(text, static_cast<std::size_t>(textRange->lowerBound))
+            : std::nullopt;
+    if (!checked.inUse && checked.bar.verbatim && start && textRange->lowerBound <= textRange->upperBound &&
         static_cast<std::size_t>(textRange->upperBound) <= text::utf16Length(text)) {
-        const std::u16string units = text::toUtf16(text::sliceUtf16(
-            text, static_cast<std::size_t>(textRange->lowerBound), static_cast<std::size_t>(textRange->upperBound)));
+        // The commands are looked for within the bar, but grace music left open runs on to
+        // the end of the text: the units go that far.
+        const std::u16string units = text::toUtf16(text.substr(*start));
         const std::u16string_view view(units);
+        const auto barEnd = static_cast<std::size_t>(textRange->upperBound - textRange->lowerBound);
         std::size_t f = 0;
-        while (f < view.size()) {
+        while (f < barEnd) {
             const auto command = view[f] != u'\\'
                                      ? graceCommands().end()
                                      : std::find_if(graceCommands().begin(), graceCommands().end(),

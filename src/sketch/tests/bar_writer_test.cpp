@@ -1,4 +1,5 @@
 #include "sketch/writer/bar_writer.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,10 @@ namespace {
 
 using Positions = std::map<std::int64_t, std::vector<std::int64_t>>;
 
-Pitch p(std::string_view name) { return Pitch(name); }
 Duration d(std::int64_t base, std::int64_t dots = 0, std::vector<std::int64_t> multipliers = {}) {
     return Duration{base, dots, std::move(multipliers)};
 }
-Event note(std::string_view name, std::optional<Duration> duration = Duration::quarter(), bool tied = false,
+Event noteOf(std::string_view name, std::optional<Duration> duration = Duration::quarter(), bool tied = false,
            std::vector<std::string> marks = {}) {
     return Event::note(p(name), duration, tied, std::move(marks));
 }
@@ -36,13 +36,13 @@ std::string text(const Bar& bar, bool isCadenza = false, bool writeClefs = true,
 TEST(BarWriter, WritesTheWorkedExampleWithItsPositions) {
     Event chord = Event::chord({p("c'"), p("e'"), p("g'")}, Duration::quarter());
     chord.pitchTies = {false, true, false};
-    Event last = note("g'");
+    Event last = noteOf("g'");
     last.grace = GraceGroup{GraceGroup::Style::acciaccatura, {GraceNote{{p("a''")}, Duration::eighth()}}};
     last.remark = Remark{"check", "0 . 3"};
     const Bar bar(1,
-                  {scaled(note("c'", Duration::eighth()), Fraction(2, 3)),
-                   scaled(note("d'", Duration::eighth()), Fraction(2, 3)),
-                   scaled(note("e'", Duration::eighth()), Fraction(2, 3)), chord, Event::rest(Duration::quarter()), last},
+                  {scaled(noteOf("c'", Duration::eighth()), Fraction(2, 3)),
+                   scaled(noteOf("d'", Duration::eighth()), Fraction(2, 3)),
+                   scaled(noteOf("e'", Duration::eighth()), Fraction(2, 3)), chord, Event::rest(Duration::quarter()), last},
                   {run(Fraction(0), Fraction(1, 4))});
     const WrittenBar written = writeBar(bar, false, true, false, true, {}, {});
     EXPECT_EQ(written.text, "\\tuplet 3/2 { c'8 d' e' } <c' e'~ g'>4 r \\acciaccatura { a''8 } "
@@ -58,13 +58,13 @@ TEST(BarWriter, WritesEventsOfEveryKind) {
                             PitchDisplay{false, PitchDisplay::Accidental::forced}};
     Event tiedBoth = Event::chord({p("c'"), p("e'")}, Duration::half(), true);
     tiedBoth.pitchTies = {true, false};
-    Event graced = note("c'", Duration::quarter());
+    Event graced = noteOf("c'", Duration::quarter());
     graced.grace = GraceGroup{GraceGroup::Style::grace,
                               {GraceNote{{p("c''")}, Duration::sixteenth()}, GraceNote{{p("d''")}, Duration::sixteenth()},
                                GraceNote{{p("e''"), p("g''")}, Duration::eighth()}}};
-    Event small = note("c'");
+    Event small = noteOf("c'");
     small.size = NoteSize::small;
-    Event slurred = note("d'", Duration::quarter(), false, {"("});
+    Event slurred = noteOf("d'", Duration::quarter(), false, {"("});
     slurred.slurLine = CurveLine::dashed;
 
     const ChordSymbol minor{0, "c", "m7", 20, std::nullopt};
@@ -72,12 +72,12 @@ TEST(BarWriter, WritesEventsOfEveryKind) {
 
     const std::vector<std::pair<Bar, std::string>> cases{
         {Bar(1, {}), " |"},
-        {Bar(1, {note("c'"), note("d'"), note("e'", Duration::half())}), "c'4 d' e'2 |"},
-        {Bar(1, {note("c'", d(4, 1)), note("d'", Duration::eighth()), note("e'", d(4, 1))}), "c'4. d'8 e'4. |"},
+        {Bar(1, {noteOf("c'"), noteOf("d'"), noteOf("e'", Duration::half())}), "c'4 d' e'2 |"},
+        {Bar(1, {noteOf("c'", d(4, 1)), noteOf("d'", Duration::eighth()), noteOf("e'", d(4, 1))}), "c'4. d'8 e'4. |"},
         {Bar(1, {Event::spacer(d(4, 0, {3})), Event::rest(d(0))}), "s4*3 r\\breve |"},
-        {Bar(1, {note("c'", Duration::half(), true, {"->"}), note("c'", Duration::half())}), "c'2->~ c' |"},
-        {Bar(1, {note("c'", Duration::whole(), false, {"\\p", "_\"dolce\"", "-."})}), "c'1\\p _\"dolce\"-. |"},
-        {Bar(1, {note("bf,", Duration::quarter()), note("fss'''"), note("eqf"), note("atqs,,")}),
+        {Bar(1, {noteOf("c'", Duration::half(), true, {"->"}), noteOf("c'", Duration::half())}), "c'2->~ c' |"},
+        {Bar(1, {noteOf("c'", Duration::whole(), false, {"\\p", "_\"dolce\"", "-."})}), "c'1\\p _\"dolce\"-. |"},
+        {Bar(1, {noteOf("bf,", Duration::quarter()), noteOf("fss'''"), noteOf("eqf"), noteOf("atqs,,")}),
          "bf,4 fss''' eqf atqs,, |"},
         {Bar(1, {display}), "<c' \\parenthesize e'? g'!>2 |"},
         {Bar(1, {tiedBoth}), "<c'~ e'>2 |"},
@@ -89,15 +89,15 @@ TEST(BarWriter, WritesEventsOfEveryKind) {
          "c2:m7/bf g/b |"},
         {Bar(1, {Event(EventKind::figure("6 4"), Duration::half()), Event::rest(Duration::half(), {"\\fermata"})}),
          "<6 4>2 r\\fermata |"},
-        {Bar(1, {small, slurred, note("e'", Duration::half(), false, {")"})}, {}, std::nullopt, {}, {"\\break"}),
+        {Bar(1, {small, slurred, noteOf("e'", Duration::half(), false, {")"})}, {}, std::nullopt, {}, {"\\break"}),
          "\\small c'4 \\normalsize \\slurDashed d'( e'2) \\break \\slurSolid |"},
         // A timed event without a duration makes the next one write its own.
-        {Bar(1, {note("c'"), Event::chordSymbol(minor, std::nullopt), note("d'")}), "c'4 c:m7/bf d'4 |"},
+        {Bar(1, {noteOf("c'"), Event::chordSymbol(minor, std::nullopt), noteOf("d'")}), "c'4 c:m7/bf d'4 |"},
     };
     for (const auto& [bar, expected] : cases) {
         EXPECT_EQ(text(bar), expected);
     }
-    EXPECT_EQ(text(Bar(1, {note("c'"), note("d'")}), false, true, true), "c'4 d'4 |");
+    EXPECT_EQ(text(Bar(1, {noteOf("c'"), noteOf("d'")}), false, true, true), "c'4 d'4 |");
 }
 
 TEST(BarWriter, WritesTupletBrackets) {
@@ -105,7 +105,7 @@ TEST(BarWriter, WritesTupletBrackets) {
     auto eighths = [&](std::vector<std::string> names) {
         std::vector<Event> events;
         for (const auto& name : names) {
-            events.push_back(scaled(note(name, Duration::eighth()), third));
+            events.push_back(scaled(noteOf(name, Duration::eighth()), third));
         }
         return events;
     };
@@ -118,7 +118,7 @@ TEST(BarWriter, WritesTupletBrackets) {
     EXPECT_EQ(text(split), "\\tuplet 3/2 { c'8 d' e' } \\once \\hideNotes \\tuplet 3/2 { f'8 g' a' } |");
 
     auto three = eighths({"c'", "d'", "e'"});
-    three.push_back(note("f'", Duration::eighth()));
+    three.push_back(noteOf("f'", Duration::eighth()));
     const Bar afterBracket(1, three, {run(0, Fraction(1, 4))}, std::nullopt, {}, {"\\bar \"||\""});
     EXPECT_EQ(text(afterBracket), "\\tuplet 3/2 { c'8 d' e' } f'8 \\bar \"||\" |");
 
@@ -126,13 +126,13 @@ TEST(BarWriter, WritesTupletBrackets) {
     EXPECT_EQ(text(openAtEnd), "\\tuplet 3/2 { c'8 d' e' } \\break |");
 
     auto late = eighths({"c'", "d'", "e'"});
-    late.insert(late.begin(), note("b", Duration::eighth()));
+    late.insert(late.begin(), noteOf("b", Duration::eighth()));
     const Bar missed(1, late, {run(Fraction(1, 16), Fraction(1, 4)), run(Fraction(1, 8), Fraction(1, 4))});
     EXPECT_EQ(text(missed), "b8 c' d' e' |");
 }
 
 TEST(BarWriter, PlacesClefs) {
-    const Bar bar(1, {Event::clef("bass"), note("c"), Event::clef("treble_8"), note("c'")});
+    const Bar bar(1, {Event::clef("bass"), noteOf("c"), Event::clef("treble_8"), noteOf("c'")});
     const WrittenBar written = writeBar(bar, false, true, false, true, {}, {});
     EXPECT_EQ(written.leadingClef, "\\clef bass");
     EXPECT_EQ(written.text, "c4 \\clef \"treble_8\" c' |");
@@ -144,9 +144,9 @@ TEST(BarWriter, PlacesClefs) {
 }
 
 TEST(BarWriter, WritesDirectionsAndRestatements) {
-    Event own = note("e'");
+    Event own = noteOf("e'");
     own.commands = {"\\stemUp"};
-    const Bar bar(1, {note("c'"), own});
+    const Bar bar(1, {noteOf("c'"), own});
     const WrittenBar written = writeBar(bar, false, true, false, true, {{0, VoiceDirection::voiceTwo},
                                                                           {1, VoiceDirection::oneVoice}},
                                        {{1, {"\\override Slur.direction = #UP"}}});
@@ -161,13 +161,13 @@ TEST(BarWriter, WritesRemarksAsFootnotes) {
               "\\footnote #'(0 . 3) \\markup \\column { \"two\" \"lines\" } ");
     EXPECT_EQ(footnoteText(Remark{"", "0 . 3"}), "\\footnote #'(0 . 3) \"\" ");
 
-    Event remarked = note("c'");
+    Event remarked = noteOf("c'");
     remarked.remark = Remark{"why", "0 . 3"};
     EXPECT_EQ(text(Bar(1, {remarked}), false, true, false, false), "c'4 |");
 }
 
 TEST(BarWriter, WritesBarsKeptAsWritten) {
-    Bar bar(1, {note("c'")});
+    Bar bar(1, {noteOf("c'")});
     bar.verbatim = Verbatim{"<< { c'4 } \\\\ { \\footnote #'(0 . 3) \"x\" e4 } >>", VerbatimReason::voices(), {}, {}, {}, {}};
     EXPECT_EQ(text(bar), "<< { c'4 } \\\\ { \\footnote #'(0 . 3) \"x\" e4 } >> |");
     EXPECT_EQ(text(bar, true, true, false, false), "<< { c'4 } \\\\ { e4 } >> \\bar \"|\"");

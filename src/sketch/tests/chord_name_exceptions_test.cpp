@@ -8,7 +8,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-Event chord(std::vector<std::string_view> names) {
+Event chordEvent(std::vector<std::string_view> names) {
     std::vector<Pitch> pitches;
     for (const auto name : names) {
         pitches.emplace_back(name);
@@ -16,7 +16,7 @@ Event chord(std::vector<std::string_view> names) {
     return Event::chord(std::move(pitches), Duration::whole());
 }
 
-Song songWith(Track::Kind kind, std::vector<Event> events, std::vector<BarVoice> voices = {}) {
+Song harmonySong(Track::Kind kind, std::vector<Event> events, std::vector<BarVoice> voices = {}) {
     Song song;
     Bar bar(1, std::move(events));
     bar.voices = std::move(voices);
@@ -27,8 +27,8 @@ Song songWith(Track::Kind kind, std::vector<Event> events, std::vector<BarVoice>
 } // namespace
 
 TEST(ChordNameExceptions, UsedShapesAndTheirBlock) {
-    const auto song = songWith(Track::Kind::chords, {chord({"d'", "f'", "a''"}), chord({"e", "gqs", "b"}),
-                                                     chord({"c'", "eqf'", "g'", "bf'"}), chord({"c", "eqf", "g"})});
+    const auto song = harmonySong(Track::Kind::chords, {chordEvent({"d'", "f'", "a''"}), chordEvent({"e", "gqs", "b"}),
+                                                     chordEvent({"c'", "eqf'", "g'", "bf'"}), chordEvent({"c", "eqf", "g"})});
     EXPECT_EQ(chordNameExceptionShapes(song), (std::vector<std::vector<std::int64_t>>{{0, 7, 14}, {0, 7, 14, 20}}));
     const std::vector<std::string> expected{
         "sketchChordNames = {",
@@ -41,11 +41,11 @@ TEST(ChordNameExceptions, UsedShapesAndTheirBlock) {
 }
 
 TEST(ChordNameExceptions, OnlyQuarterToneChordsOfChordsTracksInTheTable) {
-    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::notes, {chord({"c", "eqf", "g"})})), std::nullopt);
-    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {chord({"c", "e", "g"})})), std::nullopt);
-    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {chord({"c", "eqs", "g"})})), std::nullopt);
-    const BarVoice voice(Fraction(0), {chord({"c", "eqf", "g"})});
-    EXPECT_EQ(chordNameExceptionLines(songWith(Track::Kind::chords, {Event::rest(Duration::whole())}, {voice})),
+    EXPECT_EQ(chordNameExceptionLines(harmonySong(Track::Kind::notes, {chordEvent({"c", "eqf", "g"})})), std::nullopt);
+    EXPECT_EQ(chordNameExceptionLines(harmonySong(Track::Kind::chords, {chordEvent({"c", "e", "g"})})), std::nullopt);
+    EXPECT_EQ(chordNameExceptionLines(harmonySong(Track::Kind::chords, {chordEvent({"c", "eqs", "g"})})), std::nullopt);
+    const BarVoice voice(Fraction(0), {chordEvent({"c", "eqf", "g"})});
+    EXPECT_EQ(chordNameExceptionLines(harmonySong(Track::Kind::chords, {Event::rest(Duration::whole())}, {voice})),
               std::nullopt);
     EXPECT_EQ(chordNameExceptionLines(Song{}), std::nullopt);
 }

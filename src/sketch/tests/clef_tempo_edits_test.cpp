@@ -4,6 +4,7 @@
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "edit_test_songs.hpp"
 #include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 // Three sections of two bars; a notes track, a chords track and an empty
 // notes track.
-constexpr const char* kSketch = R"(\version "2.24.0"
+constexpr const char* kThreeSections = R"(\version "2.24.0"
 \language "english"
 
 form = {
@@ -43,19 +44,7 @@ harmony = \chordmode {
 }
 )";
 
-Song read(const std::string& text) {
-    ParseResult result = parseSketch(text);
-    if (!result.song) throw std::runtime_error("the sketch does not read");
-    return *result.song;
-}
-
-Song threeSections() { return read(kSketch); }
-
-std::int64_t indexOf(const Song& song, const std::string& name) {
-    for (std::size_t i = 0; i < song.tracks.size(); ++i)
-        if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
-    throw std::runtime_error("no track " + name);
-}
+Song threeSections() { return readSong(kThreeSections); }
 
 std::vector<std::string> leadingClefs(const Bar& bar) {
     std::vector<std::string> names;
@@ -67,17 +56,9 @@ std::vector<std::string> leadingClefs(const Bar& bar) {
     return names;
 }
 
-// The outcome's text must read back into the outcome's song.
-void expectReadsBack(const EditOutcome& outcome) {
-    const std::string text = writeSketch(outcome.song);
-    const ParseResult back = parseSketch(text);
-    ASSERT_TRUE(back.song) << text;
-    EXPECT_EQ(*back.song, outcome.song) << text;
-}
-
 TEST(ClefEdits, ClefEventsAtTheStartOfBarOneAreReplaced) {
     Song song = threeSections();
-    const std::int64_t melody = indexOf(song, "melody");
+    const std::int64_t melody = indexOfTrack(song, "melody");
     Bar& first = song.tracks[static_cast<std::size_t>(melody)].bars.front();
     first.events.insert(first.events.begin(), {Event::clef("alto"), Event::clef("tenor")});
 
@@ -106,8 +87,8 @@ TEST(ClefEdits, ClefEventsAtTheStartOfBarOneAreReplaced) {
 
 TEST(ClefEdits, Refusals) {
     Song song = threeSections();
-    const std::int64_t melody = indexOf(song, "melody");
-    const std::int64_t harmony = indexOf(song, "harmony");
+    const std::int64_t melody = indexOfTrack(song, "melody");
+    const std::int64_t harmony = indexOfTrack(song, "harmony");
     EXPECT_EQ(refusal([&] { settingClef(song, "bass", 7); }), "There is no track 8.");
     EXPECT_EQ(refusal([&] { settingClef(song, "bass", harmony); }),
               GridError::contentNotAllowed(TrackKind::chords).errorDescription());
@@ -124,7 +105,7 @@ TEST(ClefEdits, Refusals) {
 }
 
 TEST(ClefEdits, BarOneInsideAPhraseUseIsRefused) {
-    const Song song = read(R"(\version "2.24.0"
+    const Song song = readSong(R"(\version "2.24.0"
 \language "english"
 
 form = {
@@ -146,7 +127,7 @@ lead = {
   >>
 }
 )");
-    EXPECT_EQ(refusal([&] { settingClef(song, "bass", indexOf(song, "lead")); }),
+    EXPECT_EQ(refusal([&] { settingClef(song, "bass", indexOfTrack(song, "lead")); }),
               "Bar 1 of lead is part of a phrase use; detach it before setting the clef.");
 }
 
@@ -154,7 +135,7 @@ TEST(ClefEdits, CommandSummaryAndText) {
     const Song song = threeSections();
     const EditOutcome bass = SongEditCommand::setClef("bass", "melody").apply(song);
     EXPECT_EQ(bass.summary, "Set the clef of melody to bass");
-    expectReadsBack(bass);
+    expectReadsBack(bass.song);
     const EditOutcome cleared = SongEditCommand::setClef(std::nullopt, "melody").apply(bass.song);
     EXPECT_EQ(cleared.summary, "Set the clef of melody to treble");
     EXPECT_EQ(cleared.song, song);
@@ -205,7 +186,7 @@ TEST(TempoEdits, SectionTempo) {
 
     const EditOutcome outcome = SongEditCommand::setSectionTempo(tempo(72, "Slowly"), 2).apply(song);
     EXPECT_EQ(outcome.summary, "Set the tempo of section 3 to 72");
-    expectReadsBack(outcome);
+    expectReadsBack(outcome.song);
 }
 
 TEST(KeyEdits, SectionKey) {

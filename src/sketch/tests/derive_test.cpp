@@ -7,7 +7,7 @@
 namespace ondrel::sketch {
 namespace {
 
-Event symbol(std::int64_t root, Duration duration, std::optional<std::string> quality = std::nullopt,
+Event symbolWithQuality(std::int64_t root, Duration duration, std::optional<std::string> quality = std::nullopt,
              std::optional<std::int64_t> bass = std::nullopt) {
     ChordSymbol s;
     s.root = root;
@@ -55,15 +55,15 @@ TEST(DeriveBass, RootsAndFifthsNoteByNote) {
         Notes notes;
     };
     const std::vector<Case> cases = {
-        {"c roots", {symbol(0, whole)}, DeriveBassMode::roots, {"72:4", "72:4", "72:4", "72:4"}},
-        {"c fifths", {symbol(0, whole)}, DeriveBassMode::rootAndFifth, {"72:4", "62:4", "72:4", "62:4"}},
-        {"c g roots", {symbol(0, half), symbol(14, half)}, DeriveBassMode::roots, {"72:4", "72:4", "62:4", "62:4"}},
-        {"c g fifths", {symbol(0, half), symbol(14, half)}, DeriveBassMode::rootAndFifth,
+        {"c roots", {symbolWithQuality(0, whole)}, DeriveBassMode::roots, {"72:4", "72:4", "72:4", "72:4"}},
+        {"c fifths", {symbolWithQuality(0, whole)}, DeriveBassMode::rootAndFifth, {"72:4", "62:4", "72:4", "62:4"}},
+        {"c g roots", {symbolWithQuality(0, half), symbolWithQuality(14, half)}, DeriveBassMode::roots, {"72:4", "72:4", "62:4", "62:4"}},
+        {"c g fifths", {symbolWithQuality(0, half), symbolWithQuality(14, half)}, DeriveBassMode::rootAndFifth,
          {"72:4", "62:4", "62:4", "52:4"}},
-        {"c/e roots", {symbol(0, whole, std::nullopt, 8)}, DeriveBassMode::roots, {"80:4", "80:4", "80:4", "80:4"}},
-        {"c/e fifths", {symbol(0, whole, std::nullopt, 8)}, DeriveBassMode::rootAndFifth,
+        {"c/e roots", {symbolWithQuality(0, whole, std::nullopt, 8)}, DeriveBassMode::roots, {"80:4", "80:4", "80:4", "80:4"}},
+        {"c/e fifths", {symbolWithQuality(0, whole, std::nullopt, 8)}, DeriveBassMode::rootAndFifth,
          {"80:4", "86:4", "80:4", "86:4"}},
-        {"f sharp", {symbol(12, whole)}, DeriveBassMode::roots, {"60:4", "60:4", "60:4", "60:4"}},
+        {"f sharp", {symbolWithQuality(12, whole)}, DeriveBassMode::roots, {"60:4", "60:4", "60:4", "60:4"}},
         {"notes c e", {Event::chord({Pitch(std::int64_t{96}), Pitch(std::int64_t{104})}, whole)},
          DeriveBassMode::rootAndFifth, {"72:4", "72:4", "72:4", "72:4"}},
         {"rests", {Event::rest(whole)}, DeriveBassMode::roots, {"r:1"}},
@@ -76,17 +76,17 @@ TEST(DeriveBass, RootsAndFifthsNoteByNote) {
         EXPECT_EQ(bars.restBars, 0) << c.what;
     }
 
-    Song sixEight = chordSong({{symbol(0, *Duration::fromLength(Fraction(3, 4)))}}, Meter(6, 8));
+    Song sixEight = chordSong({{symbolWithQuality(0, *Duration::fromLength(Fraction(3, 4)))}}, Meter(6, 8));
     EXPECT_EQ(notesOf(bassBars(sixEight, sixEight.tracks[0], {}, DeriveBassMode::roots).bars[0]),
               (Notes{"72:4.", "72:4."}));
 
-    Song twoBars = chordSong({{symbol(0, whole)}, {symbol(0, whole)}});
+    Song twoBars = chordSong({{symbolWithQuality(0, whole)}, {symbolWithQuality(0, whole)}});
     DerivedBars again = bassBars(twoBars, twoBars.tracks[0], {}, DeriveBassMode::rootAndFifth);
     EXPECT_EQ(notesOf(again.bars[1]), (Notes{"72:4", "62:4", "72:4", "62:4"}));
 }
 
 TEST(DeriveBass, TheCommandAddsANamedTrackAfterTheChords) {
-    Song song = chordSong({{symbol(0, Duration::whole())}, {symbol(10, Duration::whole())}});
+    Song song = chordSong({{symbolWithQuality(0, Duration::whole())}, {symbolWithQuality(10, Duration::whole())}});
     song.tracks.push_back(Track("lead", TrackKind::notes, false, {}, {Bar(1, {Event::rest(Duration::whole())}),
                                                                       Bar(2, {Event::rest(Duration::whole())})}));
     EditOutcome outcome = SongEditCommand::derive(DerivedTrack::bass(DeriveBassMode::roots)).apply(song);
@@ -106,7 +106,7 @@ TEST(DeriveBass, TheCommandAddsANamedTrackAfterTheChords) {
 
 TEST(DerivePad, SustainedVoicedChords) {
     const Duration whole = Duration::whole();
-    Song song = chordSong({{symbol(0, whole)}, {symbol(0, whole)}, {symbol(10, Duration::half()), Event::rest(Duration::quarter()), Event::rest(Duration::quarter())}});
+    Song song = chordSong({{symbolWithQuality(0, whole)}, {symbolWithQuality(0, whole)}, {symbolWithQuality(10, Duration::half()), Event::rest(Duration::quarter()), Event::rest(Duration::quarter())}});
     DerivedBars pad = padBars(song, song.tracks[0], {});
     ASSERT_EQ(pad.bars.size(), 3u);
     EXPECT_EQ(notesOf(pad.bars[0]), (Notes{"72,80,86:1~"}));
@@ -123,7 +123,7 @@ TEST(DerivePad, SustainedVoicedChords) {
 }
 
 TEST(DerivePad, RepeatsStrikeTheChordAgain) {
-    Song song = chordSong({{symbol(0, Duration::whole())}, {symbol(0, Duration::whole())}});
+    Song song = chordSong({{symbolWithQuality(0, Duration::whole())}, {symbolWithQuality(0, Duration::whole())}});
     song.form.skeleton = {SkeletonItem::bars(1, 1), SkeletonItem::repeat(RepeatKind::volta, 2, {SkeletonItem::bars(2, 2)})};
     EXPECT_FALSE(tieSafeBarEnds(song.form).contains(1));
     DerivedBars pad = padBars(song, song.tracks[0], {});
@@ -145,7 +145,7 @@ TEST(Derive, Refusals) {
     } catch (const GridError& e) {
         EXPECT_EQ(e.errorDescription(), "The chords track has no chords");
     }
-    Song full = chordSong({{symbol(0, Duration::whole())}});
+    Song full = chordSong({{symbolWithQuality(0, Duration::whole())}});
     for (int i = 0; i < 31; ++i)
         full.tracks.push_back(Track("t" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i),
                                     TrackKind::notes, false, {}, {Bar(1, {Event::rest(Duration::whole())})}));

@@ -1,6 +1,7 @@
 #include "sketch/writer/direction_overrides.hpp"
 
 #include "sketch/model/track.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Event quarter(Strings commands = {}) {
-    Event event = Event::note(Pitch(std::int64_t{96}), Duration::quarter());
+Event quarterWith(Strings commands) {
+    Event event = quarter();
     event.commands = std::move(commands);
     return event;
 }
 
-Track trackOf(std::vector<Bar> bars) { return Track("upper", Track::Kind::notes, false, {}, std::move(bars)); }
+Track upperTrack(std::vector<Bar> bars) { return Track("upper", Track::Kind::notes, false, {}, std::move(bars)); }
 
 Bar keptBar(std::int64_t n, std::string text) {
     Bar bar(n, {});
@@ -82,9 +83,9 @@ TEST(DirectionOverrides, RestatementLeavesOutKeysTheEventSets) {
 }
 
 TEST(DirectionOverrides, WriterRestatesAtAnInsertedOneVoice) {
-    const Track track = trackOf({Bar(1, {quarter({"\\stemUp"}), quarter(), quarter(), quarter()}),
-                                 Bar(2, {quarter({"\\tieDown"}), quarter(), quarter(), quarter()}),
-                                 Bar(3, {quarter({"\\fermata"}), quarter(), quarter(), quarter()})});
+    const Track track = upperTrack({Bar(1, {quarterWith({"\\stemUp"}), quarter(), quarter(), quarter()}),
+                                 Bar(2, {quarterWith({"\\tieDown"}), quarter(), quarter(), quarter()}),
+                                 Bar(3, {quarterWith({"\\fermata"}), quarter(), quarter(), quarter()})});
     // Without a oneVoice there is nothing to restate.
     EXPECT_TRUE(record(track, {{{1, 0}, VoiceDirection::voiceOne}}).empty());
     const DirectionMap directions{{{0, 2}, VoiceDirection::oneVoice}, {{1, 1}, VoiceDirection::voiceOne},
@@ -100,13 +101,13 @@ TEST(DirectionOverrides, TupletRunsAndKeptBars) {
     Bar tuplet(2, {quarter(), quarter(), quarter(), quarter()});
     tuplet.runs.push_back(TupletRun{TupletRatio::triplet(), Fraction(0), Fraction(1, 2), false});
     tuplet.events[0].scale = Fraction(2, 3);
-    const Track inRun = trackOf({Bar(1, {quarter({"\\slurUp"}), quarter(), quarter(), quarter()}), tuplet});
+    const Track inRun = upperTrack({Bar(1, {quarterWith({"\\slurUp"}), quarter(), quarter(), quarter()}), tuplet});
     const DirectionMap directions{{{0, 0}, VoiceDirection::oneVoice}, {{0, 1}, VoiceDirection::voiceOne},
                                   {{1, 0}, VoiceDirection::oneVoice}};
     EXPECT_TRUE(record(inRun, directions).empty());
 
     // "\voiceOne" in a kept bar suspends tracking; the "<<" text is tracked before its voices.
-    const Track kept = trackOf({Bar(1, {quarter(), quarter(), quarter(), quarter()}), keptBar(2, "\\voiceOne c4 \\stemUp d e f"),
+    const Track kept = upperTrack({Bar(1, {quarter(), quarter(), quarter(), quarter()}), keptBar(2, "\\voiceOne c4 \\stemUp d e f"),
                                 keptBar(3, "\\tieUp << { c2 \\slurUp } \\\\ { a2 } >>"),
                                 Bar(4, {quarter(), quarter(), quarter(), quarter()})});
     const DirectionMap keptMap{{{0, 0}, VoiceDirection::oneVoice}, {{3, 0}, VoiceDirection::oneVoice}};
@@ -114,16 +115,16 @@ TEST(DirectionOverrides, TupletRunsAndKeptBars) {
 }
 
 TEST(DirectionOverrides, ReaderStripsTheRestatement) {
-    Track track = trackOf({Bar(1, {quarter({"\\stemUp"}), quarter({"\\tieDown"}), quarter(), quarter()}),
-                           Bar(2, {quarter({"\\stemUp", "\\tieUp"}), quarter({"\\stemUp"}), quarter(), quarter()})});
+    Track track = upperTrack({Bar(1, {quarterWith({"\\stemUp"}), quarterWith({"\\tieDown"}), quarter(), quarter()}),
+                           Bar(2, {quarterWith({"\\stemUp", "\\tieUp"}), quarterWith({"\\stemUp"}), quarter(), quarter()})});
     const DirectionMap directions{{{0, 0}, VoiceDirection::oneVoice}, {{0, 2}, VoiceDirection::voiceOne},
                                   {{1, 0}, VoiceDirection::oneVoice}};
     trackDirectionOverrides(track, directions, stripRestatement());
     EXPECT_EQ(track.bars[1].events[0].commands, (Strings{"\\tieUp"}));
     EXPECT_EQ(track.bars[1].events[1].commands, (Strings{"\\stemUp"}));
     // Commands that are not the restatement stay.
-    Track other = trackOf({Bar(1, {quarter({"\\stemUp"}), quarter(), quarter(), quarter()}),
-                           Bar(2, {quarter({"\\slurDown"}), quarter(), quarter(), quarter()})});
+    Track other = upperTrack({Bar(1, {quarterWith({"\\stemUp"}), quarter(), quarter(), quarter()}),
+                           Bar(2, {quarterWith({"\\slurDown"}), quarter(), quarter(), quarter()})});
     const DirectionMap map{{{0, 0}, VoiceDirection::oneVoice}, {{0, 2}, VoiceDirection::voiceOne},
                            {{1, 0}, VoiceDirection::oneVoice}};
     trackDirectionOverrides(other, map, stripRestatement());

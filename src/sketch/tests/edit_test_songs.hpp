@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -27,6 +29,20 @@ inline Song sketch(const std::string& form, const std::string& melody, const std
     ParseResult read = parseSketch(text);
     if (!read.song) throw std::runtime_error("does not read:\n" + text);
     return *read.song;
+}
+
+// The song of a sketch text that must read.
+inline Song readSong(const std::string& text) {
+    ParseResult result = parseSketch(text);
+    if (!result.song) throw std::runtime_error("the sketch does not read:\n" + text);
+    return *result.song;
+}
+
+// The index of the track of that variable name, which must be there.
+inline std::int64_t indexOfTrack(const Song& song, const std::string& name) {
+    for (std::size_t i = 0; i < song.tracks.size(); ++i)
+        if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
+    throw std::runtime_error("no track " + name);
 }
 
 inline Song fixture(const std::string& name) {

@@ -2,20 +2,13 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/quantise/remark_entries.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 
 namespace {
-
-Event quarter() { return Event::note(Pitch(std::int64_t{96}), Duration::quarter()); }
-
-Song songWith(std::vector<Track> tracks) {
-    Song song;
-    song.tracks = std::move(tracks);
-    return song;
-}
 
 Track trackWith(std::string name, std::vector<Event> events, std::vector<BarVoice> voices = {}) {
     Bar bar(1, std::move(events));

@@ -7,7 +7,7 @@
 namespace ondrel::sketch {
 namespace {
 
-Event symbol(std::int64_t root, const char* name, Duration duration) {
+Event symbolNamed(std::int64_t root, const char* name, Duration duration) {
     ChordSymbol s;
     s.root = root;
     s.rootName = name;
@@ -29,7 +29,7 @@ Song followingSong() {
     song.form = Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), Key(0, "major"), BarRange{1, 2}}},
                      {SkeletonItem::bars(1, 2)});
     Track harmony("harmony", TrackKind::chords, false, {},
-                  {Bar(1, {symbol(0, "c", Duration::whole())}), Bar(2, {symbol(0, "c", Duration::whole())})});
+                  {Bar(1, {symbolNamed(0, "c", Duration::whole())}), Bar(2, {symbolNamed(0, "c", Duration::whole())})});
     Track lead("lead", TrackKind::notes, false, {}, {notesBar(1, {96, 104, 110, 96}), notesBar(2, {104})});
     TrackMetadata padSettings;
     padSettings.follows = Track::Follows::chord;
@@ -73,7 +73,7 @@ TEST(FollowEngine, KeyChangeMovesScaleChordAndBassFollowers) {
 TEST(FollowEngine, ChordChangeMovesChordAndBassFollowersAndCarriesTies) {
     const Song song = followingSong();
     Song edited = song;
-    edited.tracks[0].bars[0] = Bar(1, {symbol(10, "f", Duration::whole())});
+    edited.tracks[0].bars[0] = Bar(1, {symbolNamed(10, "f", Duration::whole())});
     auto [followed, report, read] = follow(edited, song, FollowTrigger::chords());
     EXPECT_EQ(slotsOf(followed.tracks[1].bars[0]), slotsOf(song.tracks[1].bars[0])) << "the scale did not change";
     EXPECT_EQ(slotsOf(followed.tracks[2].bars[0]), (Slots{114})) << "the third of c becomes the third of f";

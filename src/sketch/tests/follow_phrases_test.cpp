@@ -1,21 +1,20 @@
 #include "sketch/edit/follow_engine.hpp"
 #include "sketch/edit/song_edit_command.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
 
-Event chordOf(std::int64_t root, const char* name) {
+Event chordSymbolOf(std::int64_t root, const char* name) {
     ChordSymbol s;
     s.root = root;
     s.rootName = name;
     return Event(EventKind::chordSymbol(s), Duration::whole());
 }
 
-Bar noteBar(std::int64_t number, const char* pitch) { return Bar(number, {Event::note(Pitch(pitch), Duration::whole())}); }
-
-PhraseUse riff(std::optional<PhraseTransposition> transposition = std::nullopt) {
+PhraseUse riffUse(std::optional<PhraseTransposition> transposition = std::nullopt) {
     return PhraseUse{"riff", 1, std::move(transposition)};
 }
 
@@ -30,13 +29,13 @@ Track notesTrack(std::string name, std::optional<Track::Follows> follows, std::v
 
 // Four bars in two sections of c major, a chords track of c chords, the
 // phrase riff (c') and the given notes tracks.
-Song songWith(std::vector<Track> notes) {
+Song riffAndChordsSong(std::vector<Track> notes) {
     Song song;
     song.form = Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), Key(0, "major"), BarRange{1, 2}},
                       Section{std::nullopt, Meter(4, 4), Tempo::standard(), Key(0, "major"), BarRange{3, 4}}},
                      {SkeletonItem::bars(1, 4)});
     std::vector<Bar> chords;
-    for (std::int64_t b = 1; b <= 4; ++b) chords.push_back(Bar(b, {chordOf(0, "c")}));
+    for (std::int64_t b = 1; b <= 4; ++b) chords.push_back(Bar(b, {chordSymbolOf(0, "c")}));
     song.tracks = {Track("harmony", TrackKind::chords, false, {}, chords)};
     for (Track& t : notes) song.tracks.push_back(std::move(t));
     song.phrases = {Phrase{"riff", TrackKind::notes, {noteBar(1, "c'")}}};
@@ -51,8 +50,8 @@ std::vector<FollowReport::RenderedPhrase> reported(const EditOutcome& outcome) {
 const SongEditCommand toG = SongEditCommand::moveNotesToKey(Key(14, "major"), 0);
 
 TEST(FollowPhrases, APhraseFollowsItsFirstUseAndEveryUseTakesIt) {
-    const Song song = songWith({notesTrack("lead", std::nullopt, {"c'", "d'", "e'", "e'"},
-                                           {TrackItem::use(riff()), TrackItem::use(riff(PhraseTransposition::make("c", "d"))),
+    const Song song = riffAndChordsSong({notesTrack("lead", std::nullopt, {"c'", "d'", "e'", "e'"},
+                                           {TrackItem::use(riffUse()), TrackItem::use(riffUse(PhraseTransposition::make("c", "d"))),
                                             TrackItem::literal(2)})});
     const EditOutcome outcome = toG.apply(song);
     EXPECT_EQ(outcome.song.phrase("riff")->bars, std::vector<Bar>{noteBar(1, "g")});
@@ -62,8 +61,8 @@ TEST(FollowPhrases, APhraseFollowsItsFirstUseAndEveryUseTakesIt) {
 }
 
 TEST(FollowPhrases, AnotherScaleUnderAnotherUseIsReported) {
-    const Song song = songWith({notesTrack("lead", std::nullopt, {"c'", "e'", "c'", "e'"},
-                                           {TrackItem::use(riff()), TrackItem::literal(1), TrackItem::use(riff()),
+    const Song song = riffAndChordsSong({notesTrack("lead", std::nullopt, {"c'", "e'", "c'", "e'"},
+                                           {TrackItem::use(riffUse()), TrackItem::literal(1), TrackItem::use(riffUse()),
                                             TrackItem::literal(1)})});
     const EditOutcome outcome = toG.apply(song);
     EXPECT_EQ(outcome.song.tracks[1].bars[2], noteBar(3, "g"));
@@ -71,40 +70,40 @@ TEST(FollowPhrases, AnotherScaleUnderAnotherUseIsReported) {
 }
 
 TEST(FollowPhrases, UsesSharingTranspositionAndScaleAreNotReported) {
-    const Song song = songWith({notesTrack("lead", std::nullopt, {"c'", "c'", "e'", "e'"},
-                                           {TrackItem::use(riff()), TrackItem::use(riff()), TrackItem::literal(2)})});
+    const Song song = riffAndChordsSong({notesTrack("lead", std::nullopt, {"c'", "c'", "e'", "e'"},
+                                           {TrackItem::use(riffUse()), TrackItem::use(riffUse()), TrackItem::literal(2)})});
     const EditOutcome outcome = toG.apply(song);
     EXPECT_EQ(outcome.song.phrase("riff")->bars, std::vector<Bar>{noteBar(1, "g")});
     EXPECT_TRUE(reported(outcome).empty());
 }
 
 TEST(FollowPhrases, PitchBoundUsesAreNotFollowedButTakeTheResult) {
-    const Song song = songWith({notesTrack("steady", Track::Follows::pitch, {"c'", "e'", "e'", "e'"},
-                                           {TrackItem::use(riff()), TrackItem::literal(3)}),
+    const Song song = riffAndChordsSong({notesTrack("steady", Track::Follows::pitch, {"c'", "e'", "e'", "e'"},
+                                           {TrackItem::use(riffUse()), TrackItem::literal(3)}),
                                 notesTrack("lead", std::nullopt, {"e'", "c'", "e'", "e'"},
-                                           {TrackItem::literal(1), TrackItem::use(riff()), TrackItem::literal(2)})});
+                                           {TrackItem::literal(1), TrackItem::use(riffUse()), TrackItem::literal(2)})});
     const EditOutcome outcome = toG.apply(song);
     EXPECT_EQ(outcome.song.phrase("riff")->bars, std::vector<Bar>{noteBar(1, "g")});
     EXPECT_EQ(outcome.song.tracks[1].bars[0], noteBar(1, "g")) << "the pitch-bound use shows the phrase's new bars";
 
-    const Song onlyFixed = songWith({notesTrack("steady", Track::Follows::pitch, {"c'", "e'", "e'", "e'"},
-                                                {TrackItem::use(riff()), TrackItem::literal(3)})});
+    const Song onlyFixed = riffAndChordsSong({notesTrack("steady", Track::Follows::pitch, {"c'", "e'", "e'", "e'"},
+                                                {TrackItem::use(riffUse()), TrackItem::literal(3)})});
     EXPECT_EQ(toG.apply(onlyFixed).song.phrases, onlyFixed.phrases);
 }
 
 TEST(FollowPhrases, AChordChangeReachesAPhraseOnlyUnderItsFirstUse) {
-    const Song song = songWith({notesTrack("pad", Track::Follows::chord, {"c'", "e'", "c'", "e'"},
-                                           {TrackItem::use(riff()), TrackItem::literal(1), TrackItem::use(riff()),
+    const Song song = riffAndChordsSong({notesTrack("pad", Track::Follows::chord, {"c'", "e'", "c'", "e'"},
+                                           {TrackItem::use(riffUse()), TrackItem::literal(1), TrackItem::use(riffUse()),
                                             TrackItem::literal(1)})});
     Song underSecond = song;
-    underSecond.tracks[0].bars[2] = Bar(3, {chordOf(10, "f")});
+    underSecond.tracks[0].bars[2] = Bar(3, {chordSymbolOf(10, "f")});
     auto [second, secondReport, secondRead] = follow(underSecond, song, FollowTrigger::chords());
     (void)secondRead;
     EXPECT_EQ(second.phrases, song.phrases);
     EXPECT_TRUE(secondReport.phrases.empty());
 
     Song underFirst = song;
-    underFirst.tracks[0].bars[0] = Bar(1, {chordOf(10, "f")});
+    underFirst.tracks[0].bars[0] = Bar(1, {chordSymbolOf(10, "f")});
     auto [first, firstReport, firstRead] = follow(underFirst, song, FollowTrigger::chords());
     (void)firstRead;
     EXPECT_NE(first.phrases, song.phrases);

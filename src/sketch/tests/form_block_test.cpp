@@ -6,7 +6,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-Section section(std::int64_t first, std::int64_t last, Meter meter, Tempo tempo = Tempo::standard(),
+Section timedSection(std::int64_t first, std::int64_t last, Meter meter, Tempo tempo = Tempo::standard(),
                 std::optional<Key> key = std::nullopt) {
     return Section{std::nullopt, std::move(meter), std::move(tempo), std::move(key), BarRange{first, last}};
 }
@@ -17,8 +17,8 @@ using Strings = std::vector<std::string>;
 
 TEST(FormBlock, BarStringsWithPickupSectionChangesAndBreaks) {
     const Tempo tempo{Duration::quarter(), 96, std::nullopt};
-    const std::vector<Section> sections{section(1, 4, Meter(3, 4), tempo, Key(4, "major")),
-                                        section(5, 8, Meter(4, 4), tempo, Key(4, "major"))};
+    const std::vector<Section> sections{timedSection(1, 4, Meter(3, 4), tempo, Key(4, "major")),
+                                        timedSection(5, 8, Meter(4, 4), tempo, Key(4, "major"))};
     Form form(sections, {SkeletonItem::bars(1, 8)}, Duration::quarter());
     EXPECT_EQ(formBarLines(1, 4, sections, form, {}), (Strings{"s4 |", "s4*3*3 |"}));
     EXPECT_EQ(formBarLines(5, 8, sections, form, {}), (Strings{"\\key d \\major", "\\time 4/4", "s1*4 |"}));
@@ -30,7 +30,7 @@ TEST(FormBlock, BarStringsWithPickupSectionChangesAndBreaks) {
 }
 
 TEST(FormBlock, OwnLengthsCadenzasAndThePickupBar) {
-    const std::vector<Section> sections{section(1, 6, Meter(4, 4))};
+    const std::vector<Section> sections{timedSection(1, 6, Meter(4, 4))};
     Form form(sections, {SkeletonItem::bars(1, 6)}, std::nullopt, {{3, Fraction(7, 4)}},
               {{2, Fraction(3, 8)}, {4, Fraction(5, 8)}, {5, Fraction(1, 3)}});
     // Bar 5's own length has no duration, so it joins the plain run after it.

@@ -2,6 +2,7 @@
 
 // The sentence an edit is refused with, for tables of refusals.
 
+#include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 
 #include <functional>
@@ -16,6 +17,10 @@ inline std::string refusal(const std::function<void()>& edit) {
         return error.errorDescription();
     }
     return "(no refusal)";
+}
+
+inline std::string refusal(const SongEditCommand& command, const Song& song) {
+    return refusal([&] { command.apply(song); });
 }
 
 } // namespace ondrel::sketch

@@ -2,19 +2,20 @@
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 #include "sketch/text/unicode_text.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
 
-struct Read {
+struct BuildRead {
     std::string text;
     ParsedSource parsed;
     SketchLayout layout;
     BuildContext context;
 
-    explicit Read(std::string text_)
+    explicit BuildRead(std::string text_)
         : text(std::move(text_)), parsed(ASTParser::parseSource(Tokenizer::tokenize(text))),
           layout(SketchLayout::classify(parsed.file)), context(SpanIndex(text, parsed.tokens, parsed.spans)) {}
 
@@ -25,10 +26,8 @@ struct Read {
     }
 };
 
-const std::string head = "\\version \"2.24.0\"\n\\language \"english\"\n";
-
 TEST(TrackGroups, KeepsGroupsWhoseStavesAllWereBuilt) {
-    Read read(head + "form = { s1 }\nright = { c'1 }\nleft = { c1 }\nsop = { c''1 }\nalto = { c'1 }\n"
+    BuildRead read(sketchHead + "form = { s1 }\nright = { c'1 }\nleft = { c1 }\nsop = { c''1 }\nalto = { c'1 }\n"
                      "\\score { <<\n"
                      "  \\new PianoStaff \\with { instrumentName = \"Piano\" } <<\n"
                      "    \\new Staff = \"right\" << \\form \\right >>\n"
@@ -46,7 +45,7 @@ TEST(TrackGroups, KeepsGroupsWhoseStavesAllWereBuilt) {
 }
 
 TEST(Lyrics, EachVariableOnceAtItsFirstTarget) {
-    Read read(head + "form = { s1 }\nmelody = { c'1 }\nbass = { c1 }\n"
+    BuildRead read(sketchHead + "form = { s1 }\nmelody = { c'1 }\nbass = { c1 }\n"
                      "words = \\lyricmode { la la }\n"
                      "other = { c1 }\n"
                      "\\score { <<\n"
@@ -73,7 +72,7 @@ TEST(Lyrics, EachVariableOnceAtItsFirstTarget) {
 }
 
 TEST(Lyrics, OnlyLyricmodeValuesAreRead) {
-    Read read(head + "form = { s1 }\nmelody = { c'1 }\nwords = { c1 }\n"
+    BuildRead read(sketchHead + "form = { s1 }\nmelody = { c'1 }\nwords = { c1 }\n"
                      "\\score { << \\new Staff { \\melody } \\addlyrics \\words >> }\n");
     EXPECT_TRUE(SongBuilder::lyrics(read.layout, read.context).empty());
     EXPECT_TRUE(read.context.findings.empty());
@@ -81,7 +80,7 @@ TEST(Lyrics, OnlyLyricmodeValuesAreRead) {
 
 TEST(KeptBlocks, AnchoredByWhereTheyStand) {
     const std::string paper = "\\paper {\n  % the margins\n  left-margin  = 20\n}";
-    Read read(head + paper + "\nform = { s1 }\nmelody = { c'1 }\n\\layout { }\n"
+    BuildRead read(sketchHead + paper + "\nform = { s1 }\nmelody = { c'1 }\n\\layout { }\n"
                              "\\score { << \\new Staff { \\melody } >> }\n");
     const std::vector<KeptBlock> blocks = SongBuilder::keptBlocks(read.parsed.file.items, read.layout, read.context);
     EXPECT_EQ(blocks, (std::vector<KeptBlock>{KeptBlock{KeptBlock::Anchor::afterHeader, paper},
@@ -100,7 +99,7 @@ TEST(KeptBlocks, AnchoredByWhereTheyStand) {
     EXPECT_EQ(read.context.findings[1].line, 9);
 
     // Without a form no block stands at or after it (such a sketch gives no song anyway).
-    Read formless(head + "\\paper { }\nmelody = { c'1 }\n\\score { << \\new Staff { \\melody } >> }\n");
+    BuildRead formless(sketchHead + "\\paper { }\nmelody = { c'1 }\n\\score { << \\new Staff { \\melody } >> }\n");
     EXPECT_EQ(SongBuilder::keptBlocks(formless.parsed.file.items, formless.layout, formless.context),
               (std::vector<KeptBlock>{KeptBlock{KeptBlock::Anchor::afterHeader, "\\paper { }"}}));
 }

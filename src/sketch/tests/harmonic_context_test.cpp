@@ -9,7 +9,7 @@ namespace {
 using F = Track::Follows;
 using Rendering = FollowCoordinate::Rendering;
 
-GuideChord chord(std::int64_t root, std::vector<std::int64_t> steps, std::optional<std::int64_t> bass = std::nullopt) {
+GuideChord chordOfSteps(std::int64_t root, std::vector<std::int64_t> steps, std::optional<std::int64_t> bass = std::nullopt) {
     return GuideChord{root, bass.value_or(root), "", "", std::move(steps)};
 }
 
@@ -20,10 +20,10 @@ std::optional<ScaleResolution> major(std::int64_t tonic) {
 }
 
 TEST(HarmonicContext, SlotHelpers) {
-    EXPECT_EQ(chordTone(chord(0, {0, 8, 14}), Pitch(std::int64_t{104})), (std::pair<std::int64_t, std::int64_t>{1, 4}));
-    EXPECT_EQ(chordTone(chord(0, {0, 8, 32}), Pitch(std::int64_t{104})), (std::pair<std::int64_t, std::int64_t>{1, 4}))
+    EXPECT_EQ(chordTone(chordOfSteps(0, {0, 8, 14}), Pitch(std::int64_t{104})), (std::pair<std::int64_t, std::int64_t>{1, 4}));
+    EXPECT_EQ(chordTone(chordOfSteps(0, {0, 8, 32}), Pitch(std::int64_t{104})), (std::pair<std::int64_t, std::int64_t>{1, 4}))
         << "the earlier of two steps of one class";
-    EXPECT_FALSE(chordTone(chord(0, {0, 8, 14}), Pitch(std::int64_t{100})));
+    EXPECT_FALSE(chordTone(chordOfSteps(0, {0, 8, 14}), Pitch(std::int64_t{100})));
     EXPECT_EQ(nearestSlot(0, 12, false), 0);
     EXPECT_EQ(nearestSlot(20, 2, false), -4);
     EXPECT_EQ(nearestSlot(20, 2, true), 20);
@@ -34,18 +34,18 @@ TEST(HarmonicContext, SlotHelpers) {
 }
 
 TEST(HarmonicContext, KeysOfBindings) {
-    HarmonicContext a(major(0), chord(0, {0, 8, 14}, 0));
-    HarmonicContext b(major(0), chord(0, {0, 8, 14}, 8));
+    HarmonicContext a(major(0), chordOfSteps(0, {0, 8, 14}, 0));
+    HarmonicContext b(major(0), chordOfSteps(0, {0, 8, 14}, 8));
     EXPECT_EQ(a.key(F::chord), b.key(F::chord));
     EXPECT_NE(a.key(F::bass), b.key(F::bass));
-    HarmonicContext other(major(0), chord(10, {0, 8, 14}));
+    HarmonicContext other(major(0), chordOfSteps(10, {0, 8, 14}));
     EXPECT_EQ(a.key(F::scale), other.key(F::scale));
     EXPECT_NE(a.key(F::chord), other.key(F::chord));
 }
 
 TEST(HarmonicContext, CoordinatesRenderUnderNewHarmony) {
-    HarmonicContext cMajor(major(0), chord(0, {0, 8, 14}));
-    HarmonicContext fMajor(major(0), chord(10, {0, 8, 14}));
+    HarmonicContext cMajor(major(0), chordOfSteps(0, {0, 8, 14}));
+    HarmonicContext fMajor(major(0), chordOfSteps(10, {0, 8, 14}));
     Pitch e(std::int64_t{104});
     FollowCoordinate third = FollowCoordinate::make(e, F::chord, cMajor);
     EXPECT_EQ(third.kind, FollowCoordinate::Kind::chordTone(1, 4));
@@ -58,19 +58,19 @@ TEST(HarmonicContext, CoordinatesRenderUnderNewHarmony) {
     EXPECT_EQ(passing.render(HarmonicContext(major(14), std::nullopt), d), Rendering::placed(114, 0))
         << "the second degree of g major";
 
-    FollowCoordinate bare = FollowCoordinate::make(d, F::chord, HarmonicContext(std::nullopt, chord(0, {0, 8, 14})));
+    FollowCoordinate bare = FollowCoordinate::make(d, F::chord, HarmonicContext(std::nullopt, chordOfSteps(0, {0, 8, 14})));
     EXPECT_EQ(bare.kind, FollowCoordinate::Kind::pitch());
     EXPECT_EQ(bare.render(fMajor, d), Rendering::unchanged());
 
     Pitch b(std::int64_t{118});
-    FollowCoordinate seventh = FollowCoordinate::make(b, F::chord, HarmonicContext(major(0), chord(0, {0, 8, 14, 22})));
+    FollowCoordinate seventh = FollowCoordinate::make(b, F::chord, HarmonicContext(major(0), chordOfSteps(0, {0, 8, 14, 22})));
     EXPECT_EQ(seventh.kind, FollowCoordinate::Kind::chordTone(3, 4));
-    EXPECT_EQ(seventh.render(HarmonicContext(major(0), chord(10, {0, 8, 14})), b), Rendering::placed(118, 0))
+    EXPECT_EQ(seventh.render(HarmonicContext(major(0), chordOfSteps(10, {0, 8, 14})), b), Rendering::placed(118, 0))
         << "past the new triad's steps the scale coordinate decides";
 
     FollowCoordinate overBass = FollowCoordinate::make(e, F::bass, cMajor);
     EXPECT_EQ(overBass.kind, FollowCoordinate::Kind::bass(2));
-    EXPECT_EQ(overBass.render(HarmonicContext(std::nullopt, chord(10, {0, 8, 14})), e), Rendering::unchanged());
+    EXPECT_EQ(overBass.render(HarmonicContext(std::nullopt, chordOfSteps(10, {0, 8, 14})), e), Rendering::unchanged());
     EXPECT_EQ(overBass.render(fMajor, e), Rendering::placed(114, 0)) << "two degrees over the f below";
 }
 

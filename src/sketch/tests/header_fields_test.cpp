@@ -21,13 +21,13 @@ HeaderCase headerOf(const std::string& fields) {
     return HeaderCase{text, SpanIndex(text, parsed.tokens, parsed.spans), header->assignments};
 }
 
-std::variant<SongBuilder::HeaderRead, SongBuilder::HeaderFailure> read(const std::string& fields, bool earlier) {
+std::variant<SongBuilder::HeaderRead, SongBuilder::HeaderFailure> readHeaderFields(const std::string& fields, bool earlier) {
     HeaderCase header = headerOf(fields);
     return SongBuilder::readHeader(header.fields, 1, header.spans, earlier);
 }
 
 TEST(HeaderFields, TitleAndExtrasAsWritten) {
-    auto result = read("  title = \"Song\"\n  composer = \"A  B\"\n  subtitle = \\markup {\n    \"x\"   y\n  }\n",
+    auto result = readHeaderFields("  title = \"Song\"\n  composer = \"A  B\"\n  subtitle = \\markup {\n    \"x\"   y\n  }\n",
                        false);
     ASSERT_TRUE(std::holds_alternative<SongBuilder::HeaderRead>(result));
     const auto& header = std::get<SongBuilder::HeaderRead>(result);
@@ -39,10 +39,10 @@ TEST(HeaderFields, TitleAndExtrasAsWritten) {
 }
 
 TEST(HeaderFields, LastStringTitleWinsAndOtherTitlesAreExtras) {
-    auto header = std::get<SongBuilder::HeaderRead>(read("title = \"A\"\ntitle = \"B\"\n", false));
+    auto header = std::get<SongBuilder::HeaderRead>(readHeaderFields("title = \"A\"\ntitle = \"B\"\n", false));
     EXPECT_EQ(header.title, "B");
     EXPECT_TRUE(header.extras.empty());
-    auto markup = std::get<SongBuilder::HeaderRead>(read("title = \\markup { T }\n", false));
+    auto markup = std::get<SongBuilder::HeaderRead>(readHeaderFields("title = \\markup { T }\n", false));
     EXPECT_FALSE(markup.title);
     ASSERT_EQ(markup.extras.size(), 1u);
     EXPECT_EQ(markup.extras[0].name, "title");
@@ -69,13 +69,13 @@ TEST(HeaderFields, EarlierFieldsRefusedOrRead) {
          2},
     };
     for (const Case& c : cases) {
-        auto result = read(c.fields, c.earlier);
+        auto result = readHeaderFields(c.fields, c.earlier);
         ASSERT_TRUE(std::holds_alternative<SongBuilder::HeaderFailure>(result)) << c.fields;
         const auto& failure = std::get<SongBuilder::HeaderFailure>(result);
         EXPECT_EQ(failure.error.errorDescription(), c.message);
     }
     auto earlier = std::get<SongBuilder::HeaderRead>(
-        read("sketchFormat = \"2\"\nsketchScale = \"major\"\nsketchRoot = \"+7\"\nsketchIntonation = \"equal\"\n",
+        readHeaderFields("sketchFormat = \"2\"\nsketchScale = \"major\"\nsketchRoot = \"+7\"\nsketchIntonation = \"equal\"\n",
              true));
     EXPECT_EQ(earlier.root, 7);
     EXPECT_EQ(earlier.scaleCode, "major");
@@ -83,7 +83,7 @@ TEST(HeaderFields, EarlierFieldsRefusedOrRead) {
 }
 
 TEST(HeaderFields, NumberRootIsNeitherReadNorAnExtra) {
-    auto header = std::get<SongBuilder::HeaderRead>(read("sketchRoot = 5\n", true));
+    auto header = std::get<SongBuilder::HeaderRead>(readHeaderFields("sketchRoot = 5\n", true));
     EXPECT_FALSE(header.root);
     EXPECT_TRUE(header.extras.empty());
 }

@@ -6,7 +6,7 @@
 namespace ondrel::sketch {
 namespace {
 
-using A = ArgSpec;
+using Arg = ArgSpec;
 
 TEST(KeptCommands, Tables) {
     EXPECT_EQ(KeptCommands::shapes().size(), 60u);
@@ -16,12 +16,12 @@ TEST(KeptCommands, Tables) {
 
     const auto shapes = KeptCommands::commandShapes();
     EXPECT_EQ(shapes.size(), 65u);  // the kept commands and the five voice commands
-    EXPECT_EQ(shapes.at("voiceTwo"), std::vector<A>{});
-    EXPECT_EQ(shapes.at("afterGrace"), (std::vector<A>{A::optionalFraction, A::music, A::music}));
-    EXPECT_EQ(shapes.at("tweak"), (std::vector<A>{A::path, A::value, A::music}));
-    EXPECT_EQ(shapes.at("shape"), (std::vector<A>{A::value, A::path}));
-    EXPECT_EQ(shapes.at("mark"), std::vector<A>{A::markValue});
-    EXPECT_EQ(shapes.at("override"), std::vector<A>{});
+    EXPECT_EQ(shapes.at("voiceTwo"), std::vector<Arg>{});
+    EXPECT_EQ(shapes.at("afterGrace"), (std::vector<Arg>{Arg::optionalFraction, Arg::music, Arg::music}));
+    EXPECT_EQ(shapes.at("tweak"), (std::vector<Arg>{Arg::path, Arg::value, Arg::music}));
+    EXPECT_EQ(shapes.at("shape"), (std::vector<Arg>{Arg::value, Arg::path}));
+    EXPECT_EQ(shapes.at("mark"), std::vector<Arg>{Arg::markValue});
+    EXPECT_EQ(shapes.at("override"), std::vector<Arg>{});
 
     EXPECT_EQ(EditorialCommands::switches().size(), 13u);
     EXPECT_EQ(EditorialCommands::switches().at("tieDotted"),
@@ -29,7 +29,7 @@ TEST(KeptCommands, Tables) {
                                          EditorialCommands::Switch::Setting::dotted}));
     const auto editorial = EditorialCommands::commandShapes();
     EXPECT_EQ(editorial.size(), 15u);
-    EXPECT_EQ(editorial.at("parenthesize"), std::vector<A>{A::music});
+    EXPECT_EQ(editorial.at("parenthesize"), std::vector<Arg>{Arg::music});
 
     EXPECT_EQ(layoutCommandNames().size(), 24u);
     EXPECT_EQ(keyModeCommandNames().size(), 18u);
@@ -42,9 +42,9 @@ TEST(KeptCommands, ParserTableIsTheUnion) {
     const auto& table = ASTParser::commandShapes();
     EXPECT_EQ(ASTParser::baseCommandShapes().size(), 34u);
     EXPECT_EQ(table.size(), 34u + 65u + 15u);  // the three tables share no name
-    EXPECT_EQ(table.at("layout"), std::vector<A>{A::assignments});
-    EXPECT_EQ(table.at("ottava"), std::vector<A>{A::scheme});
-    EXPECT_EQ(table.at("small"), std::vector<A>{});
+    EXPECT_EQ(table.at("layout"), std::vector<Arg>{Arg::assignments});
+    EXPECT_EQ(table.at("ottava"), std::vector<Arg>{Arg::scheme});
+    EXPECT_EQ(table.at("small"), std::vector<Arg>{});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "sketch/reader/song_builder.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,13 @@ KeyModeRun readModes(const std::string& text, bool earlier) {
     return {std::move(entries), std::move(context.findings), text};
 }
 
-std::vector<std::string> messages(const std::vector<Finding>& findings) {
-    std::vector<std::string> out;
-    for (const Finding& f : findings) out.push_back(f.message);
-    return out;
-}
-
 TEST(KeyModes, OrdinaryReadRefusesEveryDefinition) {
     KeyModeRun run = readModes("modeA = #`((0 . 0))\nmodeB = #`((1 . -1/2))\nmelody = { c'1 }\nmodeC = #5\n", false);
     EXPECT_TRUE(run.entries.empty());
     const std::string tail =
         " is a generated key mode, which an earlier Ondrel wrote; a sketch uses only ViruDaza's own keys. Convert it "
         "with brennic.";
-    EXPECT_EQ(messages(run.findings), (std::vector<std::string>{"Line 1: modeA" + tail, "Line 2: modeB" + tail,
+    EXPECT_EQ(findingMessages(run.findings), (std::vector<std::string>{"Line 1: modeA" + tail, "Line 2: modeB" + tail,
                                                                 "Line 4: modeC" + tail}));
     const Finding& first = run.findings[0];
     EXPECT_EQ(first.severity, Severity::error);
@@ -70,7 +65,7 @@ TEST(KeyModes, EarlierFormatAcceptsListsOnce) {
     EXPECT_EQ(run.entries[0].range->lowerBound, 0);
     EXPECT_EQ(run.entries[1].name, "modeB");
     EXPECT_EQ(run.entries[1].line, 6);
-    EXPECT_EQ(messages(run.findings),
+    EXPECT_EQ(findingMessages(run.findings),
               (std::vector<std::string>{"Line 3: modeB is not a list of key alterations.",
                                         "Line 4: modeC is not a list of key alterations.",
                                         "Line 5: modeA is defined twice."}));

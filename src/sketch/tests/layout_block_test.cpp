@@ -1,6 +1,7 @@
 #include "sketch/writer/layout_block.hpp"
 
 #include "sketch/model/song.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,24 @@ namespace {
 using Lines = std::vector<std::string>;
 using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-Section section(std::int64_t first, std::int64_t last, std::optional<Key> key = std::nullopt) {
-    return Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::move(key), BarRange{first, last}};
-}
-
-Bar restBar(std::int64_t n) { return Bar(n, {Event::rest(Duration::whole())}); }
-Bar noteBar(std::int64_t n) { return Bar(n, {Event::note(Pitch(std::int64_t{96}), Duration::whole())}); }
+Bar wholeNoteBar(std::int64_t n) { return Bar(n, {whole()}); }
 
 // A notes track whose bars named in `rests` are whole rests and the others whole notes.
-Track trackOf(std::int64_t bars, std::set<std::int64_t> rests, TrackKind kind = TrackKind::notes) {
+Track restingTrack(std::int64_t bars, std::set<std::int64_t> rests, TrackKind kind = TrackKind::notes) {
     std::vector<Bar> list;
     for (std::int64_t n = 1; n <= bars; ++n) {
-        list.push_back(rests.contains(n) ? restBar(n) : noteBar(n));
+        list.push_back(rests.contains(n) ? restBar(n) : wholeNoteBar(n));
     }
     return Track("part", kind, false, {}, list);
 }
 
-Form plainForm(std::vector<Section> sections, std::int64_t bars) { return Form(std::move(sections), {SkeletonItem::bars(1, bars)}); }
+Form sectionedForm(std::vector<Section> sections, std::int64_t bars) { return Form(std::move(sections), {SkeletonItem::bars(1, bars)}); }
 
 } // namespace
 
 TEST(LayoutBlock, WritesTheShortFormTheWebFormAndTheAlterationOrder) {
     Song song;
-    song.form = plainForm({section(1, 4)}, 4);
+    song.form = sectionedForm({keyedSection(1, 4)}, 4);
     EXPECT_EQ(layoutBlock(song, 1, {}, false), Lines{"  \\layout { \\context { \\Score skipBars = ##t } }"});
     EXPECT_EQ(layoutBlock(song, 0, {}, true),
               (Lines{"\\layout {", "  \\context {", "    \\Score", "    skipBars = ##f",
@@ -52,7 +48,7 @@ TEST(LayoutBlock, WritesTheShortFormTheWebFormAndTheAlterationOrder) {
                      "    }",
                      "  }"}));
 
-    song.form = plainForm({section(1, 2), section(3, 4, Key(13, "rast"))}, 4);
+    song.form = sectionedForm({keyedSection(1, 2), keyedSection(3, 4, Key(13, "rast"))}, 4);
     const Lines ravor = layoutBlock(song, 1, {}, false);
     ASSERT_EQ(ravor.size(), 7U);
     EXPECT_EQ(ravor[3], "      skipBars = ##t");
@@ -66,23 +62,23 @@ TEST(LayoutBlock, WritesTheShortFormTheWebFormAndTheAlterationOrder) {
 }
 
 TEST(RestRuns, RunsStopAtSectionStartsAndFixedBars) {
-    const Form twoSections = plainForm({section(1, 4), section(5, 8)}, 8);
-    EXPECT_EQ(restBarRuns(trackOf(8, {4, 5}), twoSections, {}), Runs{});
-    EXPECT_EQ(restBarRuns(trackOf(8, {4, 5, 6}), twoSections, {}), (Runs{{5, 6}}));
-    EXPECT_EQ(restBarRuns(trackOf(8, {1, 2, 3, 4, 5, 6, 7, 8}), twoSections, {3}), (Runs{{1, 2}, {5, 8}}));
+    const Form twoSections = sectionedForm({keyedSection(1, 4), keyedSection(5, 8)}, 8);
+    EXPECT_EQ(restBarRuns(restingTrack(8, {4, 5}), twoSections, {}), Runs{});
+    EXPECT_EQ(restBarRuns(restingTrack(8, {4, 5, 6}), twoSections, {}), (Runs{{5, 6}}));
+    EXPECT_EQ(restBarRuns(restingTrack(8, {1, 2, 3, 4, 5, 6, 7, 8}), twoSections, {3}), (Runs{{1, 2}, {5, 8}}));
 
-    Form pickup = plainForm({section(1, 4)}, 4);
+    Form pickup = sectionedForm({keyedSection(1, 4)}, 4);
     pickup.pickup = Duration::quarter();
-    EXPECT_EQ(restBarRuns(trackOf(4, {1, 2, 3, 4}), pickup, {}), (Runs{{2, 4}}));
-    Form cadenza = plainForm({section(1, 6)}, 6);
+    EXPECT_EQ(restBarRuns(restingTrack(4, {1, 2, 3, 4}), pickup, {}), (Runs{{2, 4}}));
+    Form cadenza = sectionedForm({keyedSection(1, 6)}, 6);
     cadenza.cadenzas = {{2, Fraction(3, 2)}};
     cadenza.ownLengths = {{5, Fraction(1, 2)}};
-    EXPECT_EQ(restBarRuns(trackOf(6, {1, 2, 3, 4, 5, 6}), cadenza, {}), (Runs{{1, 2}}));
+    EXPECT_EQ(restBarRuns(restingTrack(6, {1, 2, 3, 4, 5, 6}), cadenza, {}), (Runs{{1, 2}}));
 
-    const Form repeated(std::vector<Section>{section(1, 6)},
+    const Form repeated(std::vector<Section>{keyedSection(1, 6)},
                         {SkeletonItem::bars(1, 2), SkeletonItem::repeat(RepeatKind::volta, 2, {SkeletonItem::bars(3, 4)}),
                          SkeletonItem::bars(5, 6)});
-    EXPECT_EQ(restBarRuns(trackOf(6, {1, 2, 3, 4, 5, 6}), repeated, {}), (Runs{{1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(restBarRuns(restingTrack(6, {1, 2, 3, 4, 5, 6}), repeated, {}), (Runs{{1, 2}, {3, 4}, {5, 6}}));
 }
 
 TEST(RestRuns, WhatCountsAsARestBar) {
@@ -106,7 +102,7 @@ TEST(RestRuns, WhatCountsAsARestBar) {
     remarked.events[0].remark = Remark{"tacet?", "0 . 3"};
     EXPECT_FALSE(isRestBar(remarked, TrackKind::notes));
 
-    const Form form = plainForm({section(1, 4)}, 4);
+    const Form form = sectionedForm({keyedSection(1, 4)}, 4);
     EXPECT_EQ(restBarRuns(Track("c", TrackKind::chords, false, {},
                                 {Bar(1, {Event::spacer(Duration::whole())}), Bar(2, {Event::spacer(Duration::whole())})}),
                           form, {}),

@@ -10,13 +10,13 @@ namespace ondrel::sketch {
 
 namespace {
 
-using K = MarkDrawing::Kind;
+using MarkKind = MarkDrawing::Kind;
 using R = MarkDrawing::Role;
 using P = MarkDrawing::Placement;
 
-struct Expected {
+struct ExpectedDrawing {
     const char* mark;
-    K kind;
+    MarkKind kind;
     R role;
     P placement;
     std::optional<std::string> detail;
@@ -26,41 +26,41 @@ struct Expected {
 } // namespace
 
 TEST(MarkDrawing, ClassifiesEachFormOfMark) {
-    const Expected cases[] = {
-        {"(", K::slur, R::start, P::neutral, std::nullopt},
-        {"^(", K::slur, R::start, P::above, std::nullopt},
-        {"-(", K::slur, R::start, P::neutral, std::nullopt},
-        {"_\\)", K::slur, R::end, P::below, std::nullopt, true},
-        {"~", K::tie, R::point, P::neutral, std::nullopt},
-        {"^\\<", K::hairpin, R::start, P::above, "crescendo"},
-        {"\\>", K::hairpin, R::start, P::neutral, "diminuendo"},
-        {"\\!", K::hairpin, R::end, P::neutral, std::nullopt},
-        {"^\\cresc", K::hairpin, R::start, P::neutral, "crescendo"},
-        {"\\dim", K::hairpin, R::start, P::neutral, "diminuendo"},
-        {"\\enddecresc", K::hairpin, R::end, P::neutral, std::nullopt},
-        {"-\\ff", K::dynamic, R::point, P::neutral, "ff"},
-        {"^\\ff", K::dynamic, R::point, P::neutral, "ff"},
-        {"\\sustainOn", K::pedal, R::start, P::neutral, "sustain"},
-        {"\\sustainOff", K::pedal, R::end, P::neutral, "sustain"},
-        {"\\arpeggio", K::arpeggio, R::point, P::neutral, std::nullopt},
-        {"\\laissezVibrer", K::tie, R::point, P::neutral, std::nullopt},
-        {"-.", K::articulation, R::point, P::neutral, "staccato"},
-        {"_.", K::articulation, R::point, P::neutral, "staccato"},
-        {"--", K::articulation, R::point, P::neutral, "tenuto"},
-        {"^\\trill", K::articulation, R::point, P::neutral, "trill"},
-        {"-\\upbow", K::articulation, R::point, P::neutral, "upbow"},
-        {":16", K::tremolo, R::point, P::neutral, "16"},
-        {":12", K::other, R::point, P::neutral, std::nullopt},
-        {"[", K::other, R::point, P::neutral, std::nullopt},
-        {"\\foo", K::other, R::point, P::neutral, std::nullopt},
-        {"^\"dolce\"", K::text, R::point, P::above, "dolce"},
-        {"_\"say \\\"so\\\"\"", K::text, R::point, P::below, "say \"so\""},
-        {"-\"open", K::text, R::point, P::neutral, "\"open"},
-        {"^\\markup { \\bold x }", K::text, R::point, P::above, "\\markup { \\bold x }"},
-        {"\\markup x", K::text, R::point, P::neutral, "\\markup x"},
-        {"-1", K::other, R::point, P::neutral, std::nullopt},
+    const ExpectedDrawing cases[] = {
+        {"(", MarkKind::slur, R::start, P::neutral, std::nullopt},
+        {"^(", MarkKind::slur, R::start, P::above, std::nullopt},
+        {"-(", MarkKind::slur, R::start, P::neutral, std::nullopt},
+        {"_\\)", MarkKind::slur, R::end, P::below, std::nullopt, true},
+        {"~", MarkKind::tie, R::point, P::neutral, std::nullopt},
+        {"^\\<", MarkKind::hairpin, R::start, P::above, "crescendo"},
+        {"\\>", MarkKind::hairpin, R::start, P::neutral, "diminuendo"},
+        {"\\!", MarkKind::hairpin, R::end, P::neutral, std::nullopt},
+        {"^\\cresc", MarkKind::hairpin, R::start, P::neutral, "crescendo"},
+        {"\\dim", MarkKind::hairpin, R::start, P::neutral, "diminuendo"},
+        {"\\enddecresc", MarkKind::hairpin, R::end, P::neutral, std::nullopt},
+        {"-\\ff", MarkKind::dynamic, R::point, P::neutral, "ff"},
+        {"^\\ff", MarkKind::dynamic, R::point, P::neutral, "ff"},
+        {"\\sustainOn", MarkKind::pedal, R::start, P::neutral, "sustain"},
+        {"\\sustainOff", MarkKind::pedal, R::end, P::neutral, "sustain"},
+        {"\\arpeggio", MarkKind::arpeggio, R::point, P::neutral, std::nullopt},
+        {"\\laissezVibrer", MarkKind::tie, R::point, P::neutral, std::nullopt},
+        {"-.", MarkKind::articulation, R::point, P::neutral, "staccato"},
+        {"_.", MarkKind::articulation, R::point, P::neutral, "staccato"},
+        {"--", MarkKind::articulation, R::point, P::neutral, "tenuto"},
+        {"^\\trill", MarkKind::articulation, R::point, P::neutral, "trill"},
+        {"-\\upbow", MarkKind::articulation, R::point, P::neutral, "upbow"},
+        {":16", MarkKind::tremolo, R::point, P::neutral, "16"},
+        {":12", MarkKind::other, R::point, P::neutral, std::nullopt},
+        {"[", MarkKind::other, R::point, P::neutral, std::nullopt},
+        {"\\foo", MarkKind::other, R::point, P::neutral, std::nullopt},
+        {"^\"dolce\"", MarkKind::text, R::point, P::above, "dolce"},
+        {"_\"say \\\"so\\\"\"", MarkKind::text, R::point, P::below, "say \"so\""},
+        {"-\"open", MarkKind::text, R::point, P::neutral, "\"open"},
+        {"^\\markup { \\bold x }", MarkKind::text, R::point, P::above, "\\markup { \\bold x }"},
+        {"\\markup x", MarkKind::text, R::point, P::neutral, "\\markup x"},
+        {"-1", MarkKind::other, R::point, P::neutral, std::nullopt},
     };
-    for (const Expected& c : cases) {
+    for (const ExpectedDrawing& c : cases) {
         const MarkDrawing::Item item = MarkDrawing::item(c.mark);
         EXPECT_EQ(item.mark, c.mark);
         EXPECT_EQ(item.kind, c.kind) << c.mark;
@@ -95,7 +95,7 @@ TEST(MarkDrawing, GlyphsAndPlaces) {
 
 TEST(MarkDrawing, HiddenAndEditorialMarks) {
     const MarkDrawing::Item hidden = MarkDrawing::item("-\\tweak stencil ##f -.");
-    EXPECT_EQ(hidden.kind, K::articulation);
+    EXPECT_EQ(hidden.kind, MarkKind::articulation);
     EXPECT_EQ(hidden.detail, "staccato");
     EXPECT_TRUE(hidden.isHidden);
     EXPECT_FALSE(hidden.glyph());
@@ -123,8 +123,8 @@ TEST(MarkDrawing, EventItemsEndWithTheTie) {
     const auto items = MarkDrawing::items(event);
     ASSERT_EQ(items.size(), 3U);
     EXPECT_EQ(items[0].detail, "staccato");
-    EXPECT_EQ(items[1].kind, K::slur);
-    EXPECT_EQ(items[2].kind, K::tie);
+    EXPECT_EQ(items[1].kind, MarkKind::slur);
+    EXPECT_EQ(items[2].kind, MarkKind::tie);
 }
 
 TEST(MarkDrawing, LayoutFitsRowsOrFallsBackToTheDot) {

@@ -3,19 +3,12 @@
 #include "sketch/model/event_editorial.hpp"
 #include "sketch/steps/step_content.hpp"
 #include "sketch/writer/vd_text.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
-
-Pitch p(const char* name) {
-    return Pitch(std::string_view(name));
-}
-
-Event quarter(const char* name, std::vector<std::string> marks = {}) {
-    return Event::note(p(name), Duration::quarter(), false, std::move(marks));
-}
 
 TEST(Events, LengthsAndCounts) {
     EXPECT_EQ(Event::clef("bass").length(), Fraction::zero());

@@ -9,13 +9,13 @@
 namespace ondrel::sketch {
 namespace {
 
-using Items = std::vector<SkeletonItem>;
+using SkeletonItems = std::vector<SkeletonItem>;
 
-SkeletonItem bars(std::int64_t a, std::int64_t b) {
+SkeletonItem barsItem(std::int64_t a, std::int64_t b) {
     return SkeletonItem::bars(a, b);
 }
 
-Section section(std::int64_t first, std::int64_t last, Meter meter = Meter(4, 4),
+Section meteredSection(std::int64_t first, std::int64_t last, Meter meter = Meter(4, 4),
                 std::optional<std::string> label = std::nullopt) {
     return Section{std::move(label), meter, Tempo::standard(), std::nullopt, BarRange{first, last}};
 }
@@ -115,19 +115,19 @@ TEST(Keys, MatchingBrace) {
 }
 
 TEST(Skeleton, MergingAndStructure) {
-    EXPECT_EQ(mergeBarRanges({bars(1, 4), bars(5, 8)}), Items{bars(1, 8)});
-    EXPECT_EQ(mergeBarRanges({bars(1, 4), bars(6, 8)}), (Items{bars(1, 4), bars(6, 8)}));
-    Items labelled{bars(1, 4), SkeletonItem::sectionLabel("B"), bars(5, 8)};
+    EXPECT_EQ(mergeBarRanges({barsItem(1, 4), barsItem(5, 8)}), SkeletonItems{barsItem(1, 8)});
+    EXPECT_EQ(mergeBarRanges({barsItem(1, 4), barsItem(6, 8)}), (SkeletonItems{barsItem(1, 4), barsItem(6, 8)}));
+    SkeletonItems labelled{barsItem(1, 4), SkeletonItem::sectionLabel("B"), barsItem(5, 8)};
     EXPECT_EQ(mergeBarRanges(labelled), labelled);
-    Items repeated{bars(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {bars(5, 6), bars(7, 8)})};
+    SkeletonItems repeated{barsItem(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(5, 6), barsItem(7, 8)})};
     EXPECT_EQ(mergeBarRanges(repeated),
-              (Items{bars(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {bars(5, 8)})}));
-    EXPECT_EQ(skeletonStructure({bars(1, 4), SkeletonItem::sectionLabel("B"), bars(5, 8), SkeletonItem::fine()}),
-              Items{bars(1, 8)});
-    Items nested{bars(1, 2),
+              (SkeletonItems{barsItem(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(5, 8)})}));
+    EXPECT_EQ(skeletonStructure({barsItem(1, 4), SkeletonItem::sectionLabel("B"), barsItem(5, 8), SkeletonItem::fine()}),
+              SkeletonItems{barsItem(1, 8)});
+    SkeletonItems nested{barsItem(1, 2),
                  SkeletonItem::repeat(RepeatKind::volta, 3,
-                                      {bars(3, 4), SkeletonItem::alternative({Ending(Items{bars(5, 5)}),
-                                                                              Ending(Items{bars(6, 6)})})})};
+                                      {barsItem(3, 4), SkeletonItem::alternative({Ending(SkeletonItems{barsItem(5, 5)}),
+                                                                              Ending(SkeletonItems{barsItem(6, 6)})})})};
     EXPECT_EQ(skeletonBarNumbers(nested), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(skeletonSectionLabels({SkeletonItem::sectionLabel("A"),
                                      SkeletonItem::volta({1}, {SkeletonItem::sectionLabel("B")})}),
@@ -135,16 +135,16 @@ TEST(Skeleton, MergingAndStructure) {
 }
 
 TEST(Skeleton, TokensAndFirstDifferingBar) {
-    auto tokens = SkeletonItem::repeat(RepeatKind::volta, 2, {bars(1, 1)}).tokens();
+    auto tokens = SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(1, 1)}).tokens();
     ASSERT_EQ(tokens.size(), 3u);
     EXPECT_EQ(std::get<SkeletonToken::Open>(tokens[0].value).name, "volta 2");
     auto ending = SkeletonItem::alternative({Ending({1, 2}, {})}).tokens();
     EXPECT_EQ(std::get<SkeletonToken::Open>(ending[1].value).name, "ending [[1, 2]]");
 
-    Items a{SkeletonItem::sectionLabel("A"), bars(1, 8)};
-    Items b{bars(1, 8)};
+    SkeletonItems a{SkeletonItem::sectionLabel("A"), barsItem(1, 8)};
+    SkeletonItems b{barsItem(1, 8)};
     EXPECT_FALSE(firstDifferingBar(a, b));
-    Items repeated{bars(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {bars(5, 8)})};
+    SkeletonItems repeated{barsItem(1, 4), SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(5, 8)})};
     EXPECT_EQ(firstDifferingBar(b, repeated), 5);
     EXPECT_FALSE(firstDifferingBar(repeated, repeated));
     EXPECT_EQ(firstDifferingBar({}, b), 1);
@@ -155,13 +155,13 @@ TEST(Skeleton, EndingsAndRepeatKinds) {
     EXPECT_TRUE(tagged.covers(2));
     EXPECT_FALSE(tagged.covers(1));
     EXPECT_FALSE(Ending::withTags({{}}, {}).covers(1));
-    EXPECT_TRUE(Ending(Items{}).covers(7));
+    EXPECT_TRUE(Ending(SkeletonItems{}).covers(7));
     EXPECT_EQ(fromRawValue<RepeatKind>("segno"), RepeatKind::segno);
     EXPECT_FALSE(fromRawValue<RepeatKind>("Volta"));
 }
 
 TEST(FormQuestions, BarLengthsAndSections) {
-    Form form({section(1, 4, Meter(6, 8)), section(5, 8, Meter(3, 4))}, {bars(1, 8)}, Duration::quarter(), {},
+    Form form({meteredSection(1, 4, Meter(6, 8)), meteredSection(5, 8, Meter(3, 4))}, {barsItem(1, 8)}, Duration::quarter(), {},
               {{6, Fraction(1, 2)}, {7, Fraction(1)}});
     EXPECT_EQ(form.barLength(1), Fraction(1, 4));
     EXPECT_EQ(form.barLength(2), Fraction(3, 4));
@@ -185,7 +185,7 @@ TEST(FormQuestions, BarLengthsAndSections) {
 }
 
 TEST(FormQuestions, MapsCompareRegardlessOfInsertion) {
-    Form a({section(1, 4)}, {bars(1, 4)});
+    Form a({meteredSection(1, 4)}, {barsItem(1, 4)});
     Form b = a;
     a.cadenzas[2] = Fraction(1);
     a.cadenzas[3] = Fraction(2);
@@ -195,53 +195,53 @@ TEST(FormQuestions, MapsCompareRegardlessOfInsertion) {
 }
 
 TEST(FormCheck, RulesInOrder) {
-    const std::vector<SkeletonItem> eight{bars(1, 8)};
+    const std::vector<SkeletonItem> eight{barsItem(1, 8)};
     struct Case {
         const char* what;
         Form form;
         std::string message;
     };
-    Form withPickup({section(1, 4, Meter(2, 4))}, {bars(1, 4)}, Duration::half());
-    Form withCadenzaPickup({section(1, 4)}, {bars(1, 4)}, Duration::quarter(), {{1, Fraction(1)}});
+    Form withPickup({meteredSection(1, 4, Meter(2, 4))}, {barsItem(1, 4)}, Duration::half());
+    Form withCadenzaPickup({meteredSection(1, 4)}, {barsItem(1, 4)}, Duration::quarter(), {{1, Fraction(1)}});
     const Case cases[] = {
         {"no sections", Form({}, {}), "Invalid form: no sections."},
-        {"gap", Form({section(1, 8)}, {bars(1, 4), SkeletonItem::sectionLabel("x"), bars(6, 8)}),
+        {"gap", Form({meteredSection(1, 8)}, {barsItem(1, 4), SkeletonItem::sectionLabel("x"), barsItem(6, 8)}),
          "Invalid form: printed bars are not numbered 1...N in order."},
-        {"twice", Form({section(1, 4)}, {bars(1, 3), SkeletonItem::section(), bars(3, 4)}),
+        {"twice", Form({meteredSection(1, 4)}, {barsItem(1, 3), SkeletonItem::section(), barsItem(3, 4)}),
          "Invalid form: printed bars are not numbered 1...N in order."},
-        {"tiling", Form({section(1, 2), section(4, 4)}, {bars(1, 4)}),
+        {"tiling", Form({meteredSection(1, 2), meteredSection(4, 4)}, {barsItem(1, 4)}),
          "Invalid form: sections do not tile the printed bars."},
-        {"cover", Form({section(1, 4), section(5, 6)}, eight),
+        {"cover", Form({meteredSection(1, 4), meteredSection(5, 6)}, eight),
          "Invalid form: sections cover 6 bars but the skeleton has 8."},
-        {"labels", Form({section(1, 4, Meter(4, 4), "A"), section(5, 8, Meter(4, 4), "B")},
-                        {SkeletonItem::sectionLabel("A"), bars(1, 8)}),
+        {"labels", Form({meteredSection(1, 4, Meter(4, 4), "A"), meteredSection(5, 8, Meter(4, 4), "B")},
+                        {SkeletonItem::sectionLabel("A"), barsItem(1, 8)}),
          "Invalid form: section labels do not match the skeleton's \\sectionLabel items."},
         {"pickup", withPickup, "Invalid form: the pickup (2) must be shorter than the bar (2/4)."},
         {"cadenza pickup", withCadenzaPickup, "Invalid form: a cadenza bar cannot be the pickup."},
-        {"cadenza zero", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {{2, Fraction(0)}}),
+        {"cadenza zero", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {{2, Fraction(0)}}),
          "Invalid form: cadenza bar 2 is not a printed bar, or has no length."},
-        {"own after pickup", Form({section(1, 4)}, {bars(1, 4)}, Duration::quarter(), {}, {{1, Fraction(1, 2)}}),
+        {"own after pickup", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, Duration::quarter(), {}, {{1, Fraction(1, 2)}}),
          "Invalid form: bar 1 is not a printed bar after the pickup, so it has no length of its own."},
-        {"own on cadenza", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {{2, Fraction(1)}}, {{2, Fraction(1, 2)}}),
+        {"own on cadenza", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {{2, Fraction(1)}}, {{2, Fraction(1, 2)}}),
          "Invalid form: bar 2 is a cadenza bar and has no other length of its own."},
-        {"own same", Form({section(1, 4, Meter(3, 4))}, {bars(1, 4)}, std::nullopt, {}, {{2, Fraction(3, 4)}}),
+        {"own same", Form({meteredSection(1, 4, Meter(3, 4))}, {barsItem(1, 4)}, std::nullopt, {}, {{2, Fraction(3, 4)}}),
          "Invalid form: the length of bar 2 (3/4) must differ from its meter's, or the bar has no length of its own."},
-        {"own bar 1 short", Form({section(1, 4, Meter(3, 4))}, {bars(1, 4)}, std::nullopt, {}, {{1, Fraction(1, 2)}}),
+        {"own bar 1 short", Form({meteredSection(1, 4, Meter(3, 4))}, {barsItem(1, 4)}, std::nullopt, {}, {{1, Fraction(1, 2)}}),
          "Invalid form: bar 1 has a length of its own only when it is longer than its meter's; a shorter one is the "
          "pickup."},
-        {"own unwritable", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {{3, Fraction(1, 3)}}),
+        {"own unwritable", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {{3, Fraction(1, 3)}}),
          "Invalid form: the length of bar 3 (1/3) is not one \\partial can write."},
-        {"command", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {FormCommand{6, "\\break"}}),
+        {"command", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {FormCommand{6, "\\break"}}),
          "Invalid form: the command \\break stands before bar 6, which is not a bar line."},
-        {"command zero", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {FormCommand{0, "\\break"}}),
+        {"command zero", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {FormCommand{0, "\\break"}}),
          "Invalid form: the command \\break stands before bar 0, which is not a bar line."},
-        {"tempo at start", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {}, {TempoMark(1, std::string("rit."))}),
+        {"tempo at start", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {}, {TempoMark(1, std::string("rit."))}),
          "Invalid form: the tempo mark \\tempo \"rit.\" stands before bar 1, which is not a bar line inside a "
          "section."},
-        {"tempo at section", Form({section(1, 2), section(3, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {},
+        {"tempo at section", Form({meteredSection(1, 2), meteredSection(3, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {},
                                   {TempoMark(3, Tempo{Duration::quarter(), 60, std::nullopt})}),
          "Invalid form: the tempo mark \\tempo 4 = 60 stands before bar 3, which is not a bar line inside a section."},
-        {"tempo past end", Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {}, {TempoMark(5, std::string("a"))}),
+        {"tempo past end", Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {}, {TempoMark(5, std::string("a"))}),
          "Invalid form: the tempo mark \\tempo \"a\" stands before bar 5, which is not a bar line inside a section."},
     };
     for (const auto& c : cases) {
@@ -250,23 +250,23 @@ TEST(FormCheck, RulesInOrder) {
 }
 
 TEST(FormCheck, AcceptedForms) {
-    EXPECT_EQ(formError(Form({section(1, 4, Meter(2, 4))}, {bars(1, 4)}, Duration::quarter())), "ok");
-    EXPECT_EQ(formError(Form({section(1, 4, Meter(3, 4))}, {bars(1, 4)}, std::nullopt, {}, {{1, Fraction(1)}})), "ok");
-    EXPECT_EQ(formError(Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {{3, Fraction(5, 16)}})), "ok");
-    EXPECT_EQ(formError(Form({section(1, 4)}, {bars(1, 4)}, std::nullopt, {}, {}, {FormCommand{5, "\\break"}},
+    EXPECT_EQ(formError(Form({meteredSection(1, 4, Meter(2, 4))}, {barsItem(1, 4)}, Duration::quarter())), "ok");
+    EXPECT_EQ(formError(Form({meteredSection(1, 4, Meter(3, 4))}, {barsItem(1, 4)}, std::nullopt, {}, {{1, Fraction(1)}})), "ok");
+    EXPECT_EQ(formError(Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {{3, Fraction(5, 16)}})), "ok");
+    EXPECT_EQ(formError(Form({meteredSection(1, 4)}, {barsItem(1, 4)}, std::nullopt, {}, {}, {FormCommand{5, "\\break"}},
                              {TempoMark(2, std::string("rit."))})),
               "ok");
-    EXPECT_EQ(formError(Form({section(1, 4, Meter(4, 4), "A")},
-                             {SkeletonItem::sectionLabel("A"), bars(1, 4)})),
+    EXPECT_EQ(formError(Form({meteredSection(1, 4, Meter(4, 4), "A")},
+                             {SkeletonItem::sectionLabel("A"), barsItem(1, 4)})),
               "ok");
 }
 
 TEST(PlayingOrder, RepeatWithTwoEndingsAsWritten) {
     // "Twinkle"-style AABA head: two bars, repeated, first ending bar 3,
     // second ending bar 4, as the reader keeps \repeat volta 2 { } \alternative { } side by side.
-    Form form({section(1, 5)}, {SkeletonItem::repeat(RepeatKind::volta, 2, {bars(1, 2)}),
-                                SkeletonItem::alternative({Ending(Items{bars(3, 3)}), Ending(Items{bars(4, 4)})}),
-                                bars(5, 5)});
+    Form form({meteredSection(1, 5)}, {SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(1, 2)}),
+                                SkeletonItem::alternative({Ending(SkeletonItems{barsItem(3, 3)}), Ending(SkeletonItems{barsItem(4, 4)})}),
+                                barsItem(5, 5)});
     EXPECT_EQ(played(form), (std::vector<std::pair<std::int64_t, std::int64_t>>{
                                 {1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {4, 2}, {5, 1}}));
     // The skeleton itself stays as written.
@@ -274,10 +274,10 @@ TEST(PlayingOrder, RepeatWithTwoEndingsAsWritten) {
 }
 
 TEST(PlayingOrder, EndingsInsideTheRepeatBody) {
-    Form tagged({section(1, 4)},
+    Form tagged({meteredSection(1, 4)},
                 {SkeletonItem::repeat(RepeatKind::volta, 2,
-                                      {bars(1, 2), SkeletonItem::alternative({Ending({1}, Items{bars(3, 3)}),
-                                                                              Ending({2}, Items{bars(4, 4)})})})});
+                                      {barsItem(1, 2), SkeletonItem::alternative({Ending({1}, SkeletonItems{barsItem(3, 3)}),
+                                                                              Ending({2}, SkeletonItems{barsItem(4, 4)})})})});
     EXPECT_EQ(played(tagged), (std::vector<std::pair<std::int64_t, std::int64_t>>{
                                   {1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {4, 2}}));
     Playback playback = tagged.playback();
@@ -286,52 +286,52 @@ TEST(PlayingOrder, EndingsInsideTheRepeatBody) {
     EXPECT_FALSE(playback.bar(7));
     EXPECT_EQ(playback.bar(6)->printed, 4);
 
-    Form three({section(1, 3)},
+    Form three({meteredSection(1, 3)},
                {SkeletonItem::repeat(RepeatKind::volta, 3,
-                                     {bars(1, 1), SkeletonItem::alternative({Ending(Items{bars(2, 2)}),
-                                                                             Ending(Items{bars(3, 3)})})})});
+                                     {barsItem(1, 1), SkeletonItem::alternative({Ending(SkeletonItems{barsItem(2, 2)}),
+                                                                             Ending(SkeletonItems{barsItem(3, 3)})})})});
     EXPECT_EQ(played(three), (std::vector<std::pair<std::int64_t, std::int64_t>>{
                                  {1, 1}, {2, 1}, {1, 2}, {3, 2}, {1, 3}, {3, 3}}));
-    Form both({section(1, 2)}, {SkeletonItem::alternative({Ending({1}, Items{bars(1, 1)}), Ending({1}, Items{bars(2, 2)})})});
+    Form both({meteredSection(1, 2)}, {SkeletonItem::alternative({Ending({1}, SkeletonItems{barsItem(1, 1)}), Ending({1}, SkeletonItems{barsItem(2, 2)})})});
     EXPECT_EQ(played(both), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}}));
 }
 
 TEST(PlayingOrder, RepeatsVoltasAndSections) {
-    Form plain({section(1, 2), section(3, 4)}, {bars(1, 4)});
+    Form plain({meteredSection(1, 2), meteredSection(3, 4)}, {barsItem(1, 4)});
     auto bars4 = plain.playback().bars;
     ASSERT_EQ(bars4.size(), 4u);
     EXPECT_EQ(bars4[2].section, 1);
-    Form simple({section(1, 3)}, {SkeletonItem::repeat(RepeatKind::volta, 2, {bars(1, 2)}), bars(3, 3)});
+    Form simple({meteredSection(1, 3)}, {SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(1, 2)}), barsItem(3, 3)});
     EXPECT_EQ(played(simple), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}}));
     for (std::int64_t count : {0, 1}) {
-        Form once({section(1, 1)}, {SkeletonItem::repeat(RepeatKind::segno, count, {bars(1, 1)})});
+        Form once({meteredSection(1, 1)}, {SkeletonItem::repeat(RepeatKind::segno, count, {barsItem(1, 1)})});
         EXPECT_EQ(played(once), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}));
     }
-    Form volta({section(1, 3)},
-               {SkeletonItem::repeat(RepeatKind::volta, 2, {bars(1, 2), SkeletonItem::volta({2}, {bars(3, 3)})})});
+    Form volta({meteredSection(1, 3)},
+               {SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(1, 2), SkeletonItem::volta({2}, {barsItem(3, 3)})})});
     EXPECT_EQ(played(volta), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 2}}));
-    Form outside({section(1, 2)}, {SkeletonItem::alternative({Ending(Items{bars(1, 1)}), Ending(Items{bars(2, 2)})})});
+    Form outside({meteredSection(1, 2)}, {SkeletonItem::alternative({Ending(SkeletonItems{barsItem(1, 1)}), Ending(SkeletonItems{barsItem(2, 2)})})});
     EXPECT_EQ(played(outside), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}));
     // A bar no section holds takes the last section.
-    Form loose({section(1, 1), section(2, 2)}, {bars(1, 3)});
+    Form loose({meteredSection(1, 1), meteredSection(2, 2)}, {barsItem(1, 3)});
     EXPECT_EQ(loose.playback().bars.back().section, 1);
-    EXPECT_EQ(Form({}, {bars(1, 1)}).playback().bars.front().section, 0);
+    EXPECT_EQ(Form({}, {barsItem(1, 1)}).playback().bars.front().section, 0);
 }
 
 TEST(PlayingOrder, DaCapoAlFine) {
     // A B A with D.C. al fine: the A part (bars 1-2) is played, then B (3-4),
     // then from the top until the fine after bar 2.
-    Form form({section(1, 4)},
+    Form form({meteredSection(1, 4)},
               {SkeletonItem::repeat(RepeatKind::segno, 2,
-                                    {bars(1, 2), SkeletonItem::volta({2}, {SkeletonItem::fine()}), bars(3, 4)})});
+                                    {barsItem(1, 2), SkeletonItem::volta({2}, {SkeletonItem::fine()}), barsItem(3, 4)})});
     EXPECT_EQ(played(form), (std::vector<std::pair<std::int64_t, std::int64_t>>{
                                 {1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {2, 2}}));
-    Form repeatThenFine({section(1, 3)},
-                        {SkeletonItem::repeat(RepeatKind::volta, 2, {bars(1, 2), SkeletonItem::volta({2}, {SkeletonItem::fine()})}),
-                         bars(3, 3)});
+    Form repeatThenFine({meteredSection(1, 3)},
+                        {SkeletonItem::repeat(RepeatKind::volta, 2, {barsItem(1, 2), SkeletonItem::volta({2}, {SkeletonItem::fine()})}),
+                         barsItem(3, 3)});
     EXPECT_EQ(played(repeatThenFine),
               (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
-    Form topFine({section(1, 6)}, {bars(1, 4), SkeletonItem::fine(), bars(5, 6)});
+    Form topFine({meteredSection(1, 6)}, {barsItem(1, 4), SkeletonItem::fine(), barsItem(5, 6)});
     EXPECT_EQ(played(topFine).size(), 4u);
 }
 

@@ -1,18 +1,11 @@
 #include "sketch/model/model_error.hpp"
 #include "sketch/model/song.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
-
-Pitch p(const char* name) {
-    return Pitch(std::string_view(name));
-}
-
-PhraseUse use(const char* phrase, std::int64_t bars, std::optional<PhraseTransposition> t = std::nullopt) {
-    return PhraseUse{phrase, bars, std::move(t)};
-}
 
 Bar melodyBar(std::int64_t number, std::vector<const char*> pitches) {
     std::vector<Event> events;
@@ -34,7 +27,7 @@ std::string outcome(const std::function<void()>& action) {
 
 TEST(TrackItems, NormalForm) {
     EXPECT_TRUE(normalizeTrackItems({TrackItem::literal(2), TrackItem::literal(0), TrackItem::literal(3)}).empty());
-    auto u = TrackItem::use(use("riff", 4));
+    auto u = TrackItem::use(phraseUse("riff", 4));
     EXPECT_EQ(normalizeTrackItems({TrackItem::literal(2), TrackItem::literal(3), u, TrackItem::literal(1)}),
               (std::vector<TrackItem>{TrackItem::literal(5), u, TrackItem::literal(1)}));
     auto unfold = TrackItem::unfold(2, {UnfoldPart::literal(1), UnfoldPart::literal(-1), UnfoldPart::literal(2)});
@@ -56,7 +49,7 @@ TEST(TrackItems, CountsSaturateInsteadOfWrapping) {
 
 TEST(TrackItems, RangesAndPlacedUses) {
     Track track("melody", TrackKind::notes, false, {}, {},
-                {TrackItem::literal(2), TrackItem::use(use("chorus", 4)), TrackItem::literal(1)});
+                {TrackItem::literal(2), TrackItem::use(phraseUse("chorus", 4)), TrackItem::literal(1)});
     auto ranges = track.itemRanges();
     ASSERT_EQ(ranges.size(), 3u);
     EXPECT_EQ(ranges[0].bars, (BarRange{1, 2}));
@@ -72,8 +65,8 @@ TEST(TrackItems, RangesAndPlacedUses) {
     EXPECT_EQ(track.itemRange(4)->index, 1);
 
     Track unfolded("melody", TrackKind::notes, false, {}, {},
-                   {TrackItem::literal(4), TrackItem::unfold(3, {UnfoldPart::use(use("hook", 2)), UnfoldPart::literal(1)}),
-                    TrackItem::use(use("hook", 0)), TrackItem::use(use("tag", 1))});
+                   {TrackItem::literal(4), TrackItem::unfold(3, {UnfoldPart::use(phraseUse("hook", 2)), UnfoldPart::literal(1)}),
+                    TrackItem::use(phraseUse("hook", 0)), TrackItem::use(phraseUse("tag", 1))});
     auto unfoldedUses = unfolded.placedUses();
     ASSERT_EQ(unfoldedUses.size(), 4u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -148,8 +141,10 @@ TEST(PhraseTranspositions, MovingMusic) {
     ASSERT_TRUE(up);
     EXPECT_EQ(up->events[0].kind(), EventKind::note(p("d'")));
     EXPECT_EQ(up->events[1].kind(), EventKind::noteChord({p("fs'"), p("a'")}));
-    EXPECT_TRUE(up->voices[0].runs.empty());
-    EXPECT_TRUE(up->voices[0].trailingCommands.empty());
+    // Only the pitches move: a voice keeps its onset, tuplet runs and trailing commands.
+    EXPECT_EQ(up->voices[0].onset, bar.voices[0].onset);
+    EXPECT_EQ(up->voices[0].runs, bar.voices[0].runs);
+    EXPECT_EQ(up->voices[0].trailingCommands, bar.voices[0].trailingCommands);
     EXPECT_EQ(up->voices[0].events[0].kind(), EventKind::note(p("a")));
 
     bool flag = false;
@@ -224,8 +219,8 @@ protected:
                               melodyBar(3, {"e'", "f'", "g'", "r"}), melodyBar(4, {"e'", "f'", "g'", "r"}),
                               melodyBar(5, {"f'", "g'", "a'", "f'"}), melodyBar(6, {"c'", "c'", "c'", "c'"})};
         song.tracks = {Track("melody", TrackKind::notes, false, {}, bars,
-                             {TrackItem::unfold(2, {UnfoldPart::use(use("frere", 1))}), TrackItem::literal(2),
-                              TrackItem::use(use("frere", 1, PhraseTransposition::make("c'", "f'"))),
+                             {TrackItem::unfold(2, {UnfoldPart::use(phraseUse("frere", 1))}), TrackItem::literal(2),
+                              TrackItem::use(phraseUse("frere", 1, PhraseTransposition::make("c'", "f'"))),
                               TrackItem::literal(1)})};
     }
 
@@ -268,19 +263,19 @@ TEST_F(PhraseSong, BrokenUses) {
          "The name frere is already used by a phrase, a track or lyrics."},
         {"bad phrase name", [](Song& s) { s.phrases[0].name = "tempo"; },
          "\"tempo\" is not a usable phrase name: tempo is reserved by ViruDaza."},
-        {"item count", [](Song& s) { s.tracks[0].setItems({TrackItem::literal(5), TrackItem::use(use("frere", 1)), TrackItem::literal(1)}); },
+        {"item count", [](Song& s) { s.tracks[0].setItems({TrackItem::literal(5), TrackItem::use(phraseUse("frere", 1)), TrackItem::literal(1)}); },
          "Track melody: the items cover 7 bars but the track has 6."},
-        {"unknown", [](Song& s) { s.tracks[0].setItems({TrackItem::use(use("chorus", 1)), TrackItem::literal(5)}); },
+        {"unknown", [](Song& s) { s.tracks[0].setItems({TrackItem::use(phraseUse("chorus", 1)), TrackItem::literal(5)}); },
          "Track melody uses \\chorus, but no phrase of that name is defined."},
         {"kind", [](Song& s) { s.phrases[0].kind = TrackKind::chords; s.phrases[0].bars = {Bar(1, {Event::rest(Duration::whole())})}; },
          "frere is a phrase for another kind of track, not for melody."},
-        {"bar count", [](Song& s) { s.tracks[0].setItems({TrackItem::use(use("frere", 2)), TrackItem::literal(4)}); },
+        {"bar count", [](Song& s) { s.tracks[0].setItems({TrackItem::use(phraseUse("frere", 2)), TrackItem::literal(4)}); },
          "Track melody: frere has 1 bars, not 2."},
         {"crosses section",
          [](Song& s) {
              s.phrases[0].bars.push_back(melodyBar(2, {"f'", "g'", "a'", "f'"}));
              s.tracks[0].bars[4] = melodyBar(5, {"c'", "d'", "e'", "c'"});
-             s.tracks[0].setItems({TrackItem::literal(3), TrackItem::use(use("frere", 2)), TrackItem::literal(1)});
+             s.tracks[0].setItems({TrackItem::literal(3), TrackItem::use(phraseUse("frere", 2)), TrackItem::literal(1)});
          },
          "Track melody: frere at bar 4 crosses a repeat, an ending or a section start."},
         {"cadenza",
@@ -294,8 +289,8 @@ TEST_F(PhraseSong, BrokenUses) {
          "Bar 5 of melody differs from the phrase frere it uses."},
         {"out of range",
          [](Song& s) {
-             s.tracks[0].setItems({TrackItem::unfold(2, {UnfoldPart::use(use("frere", 1))}), TrackItem::literal(2),
-                                   TrackItem::use(use("frere", 1, PhraseTransposition{"c'", "c''''''", 120, Interval(35, 120)})),
+             s.tracks[0].setItems({TrackItem::unfold(2, {UnfoldPart::use(phraseUse("frere", 1))}), TrackItem::literal(2),
+                                   TrackItem::use(phraseUse("frere", 1, PhraseTransposition{"c'", "c''''''", 120, Interval(35, 120)})),
                                    TrackItem::literal(1)});
          },
          "\\frere in melody at bar 5 would put a note outside the range of pitches a sketch can hold."},
@@ -311,7 +306,7 @@ TEST_F(PhraseSong, BrokenUses) {
                  bars.push_back(Bar(i, {Event::drums({DrumHit{"bd"}}, Duration::whole())}));
              }
              s.tracks.push_back(Track("kit", TrackKind::drums, false, {}, bars,
-                                      {TrackItem::use(use("beat", 1, PhraseTransposition::make("c", "d"))), TrackItem::literal(5)}));
+                                      {TrackItem::use(phraseUse("beat", 1, PhraseTransposition::make("c", "d"))), TrackItem::literal(5)}));
          },
          "Track kit: a drums phrase has no pitch to transpose."},
     };
@@ -335,10 +330,10 @@ TEST(PhraseChecks, CadenzaAndRepeatBoundaries) {
     std::vector<BarRange> ranges;
     skeletonBarRanges(song.form.skeleton, ranges);
     EXPECT_EQ(ranges, (std::vector<BarRange>{{1, 2}, {3, 4}}));
-    EXPECT_EQ(outcome([&] { song.checkUse(use("riff", 2), 1, track, ranges); }),
+    EXPECT_EQ(outcome([&] { song.checkUse(phraseUse("riff", 2), 1, track, ranges); }),
               "Track melody: riff at bar 1 covers a cadenza bar.");
-    EXPECT_EQ(outcome([&] { song.checkUse(use("riff", 2), 3, track, ranges); }), "ok");
-    EXPECT_EQ(outcome([&] { song.checkUse(use("riff", 2), 2, track, ranges); }),
+    EXPECT_EQ(outcome([&] { song.checkUse(phraseUse("riff", 2), 3, track, ranges); }), "ok");
+    EXPECT_EQ(outcome([&] { song.checkUse(phraseUse("riff", 2), 2, track, ranges); }),
               "Track melody: riff at bar 2 crosses a repeat, an ending or a section start.");
     Song alone;
     alone.form = song.form;
@@ -362,10 +357,10 @@ TEST(PhraseChecks, AUseOutsideTheTracksBarsIsRefused) {
     Track shortTrack("melody", TrackKind::notes, false, {}, {melodyBar(1, {"c'", "c'", "c'", "c'"})});
     std::vector<BarRange> ranges{{1, 8}};
 #ifdef NDEBUG
-    EXPECT_EQ(outcome([&] { song.checkUse(use("riff", 1), 5, shortTrack, ranges); }),
+    EXPECT_EQ(outcome([&] { song.checkUse(phraseUse("riff", 1), 5, shortTrack, ranges); }),
               "Track melody: riff at bar 5 lies outside the track's bars.");
 #else
-    EXPECT_DEATH(song.checkUse(use("riff", 1), 5, shortTrack, ranges), "");
+    EXPECT_DEATH(song.checkUse(phraseUse("riff", 1), 5, shortTrack, ranges), "");
 #endif
 }
 

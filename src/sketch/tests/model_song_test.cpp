@@ -1,6 +1,7 @@
 #include "sketch/model/model_error.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/performance/instrument.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,6 @@
 namespace ondrel::sketch {
 namespace {
 
-Pitch p(const char* name) {
-    return Pitch(std::string_view(name));
-}
-
-Form plainForm(std::int64_t bars, Meter meter = Meter(4, 4)) {
-    return Form({Section{std::nullopt, meter, Tempo::standard(), std::nullopt, BarRange{1, bars}}},
-                {SkeletonItem::bars(1, bars)});
-}
-
-std::vector<Bar> wholeNotes(std::int64_t count, const char* pitch = "c'") {
-    std::vector<Bar> bars;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        bars.emplace_back(i, std::vector<Event>{Event::note(p(pitch), Duration::whole())});
-    }
-    return bars;
-}
-
 std::vector<Bar> wholeRests(std::int64_t count) {
     std::vector<Bar> bars;
     for (std::int64_t i = 1; i <= count; ++i) {
@@ -35,7 +19,7 @@ std::vector<Bar> wholeRests(std::int64_t count) {
     return bars;
 }
 
-Track notes(const std::string& name, std::int64_t bars = 4, bool voice = false) {
+Track wholeNotesTrack(const std::string& name, std::int64_t bars = 4, bool voice = false) {
     return Track(name, TrackKind::notes, voice, {}, wholeNotes(bars));
 }
 
@@ -46,7 +30,7 @@ Track restsOf(const std::string& name, TrackKind kind, std::int64_t bars = 4, bo
 Song baseSong() {
     Song song;
     song.form = plainForm(4);
-    song.tracks = {notes("melody")};
+    song.tracks = {wholeNotesTrack("melody")};
     return song;
 }
 
@@ -90,7 +74,7 @@ TEST(SongValidation, ReportsTheFirstFailureOfEachCheck) {
         {"too many voices",
          [](Song& s) {
              for (const char* v : {"alto", "tenor", "bassline", "extra"}) {
-                 s.tracks.push_back(notes(v, 4, true));
+                 s.tracks.push_back(wholeNotesTrack(v, 4, true));
              }
          },
          "A staff holds at most 4 voices; extra would be one too many."},
@@ -101,11 +85,11 @@ TEST(SongValidation, ReportsTheFirstFailureOfEachCheck) {
                  std::string name = "track";
                  name += static_cast<char>('A' + i / 26);
                  name += static_cast<char>('a' + i % 26);
-                 s.tracks.push_back(notes(name));
+                 s.tracks.push_back(wholeNotesTrack(name));
              }
          },
          "A song holds at most 32 staves; trackBg would be one too many."},
-        {"duplicate", [](Song& s) { s.tracks.push_back(notes("melody")); }, "Track melody appears more than once."},
+        {"duplicate", [](Song& s) { s.tracks.push_back(wholeNotesTrack("melody")); }, "Track melody appears more than once."},
         {"settings", [](Song& s) { s.tracks.push_back(Track("kit", TrackKind::drums, false, TrackMetadata{std::nullopt, std::nullopt, std::nullopt, p("bf"), std::nullopt}, wholeRests(4))); },
          "Track kit: only a notes track can transpose."},
         {"bar count", [](Song& s) { s.tracks[0].bars.pop_back(); }, "Track melody has 3 bars but the form has 4."},
@@ -169,8 +153,8 @@ TEST(SongValidation, ReportsTheFirstFailureOfEachCheck) {
 TEST(SongValidation, AcceptedSongs) {
     Song song = baseSong();
     song.header.extras = {{"composer", "J. S."}};
-    song.tracks.push_back(notes("pianoRH"));
-    song.tracks.push_back(notes("pianoLH", 4, true));
+    song.tracks.push_back(wholeNotesTrack("pianoRH"));
+    song.tracks.push_back(wholeNotesTrack("pianoLH", 4, true));
     song.tracks.push_back(restsOf("kit", TrackKind::drums));
     song.tracks.push_back(restsOf("hands", TrackKind::drums, 4, true));
     Track changes = restsOf("changes", TrackKind::chords);
@@ -190,9 +174,9 @@ TEST(SongValidation, AcceptedSongs) {
         std::string name = "track";
         name += static_cast<char>('A' + i / 26);
         name += static_cast<char>('a' + i % 26);
-        many.tracks.push_back(notes(name));
+        many.tracks.push_back(wholeNotesTrack(name));
         if (i == 0) {
-            many.tracks.push_back(notes("voiceDoesNotCount", 4, true));
+            many.tracks.push_back(wholeNotesTrack("voiceDoesNotCount", 4, true));
         }
     }
     EXPECT_EQ(validation(many), "ok");
@@ -201,23 +185,23 @@ TEST(SongValidation, AcceptedSongs) {
 TEST(SongValidation, CheckingInitialiserNormalises) {
     Track staff("pianoRH", TrackKind::notes, false, TrackMetadata{std::nullopt, "flute", std::nullopt, std::nullopt, std::nullopt},
                 wholeNotes(4));
-    Song song = Song::make({}, plainForm(4), {staff, notes("inner", 4, true), notes("other"), notes("another")},
+    Song song = Song::make({}, plainForm(4), {staff, wholeNotesTrack("inner", 4, true), wholeNotesTrack("other"), wholeNotesTrack("another")},
                            {TrackGroup{TrackGroupKind::staffGroup, "Inner", {"other", "another"}},
                             TrackGroup{TrackGroupKind::staffGroup, std::nullopt, {"pianoRH", "inner", "other", "another"}}},
                            {}, {}, {});
     EXPECT_EQ(song.tracks[1].metadata.name, "Piano RH");
     EXPECT_EQ(song.tracks[1].metadata.sound, "flute");
     EXPECT_EQ(song.groups[0].members.size(), 4u);
-    EXPECT_THROW(Song::make({}, plainForm(3), {notes("melody")}, {}, {}, {}, {}), ModelError);
+    EXPECT_THROW(Song::make({}, plainForm(3), {wholeNotesTrack("melody")}, {}, {}, {}, {}), ModelError);
 }
 
 TEST(SongValidation, AppendTrack) {
     Song song = baseSong();
-    song.appendTrack(notes("harmony", 4, true));
+    song.appendTrack(wholeNotesTrack("harmony", 4, true));
     EXPECT_EQ(song.tracks.size(), 2u);
     EXPECT_EQ(song.tracks[1].metadata.name, "Melody");
     try {
-        song.appendTrack(notes("melody"));
+        song.appendTrack(wholeNotesTrack("melody"));
         FAIL();
     } catch (const ModelError& error) {
         EXPECT_EQ(error, ModelError::duplicateTrack("melody"));
@@ -227,14 +211,14 @@ TEST(SongValidation, AppendTrack) {
 
 TEST(SongLookups, Staves) {
     Song song;
-    song.tracks = {notes("a"), notes("b", 4, true), notes("c", 4, true)};
+    song.tracks = {wholeNotesTrack("a"), wholeNotesTrack("b", 4, true), wholeNotesTrack("c", 4, true)};
     EXPECT_EQ(song.staffIndex(2), 0);
     EXPECT_EQ(song.staffIndex(5), 5);
     EXPECT_EQ(song.staffIndex(-1), -1);
-    song.tracks = {notes("a"), notes("b", 4, true), notes("c")};
+    song.tracks = {wholeNotesTrack("a"), wholeNotesTrack("b", 4, true), wholeNotesTrack("c")};
     EXPECT_EQ(song.staffMembers(0), (std::vector<std::int64_t>{0, 1}));
     EXPECT_EQ(song.staves(), (std::vector<std::vector<std::int64_t>>{{0, 1}, {2}}));
-    std::vector<Track> leading{notes("v", 4, true), notes("a")};
+    std::vector<Track> leading{wholeNotesTrack("v", 4, true), wholeNotesTrack("a")};
     EXPECT_EQ(staves(leading), (std::vector<std::vector<std::int64_t>>{{0}, {1}}));
     EXPECT_EQ(staffCount(leading), 1);
     EXPECT_EQ(Song::maxStaves(), 32);
@@ -242,7 +226,7 @@ TEST(SongLookups, Staves) {
 
 TEST(SongLookups, GroupsAndLyrics) {
     Song song;
-    song.tracks = {notes("a"), notes("b"), notes("c"), notes("d")};
+    song.tracks = {wholeNotesTrack("a"), wholeNotesTrack("b"), wholeNotesTrack("c"), wholeNotesTrack("d")};
     song.groups = {TrackGroup{TrackGroupKind::staffGroup, std::nullopt, {"a", "b", "c", "d"}},
                    TrackGroup{TrackGroupKind::pianoStaff, std::nullopt, {"c", "d"}},
                    TrackGroup{TrackGroupKind::choirStaff, std::nullopt, {"a", "b"}}};
@@ -313,7 +297,7 @@ TEST(Tracks, SettingsChecks) {
 }
 
 TEST(Tracks, NamesLevelsAndLookups) {
-    Track plain = notes("pianoRH");
+    Track plain = wholeNotesTrack("pianoRH");
     EXPECT_EQ(plain.displayName(), "Piano RH");
     plain.metadata.name = "";
     EXPECT_EQ(plain.displayName(), "Piano RH");
@@ -329,12 +313,12 @@ TEST(Tracks, NamesLevelsAndLookups) {
               Instrument(std::optional<std::string>("acoustic bass")).isBassSound ? TrackFollows::bass : TrackFollows::scale);
     EXPECT_FALSE(defaultFollows(TrackKind::chords, std::nullopt));
 
-    Track clefFirst = notes("bassline");
+    Track clefFirst = wholeNotesTrack("bassline");
     EXPECT_FALSE(clefFirst.initialClef());
     clefFirst.bars[0].events.insert(clefFirst.bars[0].events.begin(), Event::clef("bass"));
     EXPECT_EQ(clefFirst.initialClef(), "bass");
 
-    Track numbered = notes("x", 3);
+    Track numbered = wholeNotesTrack("x", 3);
     EXPECT_EQ(numbered.bar(3)->number, 3);
     numbered.bars = {Bar(3, {}), Bar(4, {})};
     EXPECT_EQ(numbered.bar(3)->number, 3);
@@ -343,11 +327,11 @@ TEST(Tracks, NamesLevelsAndLookups) {
 }
 
 TEST(Tracks, SyncVoiceTrackMetadata) {
-    Track v1 = notes("early", 4, true);
-    Track staff = notes("pianoRH");
+    Track v1 = wholeNotesTrack("early", 4, true);
+    Track staff = wholeNotesTrack("pianoRH");
     staff.metadata.name = "";
     staff.metadata.sound = "flute";
-    Track v2 = notes("lower", 4, true);
+    Track v2 = wholeNotesTrack("lower", 4, true);
     Track v3 = restsOf("kit", TrackKind::drums, 4, true);
     auto synced = syncVoiceTrackMetadata({v1, staff, v2, v3});
     EXPECT_EQ(synced[0], v1);
@@ -373,17 +357,17 @@ std::string groupOutcome(const std::vector<TrackGroup>& groups, const std::vecto
 
 TEST(TrackGroups, Rules) {
     using K = TrackGroupKind;
-    std::vector<Track> voiced{notes("upper"), notes("lower"), notes("lowerVoice", 4, true)};
+    std::vector<Track> voiced{wholeNotesTrack("upper"), wholeNotesTrack("lower"), wholeNotesTrack("lowerVoice", 4, true)};
     EXPECT_EQ(groupOutcome({TrackGroup{K::pianoStaff, std::nullopt, {"upper", "lower"}}}, voiced),
               "Invalid group: PianoStaff of upper, lower: a staff's voice tracks are in its groups with it.");
     EXPECT_EQ(groupOutcome({TrackGroup{K::pianoStaff, std::nullopt, {"upper", "lower", "lowerVoice"}}}, voiced), "ok");
-    std::vector<Track> between{notes("upper"), notes("upperVoice", 4, true), notes("lower")};
+    std::vector<Track> between{wholeNotesTrack("upper"), wholeNotesTrack("upperVoice", 4, true), wholeNotesTrack("lower")};
     EXPECT_EQ(groupOutcome({TrackGroup{K::pianoStaff, std::nullopt, {"upper", "lower"}}}, between),
               "Invalid group: PianoStaff of upper, lower: its tracks must be next to each other, in track order.");
     EXPECT_EQ(groupOutcome({TrackGroup{K::staffGroup, std::nullopt, {"upper", "upperVoice"}}}, between),
               "Invalid group: StaffGroup of upper, upperVoice: a group needs two or more tracks.");
 
-    std::vector<Track> five{notes("a"), notes("b"), notes("c"), notes("d"), notes("e"),
+    std::vector<Track> five{wholeNotesTrack("a"), wholeNotesTrack("b"), wholeNotesTrack("c"), wholeNotesTrack("d"), wholeNotesTrack("e"),
                             restsOf("changes", TrackKind::chords), restsOf("kit", TrackKind::drums)};
     const GroupCase cases[] = {
         {"five staves", {TrackGroup{K::pianoStaff, "Piano", {"a", "b", "c", "d", "e"}}},
@@ -419,7 +403,7 @@ TEST(TrackGroups, Rules) {
 
 TEST(TrackGroups, OrderTitleAndDepth) {
     using K = TrackGroupKind;
-    std::vector<Track> tracks{notes("a"), notes("b"), notes("c"), notes("d")};
+    std::vector<Track> tracks{wholeNotesTrack("a"), wholeNotesTrack("b"), wholeNotesTrack("c"), wholeNotesTrack("d")};
     TrackGroup inner{K::pianoStaff, std::nullopt, {"c", "d"}};
     TrackGroup outer{K::staffGroup, std::nullopt, {"a", "b", "c", "d"}};
     TrackGroup sameStart{K::staffGroup, std::nullopt, {"c", "d", "zz"}};

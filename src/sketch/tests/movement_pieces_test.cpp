@@ -2,20 +2,13 @@
 
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 
 namespace {
-
-std::vector<Bar> wholeNotes(std::int64_t count) {
-    std::vector<Bar> bars;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        bars.emplace_back(n, std::vector<Event>{Event::note(Pitch("c'"), Duration::whole())});
-    }
-    return bars;
-}
 
 // Two movements of two bars each; the second restarts the bar numbers.
 Song twoMovements() {

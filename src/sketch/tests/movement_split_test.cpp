@@ -1,6 +1,7 @@
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/model/movement_split.hpp"
 #include "sketch/model/movements.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,10 @@ namespace ondrel::sketch {
 
 namespace {
 
-Event quarter(std::string_view name) { return Event::note(Pitch(name), Duration::quarter()); }
-Event rest(const Duration& d) { return Event::rest(d); }
+Event restOf(const Duration& d) { return Event::rest(d); }
 Event spacer(const Duration& d) { return Event::spacer(d); }
 
-Section section(std::int64_t first, std::int64_t last, std::optional<std::string> label, Meter meter,
+Section fullSection(std::int64_t first, std::int64_t last, std::optional<std::string> label, Meter meter,
                 std::optional<Key> key) {
     return Section{std::move(label), std::move(meter), Tempo::standard(), std::move(key), BarRange{first, last}};
 }
@@ -20,8 +20,8 @@ Section section(std::int64_t first, std::int64_t last, std::optional<std::string
 // A sonatina in two movements: an Allegro in C major, 4/4, bars 1-4, and an Andante in
 // 3/4, bars 5-8, that opens with a one-beat pickup; the Andante takes no key of its own.
 struct Sonatina {
-    std::vector<Section> sections{section(1, 4, "Allegro", Meter(4, 4), Key(0, "major")),
-                                  section(5, 8, "Andante", Meter(3, 4), std::nullopt)};
+    std::vector<Section> sections{fullSection(1, 4, "Allegro", Meter(4, 4), Key(0, "major")),
+                                  fullSection(5, 8, "Andante", Meter(3, 4), std::nullopt)};
     std::vector<SkeletonItem> skeleton{SkeletonItem::sectionLabel("Allegro"), SkeletonItem::bars(1, 4),
                                        SkeletonItem::sectionLabel("Andante"), SkeletonItem::bars(5, 8),
                                        SkeletonItem::fine()};
@@ -51,7 +51,7 @@ struct Sonatina {
         std::vector<Bar> bars;
         bars.push_back(Bar(1, {Event::clef("bass"), Event::note(Pitch("c"), Duration::whole())}));
         for (std::int64_t n = 2; n <= 4; ++n) bars.push_back(Bar(n, {Event::note(Pitch("c"), Duration::whole())}));
-        bars.push_back(Bar(5, {rest(Duration::quarter())}));
+        bars.push_back(Bar(5, {restOf(Duration::quarter())}));
         for (std::int64_t n = 6; n <= 8; ++n) bars.push_back(Bar(n, {Event::note(Pitch("g,"), *Duration::make(2, 1))}));
         return bars;
     }

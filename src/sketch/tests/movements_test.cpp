@@ -1,16 +1,13 @@
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/model/movement_split.hpp"
 #include "sketch/model/movements.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 
 namespace {
-
-Section section(std::int64_t first, std::int64_t last, std::optional<std::string> label = std::nullopt) {
-    return Section{std::move(label), Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{first, last}};
-}
 
 FormCommand command(std::int64_t bar, std::string text) { return FormCommand{bar, std::move(text)}; }
 
@@ -19,7 +16,7 @@ FormCommand command(std::int64_t bar, std::string text) { return FormCommand{bar
 TEST(MovementStarts, ABarNumberCommandAtASectionStartOpensAMovement) {
     const std::string one = barNumberCommand(false);
     const std::string zero = barNumberCommand(true);
-    const std::vector<Section> sections{section(1, 8, "Allegro"), section(9, 16, "Adagio"), section(17, 24)};
+    const std::vector<Section> sections{sectionOf(1, 8, "Allegro"), sectionOf(9, 16, "Adagio"), sectionOf(17, 24)};
     const std::vector<SkeletonItem> skeleton{SkeletonItem::bars(1, 24)};
 
     EXPECT_EQ(movementStarts(Form(sections, skeleton, {}, {}, {}, {command(9, one)})),
@@ -41,7 +38,7 @@ TEST(MovementStarts, ABarNumberCommandAtASectionStartOpensAMovement) {
     // Not at a section start, nor at the first section's start.
     EXPECT_TRUE(movementStarts(Form(sections, skeleton, {}, {}, {}, {command(5, one), command(1, one)})).empty());
     // One section: no movements.
-    EXPECT_TRUE(movementStarts(Form({section(1, 8)}, {SkeletonItem::bars(1, 8)}, {}, {}, {}, {command(1, one)}))
+    EXPECT_TRUE(movementStarts(Form({sectionOf(1, 8)}, {SkeletonItem::bars(1, 8)}, {}, {}, {}, {command(1, one)}))
                     .empty());
 }
 
@@ -53,7 +50,7 @@ TEST(MovementStarts, OnlyTheFirstBarOfATopLevelRepeatIsACandidate) {
         SkeletonItem::sectionLabel("Coda"),
         SkeletonItem::bars(13, 16),
     };
-    const Form form({section(1, 4), section(5, 8), section(9, 12), section(13, 16)}, skeleton, {}, {}, {},
+    const Form form({sectionOf(1, 4), sectionOf(5, 8), sectionOf(9, 12), sectionOf(13, 16)}, skeleton, {}, {}, {},
                     {command(5, barNumberCommand(false)), command(9, barNumberCommand(false)),
                      command(13, barNumberCommand(false))});
     const auto candidates = movementStartCandidates(form);

@@ -9,15 +9,15 @@ namespace {
 
 using testing::dump;
 
-std::string read(std::string_view text) { return dump(ASTParser::parseFile(text)); }
+std::string parsedDump(std::string_view text) { return dump(ASTParser::parseFile(text)); }
 
-struct Case {
+struct ParseCase {
     const char* text;
     const char* tree;
 };
 
 TEST(Parser, TopLevel) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"", ""},
         {"melody = { c4 }", "melody={ note(c=0/0/3:4) }"},
         {"violin2 = \"x\"", "violin2=\"x\""},
@@ -33,11 +33,11 @@ TEST(Parser, TopLevel) {
         {"<< { c } >>", "<< { note(c=0/0/3) } >>"},
         {"\\version \"2.24.0\" \\include \"arabic.vd\"", "(\\version \"2.24.0\") ; (\\include \"arabic.vd\")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parsedDump(c.text), c.tree) << c.text;
 }
 
 TEST(Parser, Music) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"x = { c4 c c4. c4.. c\\breve c4*3 c4*2/3 R1*4 r4 s2 }",
          "x={ note(c=0/0/3:4) note(c=0/0/3) note(c=0/0/3:4.) note(c=0/0/3:4..) note(c=0/0/3:breve) "
          "note(c=0/0/3:4*3/1) note(c=0/0/3:4*2/3) R:1*4/1 r:4 s:2 }"},
@@ -56,12 +56,12 @@ TEST(Parser, Music) {
         {"x = \\new Voice { c } \\addlyrics { la } \\addlyrics { lo }",
          "x=(\\new w:Voice (\\addlyrics (\\addlyrics { note(c=0/0/3) } lyrics: la ) lyrics: lo ))"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
-    EXPECT_EQ(read("x = { \\melody \\melody2 | \\\\ #red }"), "x={ var:melody var:melody2 | \\\\ scm:#red }");
+    for (const auto& c : cases) EXPECT_EQ(parsedDump(c.text), c.tree) << c.text;
+    EXPECT_EQ(parsedDump("x = { \\melody \\melody2 | \\\\ #red }"), "x={ var:melody var:melody2 | \\\\ scm:#red }");
 }
 
 TEST(Parser, Commands) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"x = { \\time 3/4 \\time 2,2,3 7/8 }", "x={ (\\time meter:3/4) (\\time meter:2,2,3,7/8) }"},
         {"x = { \\tempo \"Allegro\" }", "x={ (\\tempo \"Allegro\") }"},
         {"x = { \\tempo \"Allegro\" c }", "x={ (\\tempo \"Allegro\") note(c=0/0/3) }"},
@@ -104,7 +104,7 @@ TEST(Parser, Commands) {
         {"x = { \\grace { c16 } \\voiceOne \\slurDashed \\parenthesize c }",
          "x={ (\\grace { note(c=0/0/3:16) }) (\\voiceOne) (\\slurDashed) (\\parenthesize note(c=0/0/3)) }"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parsedDump(c.text), c.tree) << c.text;
     // In drum mode the flag is restored after the music.
     ASTParser parser(Tokenizer::tokenize("\\drummode { bd } c4"));
     parser.parseMusic(false);
@@ -113,7 +113,7 @@ TEST(Parser, Commands) {
 }
 
 TEST(Parser, PostEvents) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"x = { c4-. }", "x={ note(c=0/0/3:4 [staccato<-.>@1:9]) }"},
         {"x = { c4^\"t\" c4_3 c4-> c4-^ c4-! }",
          "x={ note(c=0/0/3:4 [^text:t<^\"t\">@1:9]) note(c=0/0/3:4 [_finger:3<_3>@1:16]) note(c=0/0/3:4 "
@@ -138,7 +138,7 @@ TEST(Parser, PostEvents) {
         {"x = { c4-\\markup \\italic \"x\" }",
          "x={ note(c=0/0/3:4 [markup(\\italic \"x\")<-\\markup \\italic \"x\">@1:9]) }"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parsedDump(c.text), c.tree) << c.text;
     // After a chord symbol the post-events stop at "~", which cannot start music.
     auto outcome = ASTParser::parse(Tokenizer::tokenize("x = \\chordmode { c4:m7~ }"));
     ASSERT_TRUE(outcome.error);
@@ -146,7 +146,7 @@ TEST(Parser, PostEvents) {
 }
 
 TEST(Parser, Markup) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"\\markup \\bold \"x\"", "(\\markup markup(\\bold \"x\"))"},
         {"\\markup \\bold { a b }", "(\\markup markup(\\bold { a b }))"},
         {"\\markup \\fontsize #2 \"x\"", "(\\markup markup(\\fontsize scm:#2 \"x\"))"},
@@ -161,7 +161,7 @@ TEST(Parser, Markup) {
         {"\\markup \\with-url # \"a\\\"b\" x", "(\\markup markup(\\with-url scm:#\"a\\\"b\" x))"},
         {"\\markup 12", "(\\markup markup12)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parsedDump(c.text), c.tree) << c.text;
 
     for (const char* yes : {"#t", "#f", "##t", "##f", "#'x", "#-3", "#0.25", "#'(0 . 3)", "#12"}) {
         EXPECT_TRUE(isLiteralSchemeValue(yes)) << yes;

@@ -1,6 +1,7 @@
 #include "sketch/writer/part_text.hpp"
 
 #include "sketch/writer/tablature.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,32 +9,23 @@ namespace ondrel::sketch {
 
 namespace {
 
-Form oneBar() {
-    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, 1}}},
-                {SkeletonItem::bars(1, 1)});
-}
-
-Track notes(std::string name, std::optional<std::string> display = std::nullopt) {
+Track namedNotes(std::string name, std::optional<std::string> display = std::nullopt) {
     TrackMetadata metadata;
     metadata.name = std::move(display);
     return Track(std::move(name), Track::Kind::notes, false, metadata,
                  {Bar(1, {Event::note(Pitch("c'"), Duration::whole())})});
 }
 
-Track chords(std::string name) {
-    return Track(std::move(name), Track::Kind::chords, false, {}, {Bar(1, {Event::spacer(Duration::whole())})});
-}
-
-Song songOf(std::vector<Track> tracks, std::vector<TrackGroup> groups = {}, std::optional<std::string> title = {}) {
+Song titledSong(std::vector<Track> tracks, std::vector<TrackGroup> groups = {}, std::optional<std::string> title = {}) {
     SongHeader header;
     header.title = std::move(title);
-    return Song::make(header, oneBar(), std::move(tracks), std::move(groups), {}, {}, {});
+    return Song::make(header, plainForm(1), std::move(tracks), std::move(groups), {}, {}, {});
 }
 
 } // namespace
 
 TEST(PartText, PrintPartOfOneTrack) {
-    const Song song = songOf({notes("violin", "Violin"), chords("harmony")}, {}, "Sonata");
+    const Song song = titledSong({namedNotes("violin", "Violin"), chordsTrack("harmony")}, {}, "Sonata");
     EXPECT_EQ(engravingText(1, song, "doc", EngravingSettings::Remarks::foot, false), std::nullopt);
     EXPECT_EQ(engravingText(2, song, "doc", EngravingSettings::Remarks::foot, false), std::nullopt);
     EXPECT_EQ(engravingText(-1, song, "doc", EngravingSettings::Remarks::foot, false), std::nullopt);
@@ -50,18 +42,18 @@ TEST(PartText, PrintPartOfOneTrack) {
 }
 
 TEST(PartText, TitleFallsBackToTheDocumentName) {
-    const Song untitled = songOf({notes("violin")});
+    const Song untitled = titledSong({namedNotes("violin")});
     EXPECT_NE(engravingText(0, untitled, "Etude", EngravingSettings::Remarks::foot, false)->find("title = \"Etude\""),
               std::string::npos);
     EXPECT_EQ(engravingText(0, untitled, std::nullopt, EngravingSettings::Remarks::foot, false)->find("title"),
               std::string::npos);
-    const Song emptyTitle = songOf({notes("violin")}, {}, "");
+    const Song emptyTitle = titledSong({namedNotes("violin")}, {}, "");
     EXPECT_NE(engravingText(0, emptyTitle, "Etude", EngravingSettings::Remarks::foot, false)->find("title = \"\""),
               std::string::npos);
 }
 
 TEST(PartText, PianoStaffPartAndWebPart) {
-    const Song song = songOf({notes("rh", "Right Hand"), notes("lh", "Left Hand"), notes("flute")},
+    const Song song = titledSong({namedNotes("rh", "Right Hand"), namedNotes("lh", "Left Hand"), namedNotes("flute")},
                              {TrackGroup{TrackGroup::Kind::pianoStaff, "Piano", {"rh", "lh"}}});
     const auto print = engravingText(1, song, std::nullopt, EngravingSettings::Remarks::foot, false);
     ASSERT_TRUE(print);
@@ -81,7 +73,7 @@ TEST(PartText, PianoStaffPartAndWebPart) {
 }
 
 TEST(PartText, TransposedStaffAndLyrics) {
-    Track clarinet = notes("clarinet");
+    Track clarinet = namedNotes("clarinet");
     clarinet.metadata.transposition = Pitch("bf");
     const std::vector<Lyrics> lyrics{Lyrics{"verse", " la ", "clarinet"}};
     const std::vector<std::string> expected{

@@ -11,7 +11,7 @@ namespace {
 using testing::songOf;
 
 // A riff used at bars 1-2 of guitar; bars 3-6 are plain.
-Song band() {
+Song guitarRiffSong() {
     return songOf("s1*6 |",
                   "riff = {\n  c'2 d' | e'1 |\n}\n\n"
                   "guitar = {\n  \\riff | f'1 | g'1 | a'1 | b'1 |\n}\n",
@@ -19,7 +19,7 @@ Song band() {
 }
 
 TEST(PhraseCommands, SummariesAndOutcomesThatReadBack) {
-    const Song song = band();
+    const Song song = guitarRiffSong();
     struct Case {
         const char* what;
         SongEditCommand command;
@@ -48,7 +48,7 @@ TEST(PhraseCommands, SummariesAndOutcomesThatReadBack) {
 }
 
 TEST(PhraseCommands, RefusalsPassThrough) {
-    const Song song = band();
+    const Song song = guitarRiffSong();
     const std::vector<std::pair<SongEditCommand, std::string>> cases = {
         {SongEditCommand::makePhrase("bridge", "drums", BarRange{3, 4}), "There is no track named \"drums\"."},
         {SongEditCommand::makePhrase("guitar", "guitar", BarRange{3, 4}),
@@ -72,7 +72,7 @@ TEST(PhraseCommands, RefusalsPassThrough) {
 }
 
 TEST(PhraseCommands, ShiftingAUseRendersItAtItsNewPitch) {
-    const Song song = band();
+    const Song song = guitarRiffSong();
     const EditOutcome outcome = SongEditCommand::setPhraseShift("guitar", 0, 4).apply(song);
     EXPECT_EQ(outcome.song.tracks[0].bars[1], Bar(2, {Event::note(Pitch("fs'"), Duration::whole())}));
     EXPECT_EQ(outcome.song.phrases, song.phrases);

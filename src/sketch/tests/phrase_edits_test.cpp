@@ -6,8 +6,9 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
-#include "phrase_test_songs.hpp"
 #include "grid_refusal.hpp"
+#include "phrase_test_songs.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,6 @@ namespace ondrel::sketch {
 namespace {
 
 using testing::songOf;
-
-Event whole(const char* pitch, bool tied = false) { return Event::note(Pitch(pitch), Duration::whole(), tied); }
-Bar barOf(std::int64_t number, std::vector<Event> events) { return Bar(number, std::move(events)); }
 
 // Eight bars of notes, with a 2-bar riff used at bars 5-6 and a 3/4-long phrase.
 Song eightBars() {

@@ -9,7 +9,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-PhraseUse riff(std::int64_t quarterTones = 0) {
+PhraseUse transposedRiff(std::int64_t quarterTones = 0) {
     PhraseUse use{"riff", 2, std::nullopt};
     if (quarterTones != 0) {
         use.transposition = PhraseTransposition{"c", "f", quarterTones, Interval(3, quarterTones)};
@@ -17,7 +17,7 @@ PhraseUse riff(std::int64_t quarterTones = 0) {
     return use;
 }
 
-Track trackOf(std::string name, std::vector<TrackItem> items) {
+Track itemTrack(std::string name, std::vector<TrackItem> items) {
     return Track(std::move(name), Track::Kind::notes, false, {}, {}, std::move(items));
 }
 
@@ -28,9 +28,9 @@ Song blues() {
     song.phrases = {Phrase{"riff", TrackKind::notes, {Bar(1, {}), Bar(2, {})}},
                     Phrase{"unused", TrackKind::notes, {Bar(1, {})}}};
     song.tracks = {
-        trackOf("guitar", {TrackItem::use(riff()), TrackItem::use(riff(10)), TrackItem::use(riff()), TrackItem::literal(2)}),
-        trackOf("bass", {TrackItem::literal(8)}),
-        trackOf("piano", {TrackItem::unfold(2, {UnfoldPart::use(riff()), UnfoldPart::literal(1)}), TrackItem::literal(2)}),
+        itemTrack("guitar", {TrackItem::use(transposedRiff()), TrackItem::use(transposedRiff(10)), TrackItem::use(transposedRiff()), TrackItem::literal(2)}),
+        itemTrack("bass", {TrackItem::literal(8)}),
+        itemTrack("piano", {TrackItem::unfold(2, {UnfoldPart::use(transposedRiff()), UnfoldPart::literal(1)}), TrackItem::literal(2)}),
     };
     return song;
 }
@@ -105,7 +105,7 @@ TEST(PhraseIndex, LabelsTheTransposedRiff) {
 
 TEST(PhraseIndex, AnUnfoldHoldingTheFirstUseIsTheSourceOnEveryPass) {
     Song song;
-    song.tracks = {trackOf("piano", {TrackItem::unfold(2, {UnfoldPart::use(riff())})})};
+    song.tracks = {itemTrack("piano", {TrackItem::unfold(2, {UnfoldPart::use(transposedRiff())})})};
     const PhraseIndex index(song);
     const std::string dot = " \u00B7 ";
     EXPECT_EQ(index.useLabel(song, 0, 1), "In riff" + dot + "source" + dot + "\u00D72" + dot + "editing changes every use");

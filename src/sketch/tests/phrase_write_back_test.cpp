@@ -2,8 +2,9 @@
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 
-#include "phrase_test_songs.hpp"
 #include "grid_refusal.hpp"
+#include "phrase_test_songs.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@ namespace ondrel::sketch {
 namespace {
 
 using testing::songOf;
-
-Event whole(const char* pitch, bool tied = false) { return Event::note(Pitch(pitch), Duration::whole(), tied); }
-Bar barOf(std::int64_t number, std::vector<Event> events) { return Bar(number, std::move(events)); }
 
 std::vector<Bar> barsOf(const Song& song, std::size_t track) { return song.tracks[track].bars; }
 

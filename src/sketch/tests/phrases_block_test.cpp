@@ -1,20 +1,9 @@
 #include "sketch/writer/phrases_block.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
-
-namespace {
-
-std::vector<Bar> wholeNotes(std::int64_t count) {
-    std::vector<Bar> bars;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        bars.emplace_back(n, std::vector<Event>{Event::note(Pitch("c'"), Duration::whole())});
-    }
-    return bars;
-}
-
-} // namespace
 
 TEST(PhrasesBlock, PhrasesUnderTheCommentLine) {
     EXPECT_TRUE(phrasesBlock(Song{}).empty());

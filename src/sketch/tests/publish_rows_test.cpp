@@ -2,6 +2,7 @@
 
 #include "sketch/model/model_error.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +10,28 @@ namespace ondrel::sketch {
 
 namespace {
 
-Form oneBar() {
-    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, 1}}},
-                {SkeletonItem::bars(1, 1)});
-}
-
-Track notes(std::string name, bool voice = false, std::optional<std::string> display = std::nullopt) {
+Track voicedNotes(std::string name, bool voice = false, std::optional<std::string> display = std::nullopt) {
     TrackMetadata metadata;
     metadata.name = std::move(display);
     return Track(std::move(name), Track::Kind::notes, voice, metadata,
                  {Bar(1, {Event::note(Pitch("c'"), Duration::whole())})});
 }
 
-Track chords(std::string name) {
-    return Track(std::move(name), Track::Kind::chords, false, {}, {Bar(1, {Event::spacer(Duration::whole())})});
-}
-
-Song songOf(std::vector<Track> tracks, std::vector<TrackGroup> groups = {}) {
-    return Song::make({}, oneBar(), std::move(tracks), std::move(groups), {}, {}, {});
+Song groupedSong(std::vector<Track> tracks, std::vector<TrackGroup> groups = {}) {
+    return Song::make({}, plainForm(1), std::move(tracks), std::move(groups), {}, {}, {});
 }
 
 } // namespace
 
 TEST(PublishRows, OneStaffAloneHasNoRows) {
-    EXPECT_TRUE(PublishRow::rows(songOf({notes("violin")}), {}).empty());
-    const auto rows = PublishRow::rows(songOf({notes("violin"), chords("harmony")}), {});
+    EXPECT_TRUE(PublishRow::rows(groupedSong({voicedNotes("violin")}), {}).empty());
+    const auto rows = PublishRow::rows(groupedSong({voicedNotes("violin"), chordsTrack("harmony")}), {});
     EXPECT_EQ(rows, (std::vector<PublishRow>{PublishRow{"Violin", {"violin"}, false}}));
 }
 
 TEST(PublishRows, GroupsAndVoices) {
-    const Song song = songOf({notes("rh"), notes("lh"), notes("lhTwo", true), notes("flute", false, "Flöte"),
-                              notes("fluteTwo", true), chords("harmony")},
+    const Song song = groupedSong({voicedNotes("rh"), voicedNotes("lh"), voicedNotes("lhTwo", true), voicedNotes("flute", false, "Flöte"),
+                              voicedNotes("fluteTwo", true), chordsTrack("harmony")},
                              {TrackGroup{TrackGroup::Kind::pianoStaff, std::nullopt, {"rh", "lh", "lhTwo"}}});
     const auto rows = PublishRow::rows(song, {});
     ASSERT_EQ(rows.size(), 2u);
@@ -57,13 +49,13 @@ TEST(PublishRows, GroupsAndVoices) {
 
 TEST(PublishRows, ARemovalThatBreaksTheSongGivesNoRows) {
     // The voice track would be left without its staff.
-    const Song song = songOf({notes("lh"), notes("lhTwo", true), chords("harmony")});
+    const Song song = groupedSong({voicedNotes("lh"), voicedNotes("lhTwo", true), chordsTrack("harmony")});
     EXPECT_THROW(removingTracks(song, {"lh"}), ModelError);
     EXPECT_TRUE(PublishRow::rows(song, {"lh"}).empty());
 }
 
 TEST(PublishRows, WebPartsAndThePublishingSource) {
-    const Song song = songOf({notes("violin"), notes("cello"), chords("harmony")});
+    const Song song = groupedSong({voicedNotes("violin"), voicedNotes("cello"), chordsTrack("harmony")});
     ParseResult read("text");
     read.song = song;
     const auto parts = WebPart::parts(read, {});

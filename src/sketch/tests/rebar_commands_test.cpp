@@ -4,6 +4,7 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "edit_test_songs.hpp"
+#include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@ std::string trackText(const Song& song, const std::string& variable) {
     std::string text = writeSketch(song);
     auto start = text.find(variable + " = ");
     return text.substr(start, text.find('}', start) - start + 1);
-}
-
-std::string refusal(const SongEditCommand& command, const Song& song) {
-    try {
-        command.apply(song);
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "applied";
 }
 
 TEST(RebarCommands, SetPickup) {

@@ -20,7 +20,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Event note(const char* name, std::int64_t base, bool tied = false, Strings marks = {}) {
+Event noteLasting(const char* name, std::int64_t base, bool tied = false, Strings marks = {}) {
     return Event::note(Pitch(name), Duration::make(base), tied, std::move(marks));
 }
 
@@ -51,7 +51,7 @@ TEST(UnitStream, TiesContinueUnitsAcrossBarLines) {
     };
     const std::vector<Case> cases = {
         {"a tied half note into a marked half note is one unit with a continuation",
-         {Bar(1, {note("c'", 1, false), note("c'", 2, true)}), Bar(2, {note("c'", 2, false, {"->"})})}, 2,
+         {Bar(1, {noteLasting("c'", 1, false), noteLasting("c'", 2, true)}), Bar(2, {noteLasting("c'", 2, false, {"->"})})}, 2,
          [](const StreamUnit::Stream& s) {
              EXPECT_EQ(s.units[1].length, Fraction(1));
              EXPECT_EQ(s.units[1].events.size(), 2u);
@@ -60,21 +60,21 @@ TEST(UnitStream, TiesContinueUnitsAcrossBarLines) {
              EXPECT_EQ(s.units[1].continuations[0].marks, Strings{"->"});
          }},
         {"a clef before the continuation leads it",
-         {Bar(1, {note("c'", 1, true)}), Bar(2, {clef, note("c'", 1)})}, 1,
+         {Bar(1, {noteLasting("c'", 1, true)}), Bar(2, {clef, noteLasting("c'", 1)})}, 1,
          [clef](const StreamUnit::Stream& s) {
              ASSERT_EQ(s.units[0].continuations.size(), 1u);
              EXPECT_EQ(s.units[0].continuations[0].leading, std::vector<Event>{clef});
              EXPECT_FALSE(s.units[0].tiedOut);
          }},
         {"a note tied into a chord holding it",
-         {Bar(1, {note("c'", 1, true)}), Bar(2, {Event::chord({Pitch("c'"), Pitch("e'")}, Duration::whole())})}, 2,
+         {Bar(1, {noteLasting("c'", 1, true)}), Bar(2, {Event::chord({Pitch("c'"), Pitch("e'")}, Duration::whole())})}, 2,
          [](const StreamUnit::Stream& s) {
              EXPECT_TRUE(s.units[0].tiedNext);
              EXPECT_FALSE(s.units[0].tieLost);
              EXPECT_FALSE(s.units[0].tiedOut);
          }},
         {"a note tied into another pitch loses its tie",
-         {Bar(1, {note("c'", 1, true)}), Bar(2, {note("d'", 1)})}, 2,
+         {Bar(1, {noteLasting("c'", 1, true)}), Bar(2, {noteLasting("d'", 1)})}, 2,
          [](const StreamUnit::Stream& s) { EXPECT_TRUE(s.units[0].tieLost); }},
         {"per-pitch ties stay tied out and are never followed",
          {Bar(1, {Event::chord({Pitch("c'"), Pitch("e'")}, Duration::whole()).withTies({true, false}),
@@ -89,10 +89,10 @@ TEST(UnitStream, TiesContinueUnitsAcrossBarLines) {
          {Bar(1, {Event::rest(Duration::whole(), {"\\fermata"})}), Bar(2, {Event::rest(Duration::whole())})}, 2,
          nullptr},
         {"a bar's trailing commands ride on the unit holding its last note",
-         {Bar(1, {note("c'", 1, true)}), Bar(2, {note("c'", 1)}, {}, std::nullopt, {}, {"\\break"})}, 1,
+         {Bar(1, {noteLasting("c'", 1, true)}), Bar(2, {noteLasting("c'", 1)}, {}, std::nullopt, {}, {"\\break"})}, 1,
          [](const StreamUnit::Stream& s) { EXPECT_EQ(s.units[0].endCommands, Strings{"\\break"}); }},
         {"duration-less events after the last note are the trailing events",
-         {Bar(1, {note("c'", 1), clef})}, 1,
+         {Bar(1, {noteLasting("c'", 1), clef})}, 1,
          [clef](const StreamUnit::Stream& s) { EXPECT_EQ(s.trailing, std::vector<Event>{clef}); }},
     };
     for (const Case& c : cases) {
@@ -107,9 +107,9 @@ TEST(UnitStream, TiesContinueUnitsAcrossBarLines) {
 
 TEST(UnitStream, TripletUnitsRememberTheirRun) {
     std::vector<Event> events;
-    for (const char* name : {"c'", "d'", "e'"}) events.push_back(note(name, 8).withScale(Fraction(2, 3)));
-    events.push_back(note("f'", 2, true));
-    events.push_back(note("f'", 4));
+    for (const char* name : {"c'", "d'", "e'"}) events.push_back(noteLasting(name, 8).withScale(Fraction(2, 3)));
+    events.push_back(noteLasting("f'", 2, true));
+    events.push_back(noteLasting("f'", 4));
     Bar bar(1, events, {TupletRun{TupletRatio::triplet(), Fraction(0), Fraction(1, 4)}});
     StreamUnit::Stream stream = StreamUnit::units({bar}, true);
     ASSERT_EQ(stream.units.size(), 4u);
@@ -128,13 +128,13 @@ TEST(UnitStream, ChainsWriteLengthsByKind) {
     EXPECT_EQ(chain(symbol, Fraction(3, 4), {}, false)->front().duration, Duration::make(2, 1));
     EXPECT_FALSE(chain(symbol, Fraction(1, 3), {}, false));
 
-    auto notes = chain(note("c'", 4), Fraction(5, 8), {"-."}, false);
+    auto notes = chain(noteLasting("c'", 4), Fraction(5, 8), {"-."}, false);
     ASSERT_TRUE(notes);
     ASSERT_EQ(notes->size(), 2u);
     EXPECT_EQ((*notes)[0].marks, Strings{"-."});
     EXPECT_TRUE((*notes)[0].wholeTie);
     EXPECT_FALSE((*notes)[1].wholeTie);
-    EXPECT_TRUE(chain(note("c'", 4), Fraction(5, 8), {}, true)->back().wholeTie);
+    EXPECT_TRUE(chain(noteLasting("c'", 4), Fraction(5, 8), {}, true)->back().wholeTie);
     auto rests = chain(Event::rest(Duration::quarter()), Fraction(5, 8), {}, true);
     EXPECT_FALSE(rests->front().wholeTie || rests->back().wholeTie);
     EXPECT_TRUE(chain(Event::clef("bass"), Fraction(1), {}, false)->empty());
@@ -150,12 +150,12 @@ GridError crossing(const Fraction&) { return GridError::crossesRun(0, 1); }
 
 TEST(RebarCut, UnitsAreCutAtTheNewBarLines) {
     StreamUnit whole;
-    whole.events = {note("c'", 1, false, {")", "-."})};
+    whole.events = {noteLasting("c'", 1, false, {")", "-."})};
     whole.length = Fraction(1);
     RebarCut cut = RebarCut::lay({whole}, {}, Fraction(3, 4), Fraction(1), TrackKind::notes, false, {}, crossing);
     ASSERT_EQ(cut.bars.size(), 2u);
-    EXPECT_EQ(cut.bars[0], (std::vector<Event>{dotted(note("c'", 2, true, {"-."}))}));
-    EXPECT_EQ(cut.bars[1], (std::vector<Event>{note("c'", 4, false, {")"}), Event::rest(Duration::half())}));
+    EXPECT_EQ(cut.bars[0], (std::vector<Event>{dotted(noteLasting("c'", 2, true, {"-."}))}));
+    EXPECT_EQ(cut.bars[1], (std::vector<Event>{noteLasting("c'", 4, false, {")"}), Event::rest(Duration::half())}));
     EXPECT_EQ(cut.notesSplit, 1);
     EXPECT_EQ(cut.splitsByBar, (std::vector<std::int64_t>{0, 1}));
     EXPECT_EQ(cut.padding, Fraction(1, 2));
@@ -186,7 +186,7 @@ TEST(RebarCut, RefusalsNameTheirBar) {
     }
     // A triplet that the bar line at 3/4 would cut.
     StreamUnit triplet;
-    triplet.events = {note("c'", 4).withScale(Fraction(2, 3))};
+    triplet.events = {noteLasting("c'", 4).withScale(Fraction(2, 3))};
     triplet.start = Fraction(1, 2);
     triplet.length = Fraction(1, 2);
     triplet.run = StreamUnit::UnitRun{Fraction(0), Fraction(1, 2), TupletRatio::triplet(), false};
@@ -308,7 +308,7 @@ TEST(Rebar, OwnLengthsStayOneBar) {
     a.key = Key(0, "major");
     a.ownLengths[RunBar{0, 1}] = Fraction(1, 2);
     FormSpec from{{a}, Roadmap::none(), {}, {}};
-    std::vector<Bar> bars = {Bar(1, {note("c'", 1)}), Bar(2, {note("d'", 2)}), Bar(3, {note("e'", 1)})};
+    std::vector<Bar> bars = {Bar(1, {noteLasting("c'", 1)}), Bar(2, {noteLasting("d'", 2)}), Bar(3, {noteLasting("e'", 1)})};
     const Song song = Song::make({}, from.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
                                  {});
     FormSpec to = from;
@@ -316,7 +316,7 @@ TEST(Rebar, OwnLengthsStayOneBar) {
     auto [rebarred, report] = rebar(song, to, from);
     EXPECT_EQ(rebarred.form.ownLengths, (std::map<std::int64_t, Fraction>{{3, Fraction(1, 2)}}));
     ASSERT_EQ(rebarred.tracks[0].bars.size(), 5u);
-    EXPECT_EQ(rebarred.tracks[0].bars[2].events, (std::vector<Event>{note("d'", 2)}));
+    EXPECT_EQ(rebarred.tracks[0].bars[2].events, (std::vector<Event>{noteLasting("d'", 2)}));
     EXPECT_EQ(report.sections.front().line(), "Section 1 is 3/4: 3 bars became 5");
 
     to.sections[0].meter = Meter(2, 4);
@@ -343,7 +343,7 @@ TEST(Rebar, MarksOfTheFormFollowTheirMusic) {
     b.commands.clear();
     FormSpec from{{a, b}, Roadmap::dcAlFine(2), {}, {}};
     std::vector<Bar> bars;
-    for (std::int64_t n = 1; n <= 4; ++n) bars.emplace_back(n, std::vector<Event>{note("c'", 1)});
+    for (std::int64_t n = 1; n <= 4; ++n) bars.emplace_back(n, std::vector<Event>{noteLasting("c'", 1)});
     const Song song = Song::make({}, from.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
                                  {});
     FormSpec to = from;
@@ -366,12 +366,12 @@ TEST(Rebar, ClefChangesAfterTheLastNoteOpenTheNextBar) {
     FormSpec spec{{a}, Roadmap::none(), {}, {}};
     Event bass = Event::clef("bass");
     Event treble = Event::clef("treble");
-    std::vector<Bar> bars = {Bar(1, {note("c'", 1), bass}), Bar(2, {note("c", 1), treble})};
+    std::vector<Bar> bars = {Bar(1, {noteLasting("c'", 1), bass}), Bar(2, {noteLasting("c", 1), treble})};
     const Song song = Song::make({}, spec.makeForm(), {Track("melody", TrackKind::notes, false, {}, bars)}, {}, {}, {},
                                  {});
     auto [rebarred, report] = rebar(song, spec, spec);
-    EXPECT_EQ(rebarred.tracks[0].bars[0].events, std::vector<Event>{note("c'", 1)});
-    EXPECT_EQ(rebarred.tracks[0].bars[1].events, (std::vector<Event>{bass, note("c", 1)}));
+    EXPECT_EQ(rebarred.tracks[0].bars[0].events, std::vector<Event>{noteLasting("c'", 1)});
+    EXPECT_EQ(rebarred.tracks[0].bars[1].events, (std::vector<Event>{bass, noteLasting("c", 1)}));
     EXPECT_EQ(report.lines(), Strings{"a clef change after the last note was removed"});
 }
 

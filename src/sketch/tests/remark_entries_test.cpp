@@ -1,6 +1,7 @@
 #include "sketch/quantise/remark_entries.hpp"
 
 #include "sketch/model/song.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ Event remarked(Event event, std::string text) {
     event.remark = Remark{std::move(text), "0 . 3"};
     return event;
 }
-
-Event quarter() { return Event::note(Pitch(std::int64_t{96}), Duration::quarter()); }
 
 } // namespace
 

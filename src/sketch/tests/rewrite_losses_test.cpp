@@ -1,6 +1,7 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/validator.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,11 @@
 namespace ondrel::sketch {
 namespace {
 
-using Items = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
-const std::string kHead = "\\version \"2.24.0\"\n\\language \"english\"\n\n";
 const std::string kForm = "form = {\n  \\key c \\major \\time 4/4 \\tempo 4 = 120\n  s1*2 |\n}\n\n";
 const std::string kScore = "\\score {\n  <<\n    \\new Staff = \"melody\" \\with { instrumentName = \"Melody\" } << "
                            "\\form \\melody >>\n  >>\n  \\layout { \\context { \\Score skipBars = ##t } }\n}\n";
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 TEST(UserComments, NormalizedAndWithoutTheLinesTheWriterRegenerates) {
     const std::string text = "% Arranged   for\tthe band\n"
@@ -43,7 +36,7 @@ TEST(UserComments, NormalizedAndWithoutTheLinesTheWriterRegenerates) {
                              "% bar 12\n"
                              "melody = { c'1 } % at the end\n"
                              "% Arranged for the band\n";
-    EXPECT_EQ(userComments(text), (Items{"% Arranged for the band", "%{ two lines %}", "% Sketch: not data",
+    EXPECT_EQ(userComments(text), (Strings{"% Arranged for the band", "%{ two lines %}", "% Sketch: not data",
                                          "% phrases: not data", "% bar 12", "% at the end",
                                          "% Arranged for the band"}));
     EXPECT_TRUE(userComments("").empty());
@@ -51,7 +44,7 @@ TEST(UserComments, NormalizedAndWithoutTheLinesTheWriterRegenerates) {
 
 // A sketch read from text holding what the writer does not write back.
 TEST(RewriteLosses, ListsWhatTheWriterWouldNotKeep) {
-    const std::string text = "% Arranged   for the\n%   school band\n" + kHead + kForm +
+    const std::string text = "% Arranged   for the\n%   school band\n" + sketchHeadAndBlank + kForm +
                              "% sketch: range=c-c'''\n"
                              "melody = \\relative c' {\n"
                              "  % 1-2\n"
@@ -62,26 +55,26 @@ TEST(RewriteLosses, ListsWhatTheWriterWouldNotKeep) {
     const ParseResult result = parseSketch(text);
     ASSERT_TRUE(result.song);
     EXPECT_EQ(Validator::rewriteChanges(result),
-              (Items{"% Arranged for the", "% school band", "% the high part", "% our staff",
+              (Strings{"% Arranged for the", "% school band", "% the high part", "% our staff",
                      "hand-edited \\score block", "\\relative track melody (written with absolute pitches)",
                      "\\clef bass"}));
 
     // Hand layout alone loses nothing: the same music spread over other lines.
-    const ParseResult spread = parseSketch(kHead + kForm + "melody = {\n  c'4\n  d'   e' f' |\n\n  g'1 |\n}\n\n" + kScore);
+    const ParseResult spread = parseSketch(sketchHeadAndBlank + kForm + "melody = {\n  c'4\n  d'   e' f' |\n\n  g'1 |\n}\n\n" + kScore);
     ASSERT_TRUE(spread.song);
     EXPECT_NE(writeSketch(*spread.song), spread.text);
     EXPECT_TRUE(Validator::rewriteChanges(spread).empty());
 
     // A command the dialect does not know is refused by the read: without a song nothing
     // is rewritten, so nothing is listed.
-    const ParseResult unknown = parseSketch(kHead + kForm + "melody = {\n  c'1 \\wobble | c'1 |\n}\n\n" + kScore);
+    const ParseResult unknown = parseSketch(sketchHeadAndBlank + kForm + "melody = {\n  c'1 \\wobble | c'1 |\n}\n\n" + kScore);
     ASSERT_FALSE(unknown.song);
     EXPECT_TRUE(Validator::rewriteChanges(unknown).empty());
 }
 
 TEST(RewriteLosses, ItemsFromFindings) {
     const std::string music = "melody = {\n  c'1 | c'1 |\n}\n\n";
-    ParseResult result = parseSketch(kHead + kForm + music + kScore);
+    ParseResult result = parseSketch(sketchHeadAndBlank + kForm + music + kScore);
     ASSERT_TRUE(result.song);
     const std::string commands = "\\override  Stem.color = #red\n      \\once \\hide Stem";
     const auto start = static_cast<std::int64_t>(result.text.size());
@@ -108,7 +101,7 @@ TEST(RewriteLosses, ItemsFromFindings) {
         finding(FindingCode::handEditedScore, Severity::warning, std::nullopt),
     };
     EXPECT_EQ(Validator::rewriteChanges(result),
-              (Items{"hand-edited \\score block", "\\relative track melody (written with absolute pitches)",
+              (Strings{"hand-edited \\score block", "\\relative track melody (written with absolute pitches)",
                      "\\relative track  (written with absolute pitches)", "<< >> in piano (written as voice tracks)",
                      "\\override Stem.color = #red \\once \\hide Stem (bar 4 of melody)",
                      "\\override Stem.color = #red \\once \\hide Stem (bar 4)",
@@ -122,7 +115,7 @@ TEST(RewriteLosses, ItemsFromFindings) {
     EXPECT_TRUE(Validator::rewriteChanges(result).empty()) << "no song, nothing to rewrite";
 }
 
-std::vector<std::filesystem::path> sketchFixtures() {
+std::vector<std::filesystem::path> vdFixtures() {
     std::vector<std::filesystem::path> paths;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches")) {
@@ -135,7 +128,7 @@ std::vector<std::filesystem::path> sketchFixtures() {
 // What each fixture file itself would lose: the hand-written ones carry score blocks without
 // the staff names the writer gives, an older leading comment, or voices written << >>.
 TEST(RewriteLosses, RoundTripFixtures) {
-    const std::map<std::string, Items> asWritten{
+    const std::map<std::string, Strings> asWritten{
         {"band_with_phrases.vd", {"hand-edited \\score block"}},
         {"choir.vd", {}},
         {"lead_sheet.vd", {"% Ondrel sketch: ViruDaza that Ondrel reads and writes."}},
@@ -143,7 +136,7 @@ TEST(RewriteLosses, RoundTripFixtures) {
         {"piano_piece.vd", {}},
         {"voices_in_bars.vd", {"hand-edited \\score block", "<< >> in melody (written as voice tracks)"}},
     };
-    const auto fixtures = sketchFixtures();
+    const auto fixtures = vdFixtures();
     ASSERT_EQ(fixtures.size(), asWritten.size());
     for (const auto& path : fixtures) {
         const std::string name = path.filename().string();

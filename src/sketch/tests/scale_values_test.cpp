@@ -10,7 +10,7 @@ namespace ondrel::sketch {
 
 namespace {
 template <typename F>
-std::string errorOf(F&& f) {
+std::string valueErrorOf(F&& f) {
     try {
         f();
     } catch (const ScaleValueError& e) {
@@ -27,7 +27,7 @@ TEST(ScaleValues, HomeNotes) {
         EXPECT_EQ(parseHomeNote(c.text), c.slot) << c.text;
     }
     for (const char* bad : {"c", "Cx", "C##", "", "H", "C\u0301"}) {
-        EXPECT_EQ(errorOf([&] { parseHomeNote(bad); }),
+        EXPECT_EQ(valueErrorOf([&] { parseHomeNote(bad); }),
                   "bad home note '" + std::string(bad) + "' (letter A..G + optional b # d +)");
     }
 }
@@ -38,10 +38,10 @@ TEST(ScaleValues, FractionLiterals) {
     EXPECT_EQ(fractionFromLiteral("+5"), (Fraction{5, 1}));
     EXPECT_EQ(fractionFromLiteral("0/7"), (Fraction{0, 1}));
     for (const char* bad : {"1/2/3", "3/", "/2", "1.5", "", "--1", "99999999999999999999", "1/ 2"}) {
-        EXPECT_EQ(errorOf([&] { fractionFromLiteral(bad); }),
+        EXPECT_EQ(valueErrorOf([&] { fractionFromLiteral(bad); }),
                   "Invalid literal for Fraction: '" + std::string(bad) + "'");
     }
-    EXPECT_EQ(errorOf([] { fractionFromLiteral("-5/0"); }), "Fraction(5, 0)");
+    EXPECT_EQ(valueErrorOf([] { fractionFromLiteral("-5/0"); }), "Fraction(5, 0)");
 }
 
 TEST(ScaleValues, Cents) {
@@ -51,10 +51,10 @@ TEST(ScaleValues, Cents) {
     EXPECT_DOUBLE_EQ(parseCents("1"), 0.0);
     EXPECT_DOUBLE_EQ(parseCents("100"), 1200.0 * std::log2(100.0));
     EXPECT_DOUBLE_EQ(parseCents("+1.5"), 1.5);
-    EXPECT_EQ(errorOf([] { parseCents("0/1"); }), "ratio must be positive");
-    EXPECT_EQ(errorOf([] { parseCents("-3/2"); }), "ratio must be positive");
+    EXPECT_EQ(valueErrorOf([] { parseCents("0/1"); }), "ratio must be positive");
+    EXPECT_EQ(valueErrorOf([] { parseCents("-3/2"); }), "ratio must be positive");
     for (const char* bad : {"1.2.3", "1.5 ", " 1.5", "1.0e999", "x.5", "+-1.0"}) {
-        EXPECT_EQ(errorOf([&] { parseCents(bad); }),
+        EXPECT_EQ(valueErrorOf([&] { parseCents(bad); }),
                   "could not convert string to float: '" + std::string(bad) + "'");
     }
 }

@@ -1,4 +1,5 @@
 #include "sketch/model/scale_verdicts.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-Scale scaleOf(std::string code, ScaleSet set, std::vector<std::int64_t> up) {
+Scale namedScale(std::string code, ScaleSet set, std::vector<std::int64_t> up) {
     Scale scale;
     scale.code = code;
     scale.name = code + " scale";
@@ -20,23 +21,21 @@ ScaleResolution builtIn(std::string_view code, std::int64_t root) {
     return ScaleResolution(*ScaleLibrary::builtIn().scale(code), root);
 }
 
-Pitch named(std::string_view name) { return Pitch(name); }
-
 } // namespace
 
 TEST(ScaleSiblings, OneOrTwoNotesAwayInTheSameSet) {
     const std::vector<std::int64_t> major{0, 4, 8, 10, 14, 18, 22};
-    const Scale s = scaleOf("S", ScaleSet::west, major);
+    const Scale s = namedScale("S", ScaleSet::west, major);
     const std::vector<Scale> library{
         s,
-        scaleOf("E", ScaleSet::west, {0, 4, 6, 10, 14, 18, 20}), // two notes changed
-        scaleOf("A", ScaleSet::west, {0, 4, 8, 10, 14, 18, 20}), // one note changed
-        scaleOf("B", ScaleSet::west, {0, 4, 8, 10, 14, 18, 20}), // same mask as A
-        scaleOf("C", ScaleSet::arab, {0, 4, 8, 10, 14, 18, 21}), // another set
-        scaleOf("D", ScaleSet::west, {0, 4, 8, 10, 14}),         // two removed, none added
-        scaleOf("G", ScaleSet::west, {0, 2, 4, 8, 10, 14, 18, 22}), // one added
-        scaleOf("S", ScaleSet::west, {0, 4, 8, 10, 14, 18}),     // the scale's own code
-        scaleOf("M", ScaleSet::west, major),                     // the same mask
+        namedScale("E", ScaleSet::west, {0, 4, 6, 10, 14, 18, 20}), // two notes changed
+        namedScale("A", ScaleSet::west, {0, 4, 8, 10, 14, 18, 20}), // one note changed
+        namedScale("B", ScaleSet::west, {0, 4, 8, 10, 14, 18, 20}), // same mask as A
+        namedScale("C", ScaleSet::arab, {0, 4, 8, 10, 14, 18, 21}), // another set
+        namedScale("D", ScaleSet::west, {0, 4, 8, 10, 14}),         // two removed, none added
+        namedScale("G", ScaleSet::west, {0, 2, 4, 8, 10, 14, 18, 22}), // one added
+        namedScale("S", ScaleSet::west, {0, 4, 8, 10, 14, 18}),     // the scale's own code
+        namedScale("M", ScaleSet::west, major),                     // the same mask
     };
     const auto siblings = ScaleSibling::siblings(s, library);
     ASSERT_EQ(siblings.size(), 3U);
@@ -47,49 +46,49 @@ TEST(ScaleSiblings, OneOrTwoNotesAwayInTheSameSet) {
 
 TEST(ScaleVerdicts, AMusicianNamesTheBorrowedNote) {
     const ScaleResolution cMajor = builtIn("MAJ", 0);
-    EXPECT_EQ(cMajor.verdict(named("e'")), ScaleVerdict::inKey(3));
+    EXPECT_EQ(cMajor.verdict(p("e'")), ScaleVerdict::inKey(3));
     // A lowered seventh in a major key belongs to the mixolydian mode.
-    EXPECT_EQ(cMajor.verdict(named("bf'")), ScaleVerdict::substitute("MIX", "Mixolydian", 7));
-    EXPECT_EQ(cMajor.verdict(named("fs'")), ScaleVerdict::substitute("LYD", "Lydian", 4));
+    EXPECT_EQ(cMajor.verdict(p("bf'")), ScaleVerdict::substitute("MIX", "Mixolydian", 7));
+    EXPECT_EQ(cMajor.verdict(p("fs'")), ScaleVerdict::substitute("LYD", "Lydian", 4));
     // A quarter-flat E is no note of any western scale: a quarter tone below the third.
-    EXPECT_EQ(cMajor.verdict(named("eqf'")), ScaleVerdict::out(3, -1));
-    EXPECT_TRUE(cMajor.verdict(named("e'")).isInScale());
-    EXPECT_FALSE(cMajor.verdict(named("bf'")).isInScale());
+    EXPECT_EQ(cMajor.verdict(p("eqf'")), ScaleVerdict::out(3, -1));
+    EXPECT_TRUE(cMajor.verdict(p("e'")).isInScale());
+    EXPECT_FALSE(cMajor.verdict(p("bf'")).isInScale());
 
     // Rast on C: B flat is the descending form's seventh, B natural borrows from Mahur.
     const ScaleResolution rast = builtIn("RAST", 0);
-    EXPECT_EQ(rast.verdict(named("bqf")), ScaleVerdict::inKey(7));
-    EXPECT_EQ(rast.verdict(named("bf")), ScaleVerdict::alternate(7));
-    EXPECT_TRUE(rast.verdict(named("bf")).isInScale());
-    EXPECT_EQ(rast.verdict(named("b")), ScaleVerdict::substitute("MAHUR", "Mahur", 7));
+    EXPECT_EQ(rast.verdict(p("bqf")), ScaleVerdict::inKey(7));
+    EXPECT_EQ(rast.verdict(p("bf")), ScaleVerdict::alternate(7));
+    EXPECT_TRUE(rast.verdict(p("bf")).isInScale());
+    EXPECT_EQ(rast.verdict(p("b")), ScaleVerdict::substitute("MAHUR", "Mahur", 7));
 }
 
 TEST(ScaleVerdicts, OutOfAScaleWithoutSiblings) {
     // A code the current library does not hold has no siblings.
-    const ScaleResolution c(scaleOf("NOPE", ScaleSet::custom, {0, 4, 8, 10, 14, 18, 22}), 0);
+    const ScaleResolution c(namedScale("NOPE", ScaleSet::custom, {0, 4, 8, 10, 14, 18, 22}), 0);
     EXPECT_TRUE(ScaleSibling::siblings(c.scale).empty());
-    EXPECT_EQ(c.verdict(named("cs'")), ScaleVerdict::out(1, 2)); // halfway: the lower degree
-    EXPECT_EQ(c.verdict(named("bf'")), ScaleVerdict::out(6, 2));
+    EXPECT_EQ(c.verdict(p("cs'")), ScaleVerdict::out(1, 2)); // halfway: the lower degree
+    EXPECT_EQ(c.verdict(p("bf'")), ScaleVerdict::out(6, 2));
     // A quarter tone below the root: as near the seventh a semitone below as the root.
     EXPECT_EQ(c.verdict(Pitch(95)), ScaleVerdict::out(7, 1));
-    const ScaleResolution minor(scaleOf("NOPE", ScaleSet::custom, {0, 4, 6, 10, 14, 16, 20}), 0);
+    const ScaleResolution minor(namedScale("NOPE", ScaleSet::custom, {0, 4, 6, 10, 14, 16, 20}), 0);
     EXPECT_EQ(minor.verdict(Pitch(95)), ScaleVerdict::out(1, -1));
-    const ScaleResolution empty(scaleOf("NOPE", ScaleSet::custom, {}), 0);
+    const ScaleResolution empty(namedScale("NOPE", ScaleSet::custom, {}), 0);
     EXPECT_EQ(empty.verdict(Pitch(99)), ScaleVerdict::out(1, 99));
 }
 
 TEST(ScaleVerdicts, TheWorstPitchOfAChord) {
     const ScaleResolution cMajor = builtIn("MAJ", 0);
     const auto verdict = ChordScaleVerdict::of(
-        {named("c'"), named("bf'"), named("eqf'"), named("fqs'"), named("e'")}, cMajor);
+        {p("c'"), p("bf'"), p("eqf'"), p("fqs'"), p("e'")}, cMajor);
     EXPECT_EQ(verdict.worst, ScaleVerdict::out(3, -1)); // equally far: the first listed
     EXPECT_EQ(verdict.outOfScaleCount, 3);
-    const ScaleResolution lone(scaleOf("NOPE", ScaleSet::custom, {0, 4, 8, 10, 14, 18, 22}), 0);
-    const auto farther = ChordScaleVerdict::of({named("eqf'"), named("cs'"), named("c'")}, lone);
+    const ScaleResolution lone(namedScale("NOPE", ScaleSet::custom, {0, 4, 8, 10, 14, 18, 22}), 0);
+    const auto farther = ChordScaleVerdict::of({p("eqf'"), p("cs'"), p("c'")}, lone);
     EXPECT_EQ(farther.worst, ScaleVerdict::out(1, 2));
     EXPECT_EQ(farther.outOfScaleCount, 2);
     EXPECT_EQ(ChordScaleVerdict::of({}, cMajor), ChordScaleVerdict{});
-    EXPECT_EQ(ChordScaleVerdict::of({named("bf'")}, std::nullopt), ChordScaleVerdict{});
+    EXPECT_EQ(ChordScaleVerdict::of({p("bf'")}, std::nullopt), ChordScaleVerdict{});
     const auto table = ScaleSibling::table();
     EXPECT_TRUE(table.contains("MAJ"));
     EXPECT_EQ(table.size(), ScaleLibrary::builtIn().scales.size());

@@ -11,7 +11,7 @@ namespace {
 
 // Sections A (bars 1-2, in d major) and B (bars 3-4); the lead plays one
 // pitch per bar so that each bar can be followed.
-Song twoSections() {
+Song twoSectionSong() {
     SectionSpec a;
     a.id = UUID::make();
     a.label = "A";
@@ -43,7 +43,7 @@ std::vector<std::int64_t> leadSlots(const Song& song) {
 using Slots = std::vector<std::int64_t>;
 
 TEST(SectionEdits, StructuralCommandsCarryBarsWithTheirSections) {
-    const Song song = twoSections();
+    const Song song = twoSectionSong();
     struct Case {
         SongEditCommand command;
         std::string summary;
@@ -79,7 +79,7 @@ TEST(SectionEdits, StructuralCommandsCarryBarsWithTheirSections) {
     ASSERT_TRUE(deleted.rebarReport);
     EXPECT_EQ(deleted.rebarReport->lines(), (std::vector<std::string>{"bars 1 and 2 dropped"}));
 
-    Song one = twoSections();
+    Song one = twoSectionSong();
     one = SongEditCommand::deleteSection(1).apply(one).song;
     EditOutcome kept = SongEditCommand::deleteSection(0).apply(one);
     EXPECT_EQ(kept.summary, "Deleted section 1");
@@ -87,7 +87,7 @@ TEST(SectionEdits, StructuralCommandsCarryBarsWithTheirSections) {
 }
 
 TEST(SectionEdits, Refusals) {
-    const Song song = twoSections();
+    const Song song = twoSectionSong();
     Song handWritten = song;
     handWritten.form.skeleton = {SkeletonItem::repeat(RepeatKind::volta, 2, {SkeletonItem::bars(1, 1)}),
                                  SkeletonItem::bars(2, 4)};
@@ -162,7 +162,7 @@ TEST(SectionEdits, ReshapeSummaries) {
 }
 
 TEST(SectionEdits, ReshapeCarriesBarsOfResizedSections) {
-    const Song song = twoSections();
+    const Song song = twoSectionSong();
     FormSpec from = *FormSpec::fromForm(song.form);
     FormSpec longer = from;
     longer.sections[0].barCount = 3;

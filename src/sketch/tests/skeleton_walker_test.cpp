@@ -2,13 +2,14 @@
 #include "sketch/plan/sketch_settings.hpp"
 #include "sketch/plan/walker.hpp"
 #include "sketch/syntax/ast_parser.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-using namespace ondrel::sketch;
+namespace ondrel::sketch {
 
 namespace {
 
@@ -16,7 +17,7 @@ using Walker = SkeletonExtractor::Walker;
 
 enum class Mode { form, track, drums, figures, chords, trackNoForm };
 
-struct Read {
+struct WalkRead {
     SkeletonExtractor::Result result;
     std::optional<DialectError> error;
     Walker walker;
@@ -24,7 +25,7 @@ struct Read {
 
 // Reads the music of the first assignment of a sketch text with a walker set up for
 // the mode, after the given changes.
-Read readMusic(const std::string& text, Mode mode, const std::function<void(Walker&)>& setup = {}) {
+WalkRead walkMusic(const std::string& text, Mode mode, const std::function<void(Walker&)>& setup = {}) {
     const VdFile file = ASTParser::parseFile(text);
     const VdMusic* music = nullptr;
     for (const VdTopLevelItem& item : file.items) {
@@ -58,7 +59,7 @@ Read readMusic(const std::string& text, Mode mode, const std::function<void(Walk
     } catch (const DialectError& e) {
         error = e;
     }
-    return Read{walker.result(skeleton, error.has_value()), error, walker};
+    return WalkRead{walker.result(skeleton, error.has_value()), error, walker};
 }
 
 std::string eventText(const Event& e) {
@@ -77,11 +78,6 @@ std::vector<std::string> barTexts(const SkeletonExtractor::Result& r) {
     return out;
 }
 
-Form fourFourForm(std::int64_t bars) {
-    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, bars}}},
-                {SkeletonItem::bars(1, bars)});
-}
-
 PhraseInfo phraseOf(std::string name, std::vector<Fraction> lengths, TrackKind kind = TrackKind::notes) {
     PhraseInfo info{std::move(name), kind, {}};
     std::int64_t n = 1;
@@ -96,15 +92,15 @@ PhraseInfo phraseOf(std::string name, std::vector<Fraction> lengths, TrackKind k
 } // namespace
 
 TEST(SkeletonWalker, ClosesBarsAtLengthsChecksAndTheEnd) {
-    auto r = readMusic("lead = { c4 d e f g a b c }", Mode::track);
+    auto r = walkMusic("lead = { c4 d e f g a b c }", Mode::track);
     ASSERT_FALSE(r.error);
     EXPECT_EQ(barTexts(r.result), (std::vector<std::string>{"1: 4 4 4 4", "2: 4 4 4 4"}));
     EXPECT_EQ(r.result.skeleton, std::vector<SkeletonItem>{SkeletonItem::bars(1, 2)});
 
-    r = readMusic("lead = { c4 d e f2 g4 }", Mode::track);
+    r = walkMusic("lead = { c4 d e f2 g4 }", Mode::track);
     EXPECT_EQ(barTexts(r.result), (std::vector<std::string>{"1? 4 4 4 2", "2? 4"}));
 
-    r = readMusic("lead = { c4 d e | f1 \\clef bass }", Mode::track);
+    r = walkMusic("lead = { c4 d e | f1 \\clef bass }", Mode::track);
     ASSERT_EQ(r.result.bars.size(), 2u);
     EXPECT_FALSE(r.result.bars[0].complete);
     EXPECT_TRUE(r.result.bars[0].barCheck.has_value());
@@ -112,18 +108,18 @@ TEST(SkeletonWalker, ClosesBarsAtLengthsChecksAndTheEnd) {
     EXPECT_EQ(r.result.trailing.size(), 1u);  // the clef waits for a next bar
 
     // Durations carry; multipliers do not.
-    r = readMusic("lead = { c4*3 d e8 f }", Mode::track);
+    r = walkMusic("lead = { c4*3 d e8 f }", Mode::track);
     EXPECT_EQ(barTexts(r.result), (std::vector<std::string>{"1: 4*3 4", "2? 8 8"}));
 }
 
 TEST(SkeletonWalker, ExpandsWholeBarRests) {
-    auto r = readMusic("lead = { R1*3 }", Mode::track);
+    auto r = walkMusic("lead = { R1*3 }", Mode::track);
     ASSERT_FALSE(r.error);
     EXPECT_EQ(barTexts(r.result), (std::vector<std::string>{"1: 1", "2: 1", "3: 1"}));
     EXPECT_FALSE(r.result.bars[0].expandedFrom);
 
     // A whole-bar rest never expands past the variable's bar limit, whatever it asks for.
-    r = readMusic("lead = {\n R1*1000000000 }", Mode::track);
+    r = walkMusic("lead = {\n R1*1000000000 }", Mode::track);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->errorDescription(),
               "Line 2: The music here would make more than 10000 bars, the most one variable may hold; write fewer "
@@ -132,7 +128,7 @@ TEST(SkeletonWalker, ExpandsWholeBarRests) {
 }
 
 TEST(SkeletonWalker, FormMarksPickupsOwnLengthsAndCadenzas) {
-    auto r = readMusic(R"(form = { \time 3/4 \partial 4 s4 s2.*2 \sectionLabel "Verse" \key ef \minor
+    auto r = walkMusic(R"(form = { \time 3/4 \partial 4 s4 s2.*2 \sectionLabel "Verse" \key ef \minor
       \tempo 4 = 90 s2. | \partial 2 s2 \cadenzaOn s1*3/2 \cadenzaOff \bar "|" \mark \default \fine })",
                        Mode::form);
     ASSERT_FALSE(r.error) << r.error->errorDescription();
@@ -155,7 +151,7 @@ TEST(SkeletonWalker, FormMarksPickupsOwnLengthsAndCadenzas) {
 }
 
 TEST(SkeletonWalker, RepeatsWithAlternativesAndVoltas) {
-    auto r = readMusic(R"(form = { \repeat volta 2 { s1*2 } \alternative { \volta 1 { s1 } \volta #'(2 3) { s1 } } })",
+    auto r = walkMusic(R"(form = { \repeat volta 2 { s1*2 } \alternative { \volta 1 { s1 } \volta #'(2 3) { s1 } } })",
                        Mode::form);
     ASSERT_FALSE(r.error) << r.error->errorDescription();
     EXPECT_EQ(r.result.skeleton,
@@ -166,7 +162,7 @@ TEST(SkeletonWalker, RepeatsWithAlternativesAndVoltas) {
 }
 
 TEST(SkeletonWalker, UnfoldsCopyBodyBarsAndRecordParts) {
-    auto r = readMusic("lead = { \\repeat unfold 2 { c1 | \\riff d1 | } }", Mode::track,
+    auto r = walkMusic("lead = { \\repeat unfold 2 { c1 | \\riff d1 | } }", Mode::track,
                        [](Walker& w) { w.phrases["riff"] = phraseOf("riff", {1, 1}); });
     ASSERT_FALSE(r.error) << r.error->errorDescription();
     EXPECT_EQ(r.result.bars.size(), 8u);
@@ -181,14 +177,14 @@ TEST(SkeletonWalker, UnfoldsCopyBodyBarsAndRecordParts) {
     EXPECT_EQ(unfold.parts[2], UnfoldPartRecord::literal(1));
 
     // A huge count is refused before any copy is made.
-    r = readMusic("lead = { \\repeat unfold 100000000 { c1 | } }", Mode::track);
+    r = walkMusic("lead = { \\repeat unfold 100000000 { c1 | } }", Mode::track);
     ASSERT_TRUE(r.error);
     EXPECT_NE(r.error->errorDescription().find("10000 bars"), std::string::npos);
     EXPECT_FALSE(r.walker.insideUnfold);
 }
 
 TEST(SkeletonWalker, TupletsBecomeRunsOrKeepTheBarAsWritten) {
-    auto r = readMusic("lead = { \\tuplet 3/2 { c8 d e f g a } c2 }", Mode::track);
+    auto r = walkMusic("lead = { \\tuplet 3/2 { c8 d e f g a } c2 }", Mode::track);
     ASSERT_FALSE(r.error);
     const auto& runs = r.result.bars[0].runs;
     ASSERT_EQ(runs.size(), 2u);
@@ -196,17 +192,17 @@ TEST(SkeletonWalker, TupletsBecomeRunsOrKeepTheBarAsWritten) {
     EXPECT_EQ(runs[1], (TupletRun{TupletRatio{3, 2}, Fraction(1, 4), Fraction(1, 4), false}));
     EXPECT_EQ(eventText(r.result.bars[0].events[0]), "8x2/3");
 
-    r = readMusic("lead = { \\tuplet 5/4 { c16 d e f g } r2 r8 r16 }", Mode::track);
+    r = walkMusic("lead = { \\tuplet 5/4 { c16 d e f g } r2 r8 r16 }", Mode::track);
     EXPECT_EQ(r.result.bars[0].verbatim, std::vector<VerbatimReason>{VerbatimReason::beatTuplet()});
 
     // A tuplet across the bar line ends up in the bars its notes fall in.
-    r = readMusic("lead = { c2. \\tuplet 3/2 { c4 d e } c2 }", Mode::track);
+    r = walkMusic("lead = { c2. \\tuplet 3/2 { c4 d e } c2 }", Mode::track);
     EXPECT_EQ(barTexts(r.result), (std::vector<std::string>{"1? 2. 4x2/3 4x2/3", "2? 4x2/3 2"}));
     EXPECT_FALSE(r.walker.activeTuplet);
 }
 
 TEST(SkeletonWalker, PhraseUsesGraceNotesMarksAndVoices) {
-    auto r = readMusic("lead = { \\clef bass \\riff \\transpose c d \\riff }", Mode::track, [](Walker& w) {
+    auto r = walkMusic("lead = { \\clef bass \\riff \\transpose c d \\riff }", Mode::track, [](Walker& w) {
         w.phrases["riff"] = phraseOf("riff", {1});
     });
     ASSERT_FALSE(r.error) << r.error->errorDescription();
@@ -214,7 +210,7 @@ TEST(SkeletonWalker, PhraseUsesGraceNotesMarksAndVoices) {
     EXPECT_EQ(r.result.bars[0].events.size(), 1u);  // the carried clef
     EXPECT_TRUE(std::get<ExtractedItem::Use>(r.result.items[1].value).record.transposition.has_value());
 
-    r = readMusic("lead = { \\acciaccatura d16 c4-. d4->( e) r4 | c4~ d-. e f }", Mode::track);
+    r = walkMusic("lead = { \\acciaccatura d16 c4-. d4->( e) r4 | c4~ d-. e f }", Mode::track);
     ASSERT_FALSE(r.error);
     ASSERT_TRUE(r.result.bars[0].events[0].grace);
     EXPECT_EQ(r.result.bars[0].events[0].grace->style, GraceGroup::Style::acciaccatura);
@@ -223,7 +219,7 @@ TEST(SkeletonWalker, PhraseUsesGraceNotesMarksAndVoices) {
     EXPECT_EQ(r.result.bars[1].verbatim,
               std::vector<VerbatimReason>{VerbatimReason::markOnTiedContinuation()});
 
-    r = readMusic("lead = { c4 d << { e4 f } \\\\ { g2 } >> }", Mode::track);
+    r = walkMusic("lead = { c4 d << { e4 f } \\\\ { g2 } >> }", Mode::track);
     ASSERT_FALSE(r.error);
     ASSERT_EQ(r.result.bars[0].voices.size(), 1u);
     EXPECT_EQ(r.result.bars[0].voices[0].onset, Fraction(1, 2));
@@ -231,24 +227,24 @@ TEST(SkeletonWalker, PhraseUsesGraceNotesMarksAndVoices) {
     EXPECT_EQ(r.walker.voiceDepth, 0);
 
     // Barred voices are read one bar at a time.
-    r = readMusic("lead = { << { c1 | d1 | } \\\\ { e1 | f1 | } >> }", Mode::track);
+    r = walkMusic("lead = { << { c1 | d1 | } \\\\ { e1 | f1 | } >> }", Mode::track);
     ASSERT_FALSE(r.error) << r.error->errorDescription();
     ASSERT_EQ(r.result.bars.size(), 2u);
     EXPECT_EQ(r.result.bars[1].voices.size(), 1u);
 
     // A kept command travels with the next note.
-    r = readMusic("lead = { c4 \\stemUp d e f }", Mode::track);
+    r = walkMusic("lead = { c4 \\stemUp d e f }", Mode::track);
     ASSERT_EQ(r.result.bars[0].anchored.size(), 1u);
     EXPECT_EQ(r.result.bars[0].anchored[0].eventIndex, 1);
 }
 
 TEST(SkeletonWalker, SettingsLinesInTracksAndTheForm) {
-    auto r = readMusic("lead = {\n% sketch: scale=bayati\n c1 }", Mode::track);
+    auto r = walkMusic("lead = {\n% sketch: scale=bayati\n c1 }", Mode::track);
     ASSERT_FALSE(r.error);
     ASSERT_EQ(r.result.marks.size(), 1u);
     EXPECT_EQ(std::get<FormMark::Scale>(r.result.marks[0].value).code, "bayati");
 
-    r = readMusic("form = {\n% sketch: scale=bayati root=3\n s1 }", Mode::form, [](Walker& w) { w.conversion = true; });
+    r = walkMusic("form = {\n% sketch: scale=bayati root=3\n s1 }", Mode::form, [](Walker& w) { w.conversion = true; });
     ASSERT_FALSE(r.error);
     EXPECT_EQ(std::get<FormMark::Scale>(r.result.marks[0].value).root, 3);
 
@@ -258,11 +254,15 @@ TEST(SkeletonWalker, SettingsLinesInTracksAndTheForm) {
     EXPECT_EQ(parseSketchSettings("a=1\tb=2 =x y="), (std::map<std::string, std::string>{{"a", "1\tb=2"}, {"", "x"}, {"y", ""}}));
 }
 
+namespace {
+
 struct Refusal {
     Mode mode;
     const char* music;
     const char* description;
 };
+
+} // namespace
 
 TEST(SkeletonWalker, RefusesWithExactTexts) {
     const std::vector<Refusal> cases = {
@@ -347,7 +347,7 @@ TEST(SkeletonWalker, RefusesWithExactTexts) {
         {Mode::track, "{ c4 #(set! x 1) }", "#( is not allowed in the Sketch dialect (line 1, bar 1)."},
     };
     for (const Refusal& refusal : cases) {
-        auto r = readMusic(std::string("x = ") + refusal.music, refusal.mode,
+        auto r = walkMusic(std::string("x = ") + refusal.music, refusal.mode,
                            [](Walker& w) { w.phrases["riff"] = phraseOf("riff", {1}); });
         ASSERT_TRUE(r.error) << refusal.music;
         EXPECT_EQ(r.error->errorDescription(), refusal.description) << refusal.music;
@@ -358,7 +358,7 @@ TEST(SkeletonWalker, RefusesWithExactTexts) {
         EXPECT_EQ(r.walker.depth, 0) << refusal.music;
     }
     // Scheme in music is refused where it stands.
-    auto scheme = readMusic("x = { c4 #(set! x 1) }", Mode::track);
+    auto scheme = walkMusic("x = { c4 #(set! x 1) }", Mode::track);
     EXPECT_EQ(scheme.result.failurePosition, (VdPosition{1, 10}));
 }
 
@@ -404,8 +404,8 @@ TEST(ScorePlan, ReadsStavesVoicesBracketsAndLyrics) {
 }
 
 TEST(SkeletonWalker, PhraseUsesAreCheckedAgainstTheForm) {
-    auto r = readMusic("lead = { \\riff }", Mode::track, [](Walker& w) {
-        w.form = fourFourForm(4);
+    auto r = walkMusic("lead = { \\riff }", Mode::track, [](Walker& w) {
+        w.form = plainForm(4);
         w.phrases["riff"] = phraseOf("riff", {Fraction(3, 4)});
     });
     ASSERT_TRUE(r.error);
@@ -423,7 +423,7 @@ struct BarsRead {
     std::vector<std::vector<TupletRun>> runs;
 };
 
-BarsRead barsOf(const SkeletonExtractor::Result& result) {
+BarsRead walkedBars(const SkeletonExtractor::Result& result) {
     BarsRead read{barTexts(result), {}, {}};
     for (const ExtractedBar& bar : result.bars) {
         read.reasons.push_back(bar.verbatim);
@@ -466,14 +466,14 @@ TEST(SkeletonWalker, KeptMusicCommandsKeepTheirBarsAsWritten) {
         {Mode::track, "{ \\footnote #'(1. . 2) \"N\" c4 d e f }", {"1: 4 4 4 4"}, {{VerbatimReason::footnote()}}},
     };
     for (const Case& c : cases) {
-        auto r = readMusic(std::string("lead = ") + c.music, c.mode);
+        auto r = walkMusic(std::string("lead = ") + c.music, c.mode);
         ASSERT_FALSE(r.error) << c.music << ": " << r.error->errorDescription();
-        const BarsRead read = barsOf(r.result);
+        const BarsRead read = walkedBars(r.result);
         EXPECT_EQ(read.bars, c.bars) << c.music;
         EXPECT_EQ(read.reasons, c.reasons) << c.music;
     }
 
-    auto r = readMusic("lead = { c4 \\change Staff = \"down\" d e f }", Mode::track);
+    auto r = walkMusic("lead = { c4 \\change Staff = \"down\" d e f }", Mode::track);
     EXPECT_EQ(r.result.staffChanges, (std::vector<std::pair<std::string, VdPosition>>{{"down", {1, 13}}}));
 }
 
@@ -488,7 +488,7 @@ TEST(SkeletonWalker, FootnotesBecomeRemarks) {
         {"{ \\footnote #'(2 . 3) \\markup { two words } r4 d e f }", {"two words", "2 . 3"}},
     };
     for (const Case& c : cases) {
-        auto r = readMusic(std::string("lead = ") + c.music, Mode::track);
+        auto r = walkMusic(std::string("lead = ") + c.music, Mode::track);
         ASSERT_FALSE(r.error) << c.music << ": " << r.error->errorDescription();
         ASSERT_EQ(r.result.bars.size(), 1u) << c.music;
         EXPECT_TRUE(r.result.bars[0].verbatim.empty()) << c.music;
@@ -524,9 +524,9 @@ TEST(SkeletonWalker, TupletsAcrossBarLines) {
           {{}, {}}}},
     };
     for (const Case& c : cases) {
-        auto r = readMusic(std::string("lead = ") + c.music, Mode::track);
+        auto r = walkMusic(std::string("lead = ") + c.music, Mode::track);
         ASSERT_FALSE(r.error) << c.music << ": " << r.error->errorDescription();
-        const BarsRead read = barsOf(r.result);
+        const BarsRead read = walkedBars(r.result);
         EXPECT_EQ(read.bars, c.expected.bars) << c.music;
         EXPECT_EQ(read.reasons, c.expected.reasons) << c.music;
         EXPECT_EQ(read.runs, c.expected.runs) << c.music;
@@ -542,7 +542,7 @@ TEST(SkeletonWalker, TransposedPhraseUses) {
         w.phrases["beat"] = phraseOf("beat", {1}, TrackKind::drums);
         w.phraseNames = {"riff", "high", "beat"};
     };
-    auto r = readMusic("lead = { c1 | \\transpose c d \\riff\n \\transpose bf, c \\riff }", Mode::track, setup);
+    auto r = walkMusic("lead = { c1 | \\transpose c d \\riff\n \\transpose bf, c \\riff }", Mode::track, setup);
     ASSERT_FALSE(r.error) << r.error->errorDescription();
     ASSERT_EQ(r.result.items.size(), 2u);
     const UseRecord& first = std::get<ExtractedItem::Use>(r.result.items[0].value).record;
@@ -588,7 +588,7 @@ TEST(SkeletonWalker, TransposedPhraseUses) {
          "Line 1: The form takes neither a phrase use nor \\repeat unfold; they belong in a track.", {1, 28}},
     };
     for (const Refusal& refusal : refusals) {
-        auto read = readMusic(std::string("lead = ") + refusal.music, refusal.mode, setup);
+        auto read = walkMusic(std::string("lead = ") + refusal.music, refusal.mode, setup);
         ASSERT_TRUE(read.error) << refusal.music;
         EXPECT_EQ(read.error->errorDescription(), refusal.description) << refusal.music;
         EXPECT_EQ(read.result.failurePosition, refusal.site) << refusal.music;
@@ -721,7 +721,7 @@ TEST(SkeletonWalker, VoiceGroupsPadAndNoteShortVoices) {
         {"{ << { c1 \\stemUp } \\\\ { e1 } >> }", {"1: 1"}, {Fraction(0)}, {}, {voices, VerbatimReason::command("stemUp")}},
     };
     for (const Case& c : cases) {
-        auto r = readMusic(std::string("lead = ") + c.music, Mode::track);
+        auto r = walkMusic(std::string("lead = ") + c.music, Mode::track);
         ASSERT_FALSE(r.error) << c.music << ": " << r.error->errorDescription();
         EXPECT_EQ(barTexts(r.result), c.bars) << c.music;
         std::vector<Fraction> onsets;
@@ -732,10 +732,12 @@ TEST(SkeletonWalker, VoiceGroupsPadAndNoteShortVoices) {
         EXPECT_EQ(r.walker.voiceLead, Fraction(0)) << c.music;
     }
     // A kept command inside a further voice is anchored to that voice's next event.
-    auto r = readMusic("lead = { << { c2 d } \\\\ { e2 \\stemDown f } >> }", Mode::track);
+    auto r = walkMusic("lead = { << { c2 d } \\\\ { e2 \\stemDown f } >> }", Mode::track);
     ASSERT_FALSE(r.error);
     ASSERT_EQ(r.result.bars[0].voices.size(), 1u);
     ASSERT_EQ(r.result.bars[0].voices[0].anchored.size(), 1u);
     EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].name, "stemDown");
     EXPECT_EQ(r.result.bars[0].voices[0].anchored[0].eventIndex, 1);
 }
+
+} // namespace ondrel::sketch

@@ -2,6 +2,7 @@
 #include "sketch/reader/sketch_layout.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,14 @@ LaidOut layOut(const std::string& text) {
     return {std::move(layout), std::move(context.findings)};
 }
 
-std::vector<std::string> messages(const std::vector<Finding>& findings) {
-    std::vector<std::string> out;
-    for (const Finding& f : findings) out.push_back(f.message);
-    return out;
-}
-
 std::vector<std::string> trackNames(const SketchLayout& layout) {
     std::vector<std::string> out;
     for (const auto& s : layout.tracks) out.push_back(s.assignment.name);
     return out;
 }
 
-const std::string head = "\\version \"2.24.0\"\n\\language \"english\"\n";
-
 TEST(SketchLayout, WithoutScoreEveryUsableMusicAssignmentIsATrack) {
-    LaidOut r = layOut(head +
+    LaidOut r = layOut(sketchHead +
                        "form = { s1 }\n"
                        "melody = { c'1 }\n"
                        "harmony = \\chordmode { c1 }\n"
@@ -61,7 +54,7 @@ TEST(SketchLayout, WithoutScoreEveryUsableMusicAssignmentIsATrack) {
 }
 
 TEST(SketchLayout, WithScoreRolesPhrasesTrackOrderAndTrackComments) {
-    const std::string text = head +
+    const std::string text = sketchHead +
                              "\\header { title = \"T\" }\n"             // 3
                              "form = { s1 }\n"                          // 4
                              "riff = { c'1 }\n"                         // 5
@@ -86,7 +79,7 @@ TEST(SketchLayout, WithScoreRolesPhrasesTrackOrderAndTrackComments) {
     EXPECT_EQ(r.layout.headerIndex, 2);
     EXPECT_EQ(r.layout.plan.contexts.size(), 2u);
     // The stray variable the score does not play is reported on its own.
-    EXPECT_EQ(messages(r.findings),
+    EXPECT_EQ(findingMessages(r.findings),
               (std::vector<std::string>{
                   "Line 11: stray is not played by the \\score: a track is a variable the \\score places in a Staff, "
                   "ChordNames, DrumStaff or FiguredBass context. Add its staff or remove the variable."}));
@@ -101,7 +94,7 @@ TEST(SketchLayout, SecondSingleItemsAreUnknown) {
 }
 
 TEST(SketchLayout, ExceptionNamesAreNeverTracksAndUnattachedLyricsAreUnknown) {
-    LaidOut r = layOut(head +
+    LaidOut r = layOut(sketchHead +
                        "form = { s1 }\nmelody = { c'1 }\nverse = \\lyricmode { la }\n"
                        "sketchChordNames = \\chordmode { c1 }\n"
                        "\\score { << \\new Staff = \"melody\" << \\form \\melody >> "
@@ -175,8 +168,8 @@ TEST(ScoreChecks, Findings) {
          {"\\midi is not allowed in the Sketch dialect (line 6)."}, FindingCode::disallowedCommand},
     };
     for (const Case& c : cases) {
-        LaidOut r = layOut(head + "form = { s1 }\n" + c.body + "\\score { << " + c.score + " >> }\n");
-        EXPECT_EQ(messages(r.findings), c.messages) << c.name;
+        LaidOut r = layOut(sketchHead + "form = { s1 }\n" + c.body + "\\score { << " + c.score + " >> }\n");
+        EXPECT_EQ(findingMessages(r.findings), c.messages) << c.name;
         if (!c.messages.empty() && !r.findings.empty()) {
             EXPECT_EQ(r.findings[0].code, c.code) << c.name;
         }
@@ -188,26 +181,26 @@ TEST(ScoreChecks, Findings) {
 }
 
 TEST(ScoreChecks, InvalidNameIsPlacedOnTheAssignmentWithTheTrack) {
-    LaidOut r = layOut(head + "form = { s1 }\nviolin2 = { c1 }\n\\score { \\new Staff = \"violin2\" << \\form "
+    LaidOut r = layOut(sketchHead + "form = { s1 }\nviolin2 = { c1 }\n\\score { \\new Staff = \"violin2\" << \\form "
                               "\\violin2 >> }\n");
     ASSERT_EQ(r.findings.size(), 1u);
     EXPECT_EQ(r.findings[0].line, 4);
     EXPECT_EQ(r.findings[0].track, "violin2");
     EXPECT_EQ(r.findings[0].code, FindingCode::invalidTrackName);
     ASSERT_TRUE(r.findings[0].range);
-    EXPECT_EQ(r.findings[0].range->lowerBound, static_cast<std::int64_t>(head.size() + 14));
+    EXPECT_EQ(r.findings[0].range->lowerBound, static_cast<std::int64_t>(sketchHead.size() + 14));
 }
 
 TEST(ScoreChecks, BracketStavesMustBeAdjacent) {
     // bass is played first by a staff outside the bracket, so the bracket's staves stand at 2 and 0.
-    const std::string text = head +
+    const std::string text = sketchHead +
                              "form = { s1 }\nbass = { c1 }\nmid = { c1 }\nupper = { c1 }\n"
                              "\\score { << \\new Staff = \"bass\" << \\form \\bass >> "
                              "\\new Staff = \"mid\" << \\form \\mid >> "
                              "\\new PianoStaff << \\new Staff = \"upper\" << \\form \\upper >> "
                              "\\new Staff = \"bass\" << \\form \\bass >> >> >> }\n";
     LaidOut r = layOut(text);
-    EXPECT_EQ(messages(r.findings),
+    EXPECT_EQ(findingMessages(r.findings),
               (std::vector<std::string>{
                   "Line 7: bass is played more than once; a track has one staff.",
                   "Line 7: The staves of this PianoStaff (upper, bass) must be next to each other in the score."}));
@@ -215,7 +208,7 @@ TEST(ScoreChecks, BracketStavesMustBeAdjacent) {
 }
 
 TEST(SketchLayout, VariableAndPhraseRangesTakeTheLastSource) {
-    const std::string text = head + "form = { s1 }\nriff = { c1 }\nriff = { d1 }\nmelody = { c'1 }\n"
+    const std::string text = sketchHead + "form = { s1 }\nriff = { c1 }\nriff = { d1 }\nmelody = { c'1 }\n"
                                     "words = \\lyricmode { la }\n";
     ParsedSource parsed = ASTParser::parseSource(Tokenizer::tokenize(text));
     BuildContext context(SpanIndex(text, parsed.tokens, parsed.spans));

@@ -1,5 +1,6 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::vector<std::filesystem::path> sketchFixtures() {
+std::vector<std::filesystem::path> fixtureFiles() {
     std::vector<std::filesystem::path> paths;
     const std::filesystem::path folder = std::filesystem::path(ONDREL_TEST_FIXTURES) / "sketches";
     if (!std::filesystem::exists(folder)) {
@@ -49,7 +43,7 @@ std::map<FindingCode, int> codeCounts(const ParseResult& result) {
 // adds no finding, and writes again into the same text.
 TEST(SketchRoundTrip, FixturesReadBackIntoTheSameSong) {
     int checked = 0;
-    for (const auto& path : sketchFixtures()) {
+    for (const auto& path : fixtureFiles()) {
         SCOPED_TRACE(path.filename().string());
         const auto first = parseSketch(readFile(path));
         ASSERT_TRUE(first.song);
@@ -66,7 +60,7 @@ TEST(SketchRoundTrip, FixturesReadBackIntoTheSameSong) {
         EXPECT_EQ(writeSketch(*second.song), written);
         ++checked;
     }
-    EXPECT_EQ(checked, static_cast<int>(sketchFixtures().size()));
+    EXPECT_EQ(checked, static_cast<int>(fixtureFiles().size()));
     RecordProperty("checked", checked);
 }
 

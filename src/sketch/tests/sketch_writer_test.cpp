@@ -14,7 +14,7 @@ Form oneSection(std::int64_t bars, std::optional<Key> key = Key::cMajor()) {
                 {SkeletonItem::bars(1, bars)});
 }
 
-Track melody(std::int64_t bars = 1, std::optional<std::string> sound = "acoustic grand") {
+Track melodyTrack(std::int64_t bars = 1, std::optional<std::string> sound = "acoustic grand") {
     TrackMetadata metadata;
     metadata.sound = std::move(sound);
     std::vector<Bar> list;
@@ -27,7 +27,7 @@ Track melody(std::int64_t bars = 1, std::optional<std::string> sound = "acoustic
 Song checkSong() {
     SongHeader header;
     header.title = "Check";
-    return Song::make(header, oneSection(1), {melody()}, {}, {}, {}, {});
+    return Song::make(header, oneSection(1), {melodyTrack()}, {}, {}, {}, {});
 }
 
 } // namespace
@@ -61,9 +61,9 @@ TEST(SketchWriter, TheExampleWritesExactlyAsGiven) {
 }
 
 TEST(SketchWriter, NoHeaderBlockWithoutTitleAndLyricsFollowTheirTrack) {
-    Track second = melody();
+    Track second = melodyTrack();
     second.variableName = "second";
-    const Song song = Song::make({}, oneSection(1), {melody(), second}, {},
+    const Song song = Song::make({}, oneSection(1), {melodyTrack(), second}, {},
                                  {Lyrics{"verseOne", " a ", "melody"}, Lyrics{"verseTwo", " b ", "melody"}}, {}, {});
     const auto text = writeSketch(song);
     EXPECT_NE(text.find("\\language \"english\"\n\nform = {"), std::string::npos);

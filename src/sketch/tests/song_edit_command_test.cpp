@@ -1,29 +1,23 @@
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
+#include "grid_refusal.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
 
-Form plainForm(std::int64_t bars) {
-    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, bars}}},
-                {SkeletonItem::bars(1, bars)});
-}
-
-Track notes(const std::string& name, std::int64_t count = 2) {
-    std::vector<Bar> bars;
-    for (std::int64_t i = 1; i <= count; ++i)
-        bars.emplace_back(i, std::vector<Event>{Event::note(Pitch(std::string_view("c'")), Duration::whole())});
-    return Track(name, TrackKind::notes, false, {}, bars);
+Track wholeNoteTrack(const std::string& name, std::int64_t count = 2) {
+    return Track(name, TrackKind::notes, false, {}, wholeNotes(count));
 }
 
 // Four notes tracks, the middle two grouped.
 Song fourTracks() {
     Song song;
     song.form = plainForm(2);
-    song.tracks = {notes("lead"), notes("alto"), notes("tenor"), notes("bass")};
+    song.tracks = {wholeNoteTrack("lead"), wholeNoteTrack("alto"), wholeNoteTrack("tenor"), wholeNoteTrack("bass")};
     song.groups = {TrackGroup{TrackGroup::Kind::choirStaff, "Choir", {"alto", "tenor"}}};
     song.validate();
     return song;
@@ -33,15 +27,6 @@ std::vector<std::string> order(const Song& song) {
     std::vector<std::string> names;
     for (const Track& t : song.tracks) names.push_back(t.variableName);
     return names;
-}
-
-std::string refusal(const SongEditCommand& command, const Song& song) {
-    try {
-        command.apply(song);
-        return "applied";
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
 }
 
 TEST(SongEditCommand, EqualityAndOutcomeConstruction) {

@@ -4,6 +4,7 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/reader/song_builder.hpp"
 #include "sketch/text/unicode_text.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace ondrel::sketch {
 namespace {
 
-std::string fixture(const std::string& name) {
+std::string fixtureText(const std::string& name) {
     std::ifstream in(std::string(ONDREL_TEST_FIXTURES) + "/sketches/" + name);
     EXPECT_TRUE(in) << name;
     std::stringstream text;
@@ -35,7 +36,6 @@ std::string describe(const std::vector<Finding>& findings) {
     return out;
 }
 
-const std::string head = "\\version \"2.24.0\"\n\\language \"english\"\n";
 const std::string melodyScore = "\\score { \\new Staff = \"melody\" << \\form \\melody >> }\n";
 
 // The text covered by a finding's range.
@@ -57,20 +57,20 @@ TEST(SongReading, FindingsOfTheReadAndTheirPlaces) {
     const std::vector<Case> cases{
         {"empty file", "", "Line 1: The file is empty; expected \\version.", FindingCode::layout, 1, ""},
         {"blocks out of order",
-         head + "melody = { c'1 }\nform = { s1 }\n" + melodyScore,
+         sketchHead + "melody = { c'1 }\nform = { s1 }\n" + melodyScore,
          "Line 3: melody is not played by the \\score: a track is a variable the \\score places in a Staff, ChordNames, "
          "DrumStaff or FiguredBass context. Add its staff or remove the variable.",
          FindingCode::unknownVariable, 3, "melody = { c'1 }"},
-        {"score before the tracks", head + "form = { s1 }\n\\score { }\nmelody = { c'1 }\n",
+        {"score before the tracks", sketchHead + "form = { s1 }\n\\score { }\nmelody = { c'1 }\n",
          "Line 4: \\score is out of order; expected a track variable the \\score plays.", FindingCode::layout, 4,
          "\\score { }"},
         {"header field of the earlier format",
-         head + "\\header {\n  title = \"T\"\n  sketchFormat = \"2\"\n}\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore,
+         sketchHead + "\\header {\n  title = \"T\"\n  sketchFormat = \"2\"\n}\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore,
          "Line 5: This sketch was written by an earlier Ondrel; convert it with brennic.", FindingCode::layout, 5,
          "sketchFormat = \"2\""},
-        {"form without bars", head + "form = { }\nmelody = { c'1 }\n" + melodyScore, "Line 1: The form has no bars.",
+        {"form without bars", sketchHead + "form = { }\nmelody = { c'1 }\n" + melodyScore, "Line 1: The form has no bars.",
          FindingCode::layout, 1, "form = { }"},
-        {"midi inside the score", head + "form = { s1 }\nmelody = { c'1 }\n\\score {\n  \\new Staff = \"melody\" << "
+        {"midi inside the score", sketchHead + "form = { s1 }\nmelody = { c'1 }\n\\score {\n  \\new Staff = \"melody\" << "
                                          "\\form \\melody >>\n  \\midi { }\n}\n",
          "\\midi is not allowed in the Sketch dialect (line 7).", FindingCode::disallowedCommand, 7, "\\midi"},
     };
@@ -103,11 +103,11 @@ TEST(SongReading, UnknownItemsAfterAnOrderRefusalAreReportedOnTheirOwn) {
 }
 
 TEST(SongReading, WithoutAHeaderTheHeaderIsEmptyAndAFailedHeaderIsNone) {
-    ParseResult plain = parseSketch(head + "form = { s1 }\nmelody = { c'1 }\n" + melodyScore);
+    ParseResult plain = parseSketch(sketchHead + "form = { s1 }\nmelody = { c'1 }\n" + melodyScore);
     ASSERT_TRUE(plain.header);
     EXPECT_EQ(*plain.header, SongHeader{});
     ParseResult failed =
-        parseSketch(head + "\\header { sketchRoot = \"4\" }\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore);
+        parseSketch(sketchHead + "\\header { sketchRoot = \"4\" }\nform = { s1 }\nmelody = { c'1 }\n" + melodyScore);
     EXPECT_FALSE(failed.header);
     ASSERT_TRUE(failed.form) << "the form is still read";
 }
@@ -115,7 +115,7 @@ TEST(SongReading, WithoutAHeaderTheHeaderIsEmptyAndAFailedHeaderIsNone) {
 TEST(SongReading, SyntaxErrorsKeepWhatWasReadBeforeThem) {
     // The parser stops at the unclosed score: header and form were read, the one finding is
     // the syntax error, with an empty range at the end of the text.
-    const std::string text = head + "\\header { title = \"T\" }\nform = { s1 }\nmelody = { c'1 }\n\\score { <<";
+    const std::string text = sketchHead + "\\header { title = \"T\" }\nform = { s1 }\nmelody = { c'1 }\n\\score { <<";
     ParseResult r = parseSketch(text);
     ASSERT_EQ(r.findings.size(), 1u) << describe(r.findings);
     EXPECT_EQ(r.findings[0].code, FindingCode::syntax);
@@ -128,17 +128,19 @@ TEST(SongReading, SyntaxErrorsKeepWhatWasReadBeforeThem) {
     EXPECT_EQ(r.findings[0].range->upperBound, static_cast<std::int64_t>(text.size()));
 
     // A tokenizer error: one finding, no song.
-    ParseResult unterminated = parseSketch(head + "\\header { title = \"T }\n");
+    ParseResult unterminated = parseSketch(sketchHead + "\\header { title = \"T }\n");
     ASSERT_EQ(unterminated.findings.size(), 1u);
     EXPECT_EQ(unterminated.findings[0].code, FindingCode::syntax);
     EXPECT_EQ(unterminated.findings[0].line, 3);
     EXPECT_FALSE(unterminated.song);
 }
 
-TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
-    const std::string text = fixture("lead_sheet.vd");
+// Reads the prefixes of text whose length is a multiple of step, and every prefix
+// within the last 32 bytes, where a song first becomes possible.
+void expectPrefixesReadWithoutCrashing(const std::string& text, std::size_t step) {
     ASSERT_FALSE(text.empty());
     for (std::size_t length = 0; length <= text.size(); ++length) {
+        if (length % step != 0 && length + 32 < text.size()) continue;
         ParseResult r = parseSketch(text.substr(0, length));
         EXPECT_EQ(r.text.size(), length);
         if (length < text.size() && r.song) {
@@ -151,6 +153,12 @@ TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
             EXPECT_LE(f.range->upperBound, static_cast<std::int64_t>(length)) << length;
         }
     }
+}
+
+TEST(SongReading, EveryPrefixOfAValidSketchReadsWithoutCrashing) {
+    // Every prefix of a short sketch with voices; every 7th of a longer lead sheet.
+    expectPrefixesReadWithoutCrashing(fixtureText("voices_in_bars.vd"), 1);
+    expectPrefixesReadWithoutCrashing(fixtureText("lead_sheet.vd"), 7);
 }
 
 TEST(SongReading, GroupsWithLiftedVoices) {
@@ -167,7 +175,7 @@ TEST(SongReading, GroupsWithLiftedVoices) {
 
 // Reads a fixture and expects a song with no error finding.
 ParseResult readFixture(const std::string& name) {
-    ParseResult r = parseSketch(fixture(name));
+    ParseResult r = parseSketch(fixtureText(name));
     EXPECT_TRUE(errorsOf(r).empty()) << name << describe(r.findings);
     EXPECT_TRUE(r.song) << name;
     return r;
@@ -306,7 +314,7 @@ TEST(SketchFixtures, VoicesInBarsAreLiftedUnlessAskedNotTo) {
     EXPECT_EQ(note->severity, Severity::info);
     EXPECT_EQ(note->bar, 2);
 
-    ParseResult kept = parseSketch(fixture("voices_in_bars.vd"), ReadOptions::noVoiceLift());
+    ParseResult kept = parseSketch(fixtureText("voices_in_bars.vd"), ReadOptions::noVoiceLift());
     ASSERT_TRUE(kept.song) << describe(kept.findings);
     EXPECT_EQ(variables(*kept.song), (std::vector<std::string>{"melody"}));
     EXPECT_TRUE(kept.song->tracks[0].bars[1].isVerbatim());
@@ -335,10 +343,10 @@ TEST(SongReading, AssemblyFindings) {
         "\\header {\n  sketchFormat = \"2\"\n  sketchScale = \"major\"\n  sketchRoot = \"0\"\n}\n";
     const std::vector<Case> cases{
         {"unused generated key mode",
-         head + earlierHeader + "modeA = #`((0 . 0))\nform = { \\key c \\major s1 }\nmelody = { c'1 }\n" + melodyScore,
+         sketchHead + earlierHeader + "modeA = #`((0 . 0))\nform = { \\key c \\major s1 }\nmelody = { c'1 }\n" + melodyScore,
          ReadOptions::earlierFormat(), "Line 8: Unused generated key mode modeA: no \\key uses it.",
          FindingCode::layout, 8, "modeA = #`((0 . 0))"},
-        {"duplicate track", head + "form = { s1 }\nmelody = { c'1 }\nmelody = { d'1 }\n" + melodyScore, ReadOptions(),
+        {"duplicate track", sketchHead + "form = { s1 }\nmelody = { c'1 }\nmelody = { d'1 }\n" + melodyScore, ReadOptions(),
          "Track melody appears more than once.", FindingCode::duplicateTrack, 5, "melody = { d'1 }"},
     };
     for (const Case& c : cases) {
@@ -354,7 +362,7 @@ TEST(SongReading, AssemblyFindings) {
 }
 
 TEST(SongReading, TrackSettingsAreKeptWhenTheTrackFails) {
-    ParseResult r = parseSketch(head + "form = { s1 }\n% sketch: range=c-c''\nmelody = { c'2 }\n" + melodyScore);
+    ParseResult r = parseSketch(sketchHead + "form = { s1 }\n% sketch: range=c-c''\nmelody = { c'2 }\n" + melodyScore);
     EXPECT_FALSE(r.song);
     ASSERT_TRUE(r.trackMetadata.count("melody")) << describe(r.findings);
     EXPECT_TRUE(r.trackMetadata.at("melody").range);

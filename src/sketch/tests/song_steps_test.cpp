@@ -6,6 +6,8 @@
 #include "sketch/grid/step_write_back.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "grid_refusal.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ namespace {
 
 // A song with a form of `form` and a notes track "melody" (and a chords
 // track "harmony" when given).
-Song songOf(const std::string& form, const std::string& melody, const std::string& harmony = "") {
+Song melodySong(const std::string& form, const std::string& melody, const std::string& harmony = "") {
     std::string text = "\\version \"2.24.0\"\n\\language \"english\"\n\nform = {\n  \\key c \\major " + form +
                        "\n}\n\n";
     if (!harmony.empty()) text += "harmony = \\chordmode {\n  " + harmony + "\n}\n\n";
@@ -26,31 +28,19 @@ Song songOf(const std::string& form, const std::string& melody, const std::strin
     return *read.song;
 }
 
-template <typename F>
-std::string refusal(F&& f) {
-    try {
-        f();
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "";
-}
-
-const StepContent hold = StepContent::hold();
-
-std::string durations(const Bar& bar) {
+std::string barDurations(const Bar& bar) {
     std::string out;
     for (const Event& e : bar.events) out += (out.empty() ? "" : " ") + (e.duration ? e.duration->text() : "-");
     return out;
 }
 
 TEST(EmptyBars, EmptyBarsAndEndTies) {
-    Song song = songOf("\\time 3/4 \\tempo 4 = 120 \\partial 4 s4 | s2.*5 |", "c'4 | c'2. | c'2. | c'2. | c'2. | c'2. |");
+    Song song = melodySong("\\time 3/4 \\tempo 4 = 120 \\partial 4 s4 | s2.*5 |", "c'4 | c'2. | c'2. | c'2. | c'2. | c'2. |");
     Bar fifth = emptyBar(song, 5, false);
-    EXPECT_EQ(durations(fifth), "4*3");
+    EXPECT_EQ(barDurations(fifth), "4*3");
     EXPECT_TRUE(std::holds_alternative<EventKind::Rest>(fifth.events[0].kind().value));
     EXPECT_TRUE(std::holds_alternative<EventKind::Spacer>(emptyBar(song, 5, true).events[0].kind().value));
-    EXPECT_EQ(durations(emptyBar(song, 1, false)), "4");
+    EXPECT_EQ(barDurations(emptyBar(song, 1, false)), "4");
     EXPECT_TRUE(emptyBar(song, 40, false).events.empty());
 
     Form cadenza = song.form;
@@ -74,7 +64,7 @@ TEST(EmptyBars, EmptyBarsAndEndTies) {
 }
 
 TEST(SongSteps, ReadingBarsOfASongAsSteps) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 s1*4 |", "c'2 d'2~ | d'4 r4 e'2 | c'1 | r1 |");
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 s1*4 |", "c'2 d'2~ | d'4 r4 e'2 | c'1 | r1 |");
     EXPECT_FALSE(stepBar(song, -1, 1));
     EXPECT_FALSE(stepBar(song, 1, 1));
     EXPECT_FALSE(stepBar(song, 0, 9));
@@ -110,7 +100,7 @@ TEST(SongSteps, ReadingBarsOfASongAsSteps) {
     EXPECT_EQ(stepBar(voice, 0, 4)->steps.front(), StepContent::rest());
 
     // A triplet over the second half: only mixed grids carrying it are offered.
-    Song triplet = songOf("\\time 4/4 \\tempo 4 = 120 s1 |", "c'2 \\tuplet 3/2 { d'4 e' f' } |");
+    Song triplet = melodySong("\\time 4/4 \\tempo 4 = 120 s1 |", "c'2 \\tuplet 3/2 { d'4 e' f' } |");
     std::vector<StepGridOption> mixed = gridOptions(triplet, 0, 1);
     ASSERT_FALSE(mixed.empty());
     for (const StepGridOption& g : mixed) {
@@ -120,14 +110,14 @@ TEST(SongSteps, ReadingBarsOfASongAsSteps) {
 }
 
 TEST(SongSteps, AlternativeEndingsBeginUntied) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 \\repeat volta 2 { s1 | } \\alternative { { s1 | } { s1 | } }",
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 \\repeat volta 2 { s1 | } \\alternative { { s1 | } { s1 | } }",
                        "c'1~ | c'1~ | c'1 |");
     EXPECT_TRUE(barBeginsTied(song, 0, 2));
     EXPECT_FALSE(barBeginsTied(song, 0, 3));
 }
 
 TEST(StepWriteBack, TiesAreRepairedAtBothBarLines) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 s1*3 |", "c'2 d'2~ | d'2 e'2~ | e'1 |");
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 s1*3 |", "c'2 d'2~ | d'2 e'2~ | e'1 |");
     const Pitch d4("d'");
 
     // A hold on the first step of bar 1 has nothing to hold.
@@ -147,7 +137,7 @@ TEST(StepWriteBack, TiesAreRepairedAtBothBarLines) {
     EXPECT_EQ(same, song);
 
     // A hold after a bar that ends with a rest is refused.
-    Song rested = songOf("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'2 r2 | c'1 |");
+    Song rested = melodySong("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'2 r2 | c'1 |");
     EXPECT_EQ(refusal([&] { settingStep(rested, hold, 0, 2, 0); }), "There is no note in the previous bar to hold.");
 
     // The outcome writes into text that reads back into the same song.
@@ -157,7 +147,7 @@ TEST(StepWriteBack, TiesAreRepairedAtBothBarLines) {
 }
 
 TEST(StepWriteBack, AChordSymbolIsRepeatedNotTied) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'1 | c'1 |", "c1 | g1 |");
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'1 | c'1 |", "c1 | g1 |");
     Song held = settingStep(song, hold, 0, 2, 0);
     const Bar second = held.tracks[0].bar(2).value();
     EXPECT_TRUE(std::holds_alternative<EventKind::ChordSymbol>(second.events.front().kind().value));
@@ -166,7 +156,7 @@ TEST(StepWriteBack, AChordSymbolIsRepeatedNotTied) {
 }
 
 TEST(GridEdits, SettingStepsAndGrids) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 s1*3 |", "c'4 d' e' f' | g'1 | c'2 \\tuplet 3/2 { d'4 e' f' } |");
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 s1*3 |", "c'4 d' e' f' | g'1 | c'2 \\tuplet 3/2 { d'4 e' f' } |");
     StepGridOption quarters = StepGrid::options(Meter(4, 4))[4];
     StepGridOption eighths = StepGrid::options(Meter(4, 4))[7];
     StepGridOption wholeTriplet = StepGrid::options(Meter(4, 4))[3];
@@ -180,7 +170,7 @@ TEST(GridEdits, SettingStepsAndGrids) {
               }),
               "That cannot go in a notes track.");
     Song set = setSteps(song, {StepContent::note(Pitch("a'")), hold, rest, hold}, quarters, 0, 1);
-    EXPECT_EQ(durations(*set.tracks[0].bar(1)), "2 2");
+    EXPECT_EQ(barDurations(*set.tracks[0].bar(1)), "2 2");
 
     EXPECT_EQ(setGrid(song, quarters, 0, 1), song);
     Song finer = setGrid(song, eighths, 0, BarRange{1, 2});
@@ -194,7 +184,7 @@ TEST(GridEdits, SettingStepsAndGrids) {
 }
 
 TEST(GridEdits, QuantisingAFreeBar) {
-    Song song = songOf("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'1 | c'1 |");
+    Song song = melodySong("\\time 4/4 \\tempo 4 = 120 s1*2 |", "c'1 | c'1 |");
     Event fifth = Event::note(Pitch("c'"), Duration::quarter()).withScale(Fraction(4, 5));
     std::vector<Event> fifths;
     for (const char* name : {"c'", "d'", "e'", "f'", "g'"}) {

@@ -2,6 +2,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_transposition.hpp"
 
+#include "grid_refusal.hpp"
 #include "phrase_test_songs.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 using testing::songOf;
 
 // A melody in c major with an f, a chords track and a drums track.
-Song band() {
+Song mixedBand() {
     return songOf("s1*2 |",
                   "melody = {\n  c'2 f' | e'1 |\n}\n\n"
                   "harmony = \\chordmode {\n  c1 | f1/a |\n}\n\n"
@@ -20,17 +21,8 @@ Song band() {
                   {{"melody"}, {"harmony", false, true}, {"beat", true}});
 }
 
-std::string refusal(const Song& song, const SongEditCommand& command) {
-    try {
-        command.apply(song);
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "no refusal";
-}
-
 TEST(SongTransposition, SummariesAndOutcomesThatReadBack) {
-    const Song song = band();
+    const Song song = mixedBand();
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
         {2, "Transposed the song up 2 semitones"},
         {-1, "Transposed the song down 1 semitone"},
@@ -46,7 +38,7 @@ TEST(SongTransposition, SummariesAndOutcomesThatReadBack) {
 }
 
 TEST(SongTransposition, KeysLettersAndChordNamesMoveDrumsStay) {
-    const Song song = band();
+    const Song song = mixedBand();
     const Song moved = transposedCounting(song, 2).song;
     EXPECT_EQ(moved.form.sections[0].key, Key(4, "major"));
     EXPECT_EQ(moved.tracks[0].bars[0].events[0].kind(), Event::Kind::note(Pitch("d'")));
@@ -64,12 +56,12 @@ TEST(SongTransposition, KeysLettersAndChordNamesMoveDrumsStay) {
 }
 
 TEST(SongTransposition, ZeroSemitonesChangeNothingNotEvenAnInvalidSong) {
-    Song broken = band();
+    Song broken = mixedBand();
     broken.tracks[0].bars.pop_back(); // no longer matches the form
     const SongTransposition result = transposedCounting(broken, 0);
     EXPECT_EQ(result.song, broken);
     EXPECT_EQ(result.renamed, 0);
-    EXPECT_EQ(SongEditCommand::transposeSong(0).apply(band()).summary, "Transposed the song up 0 semitones");
+    EXPECT_EQ(SongEditCommand::transposeSong(0).apply(mixedBand()).summary, "Transposed the song up 0 semitones");
 }
 
 TEST(SongTransposition, SectionsWithoutKeys) {
@@ -105,14 +97,14 @@ TEST(SongTransposition, Refusals) {
     };
     for (const auto& [what, target, semitones, sentence] : cases) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(refusal(*target, SongEditCommand::transposeSong(semitones)), sentence);
+        EXPECT_EQ(refusal(SongEditCommand::transposeSong(semitones), *target), sentence);
     }
     // The largest move passes the first test.
     EXPECT_EQ(transposedCounting(rests, 100000).song.tracks, rests.tracks);
     EXPECT_EQ(transposedCounting(rests, -100000).song.form.sections[0].key, Key(16, "major"));
 
     const Song unused = songOf("s1 |", "high = {\n  b'''''1 |\n}\n\nmelody = {\n  c'1 |\n}\n", {{"melody"}});
-    EXPECT_EQ(refusal(unused, SongEditCommand::transposeSong(1)),
+    EXPECT_EQ(refusal(SongEditCommand::transposeSong(1), unused),
               "Transposing would move a note of high, bar 1, out of the range of pitches a sketch can hold.");
 }
 
@@ -124,6 +116,17 @@ TEST(SongTransposition, PhrasesMoveWithTheirUses) {
     EXPECT_EQ(outcome.song.tracks[0].bars[1].events[1].kind(), Event::Kind::note(Pitch("gs'")));
     EXPECT_EQ(outcome.song.tracks[0].items(), song.tracks[0].items());
     testing::expectReadsBack(outcome.song);
+}
+
+TEST(SongTransposition, APhraseNotePastADoubleAccidentalIsSpeltLikeTheBarsOfItsUse) {
+    // Up a semitone from c major, gff' would need a triple flat on a and is named from the
+    // moved key, d flat major: as gf' in the phrase and in the track bar that uses it alike.
+    const Song song = songOf("s1 |", "riff = {\n  gff'1 |\n}\n\nmelody = {\n  \\riff |\n}\n", {{"melody"}});
+    const SongTransposition moved = transposedCounting(song, 1);
+    EXPECT_EQ(moved.song.phrases[0].bars[0].events[0].kind(), Event::Kind::note(Pitch("gf'")));
+    EXPECT_EQ(moved.song.tracks[0].bars[0].events[0].kind(), Event::Kind::note(Pitch("gf'")));
+    EXPECT_EQ(moved.renamed, 2);
+    testing::expectReadsBack(moved.song);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ const std::vector<VdMusic>& musicItems(const VdAssignment& a) {
     return none;
 }
 
-ExtractedBar barOf(std::int64_t number, const std::vector<const VdMusic*>& events,
+ExtractedBar extractedBar(std::int64_t number, const std::vector<const VdMusic*>& events,
                    const std::vector<const VdMusic*>& nodes) {
     ExtractedBar bar;
     bar.number = number;
@@ -57,7 +57,7 @@ ExtractedBar barOf(std::int64_t number, const std::vector<const VdMusic*>& event
     return bar;
 }
 
-const std::string kSketch =
+const std::string kCommentedSketch =
     "% Song sketch\n"
     "  %   by me\n"
     "\n"
@@ -80,7 +80,7 @@ const std::string kSketch =
     "perc = \\drummode { bd4 \n";
 
 TEST(SourceMapBuilder, WholeSketch) {
-    MapInput input = readOf(kSketch);
+    MapInput input = readOf(kCommentedSketch);
     ASSERT_EQ(input.parsed.file.items.size(), 10u);
     ASSERT_TRUE(input.parsed.unfinished);
     input.layout.roles = {Role::version, Role::language,       Role::header,
@@ -103,9 +103,9 @@ TEST(SourceMapBuilder, WholeSketch) {
     ExtractedBar one;
     one.number = 1;
     one.phraseUse = true;
-    ExtractedBar two = barOf(2, {&m[1]}, {&m[1], &m[2]});
+    ExtractedBar two = extractedBar(2, {&m[1]}, {&m[1], &m[2]});
     two.barCheck = m[2].position;
-    ExtractedBar three = barOf(3, {&m[3]}, {&m[3], &m[4]});
+    ExtractedBar three = extractedBar(3, {&m[3]}, {&m[3], &m[4]});
     three.events.push_back(Event::clef("bass"));
     result.bars = {one, two, three};
     result.items = {ExtractedItem::use(UseRecord{"riff", std::nullopt, 1, 1, m[0].position})};
@@ -113,7 +113,7 @@ TEST(SourceMapBuilder, WholeSketch) {
     input.built = {3, 5};
 
     const SourceMap map = input.build();
-    const std::string& t = kSketch;
+    const std::string& t = kCommentedSketch;
 
     EXPECT_EQ(map.leadingComment, IntRange(rangeOf(t, "% Song").lowerBound, rangeOf(t, "% more").upperBound));
     ASSERT_EQ(map.commands.size(), 2u);
@@ -253,16 +253,16 @@ TEST(SourceMapBuilder, BarTextRanges) {
 
     // Bars 1 and 2 overlap: neither gets a range; bar 3 starts after bar 1's end.
     SkeletonExtractor::Result overlap;
-    overlap.bars = {barOf(1, {&m[0]}, {&m[0], &m[2]}), barOf(2, {&m[1]}, {&m[1]}),
-                    barOf(3, {&m[3]}, {&m[3]})};
+    overlap.bars = {extractedBar(1, {&m[0]}, {&m[0], &m[2]}), extractedBar(2, {&m[1]}, {&m[1]}),
+                    extractedBar(3, {&m[3]}, {&m[3]})};
     auto ranges = input.barTextRanges(overlap, v);
     EXPECT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges.at(3), rangeOf(text, "f1"));
 
     // A position in two bars leaves both without a range; an unlocatable node too.
     SkeletonExtractor::Result shared;
-    shared.bars = {barOf(1, {&m[0], &m[1]}, {&m[0], &m[1]}), barOf(2, {&m[1]}, {&m[1]}),
-                   barOf(3, {&m[2]}, {&m[2]}), barOf(4, {&m[3]}, {&m[3]})};
+    shared.bars = {extractedBar(1, {&m[0], &m[1]}, {&m[0], &m[1]}), extractedBar(2, {&m[1]}, {&m[1]}),
+                   extractedBar(3, {&m[2]}, {&m[2]}), extractedBar(4, {&m[3]}, {&m[3]})};
     shared.bars[3].nodes.front().position = VdPosition{9, 9};
     ranges = input.barTextRanges(shared, v);
     EXPECT_EQ(ranges.size(), 1u);
@@ -270,7 +270,7 @@ TEST(SourceMapBuilder, BarTextRanges) {
 
     // An event outside the bar's nodes.
     SkeletonExtractor::Result outside;
-    outside.bars = {barOf(1, {&m[4]}, {&m[0]})};
+    outside.bars = {extractedBar(1, {&m[4]}, {&m[0]})};
     EXPECT_TRUE(input.barTextRanges(outside, v).empty());
 
     // Relative music has no text ranges at all.

@@ -1,4 +1,5 @@
 #include "sketch/sourcemap/source_map.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 namespace ondrel::sketch {
 namespace {
 
-IntRange r(std::int64_t lo, std::int64_t hi) { return IntRange{lo, hi}; }
-
-EventMap note(std::int64_t index, IntRange pitch, std::optional<IntRange> duration = std::nullopt) {
+EventMap noteMap(std::int64_t index, IntRange pitch, std::optional<IntRange> duration = std::nullopt) {
     EventMap e;
     e.index = index;
     e.kind = EventMap::Kind::note;
@@ -26,13 +25,13 @@ EventMap note(std::int64_t index, IntRange pitch, std::optional<IntRange> durati
 //   \header { title = "Hi" }          line 1, title field 10..22, value 19..21
 //   % sketch: kind=piano              line 2, 26..46
 //   mel = { c4-> r8 | \key d \major }  line 3
-const std::string kText =
+const std::string kLookupText =
     "\\header { title = \"Hi\" }\n"
     "% sketch: kind=piano\n"
     "mel = { c4-> r8 | \\key d \\major }\n";
 
 SourceMap sampleMap() {
-    SourceMap map{LineTable(kText), std::nullopt, {}, std::nullopt, {}, std::nullopt, {}};
+    SourceMap map{LineTable(kLookupText), std::nullopt, {}, std::nullopt, {}, std::nullopt, {}};
     map.header = HeaderMap{r(0, 24), 1, {HeaderFieldMap{"title", r(10, 22), 1, r(19, 21)}}};
 
     VariableMap mel;
@@ -44,7 +43,7 @@ SourceMap sampleMap() {
     mel.body = r(52, 79);
     mel.metadata = MetadataMap{r(25, 45), 2, "kind=piano"};
 
-    EventMap c4 = note(0, r(54, 55), r(55, 56));  // "c" then "4"
+    EventMap c4 = noteMap(0, r(54, 55), r(55, 56));  // "c" then "4"
     c4.marks = {r(56, 58)};                      // "->"
     c4.range = r(54, 58);
     EventMap rest;

@@ -18,7 +18,7 @@ std::uint32_t maskOf(std::initializer_list<int> slots) {
     return m;
 }
 
-Scale scaleOf(std::uint32_t up, std::uint32_t down) {
+Scale maskScale(std::uint32_t up, std::uint32_t down) {
     Scale scale;
     scale.up = up;
     scale.down = down;
@@ -83,7 +83,7 @@ TEST(KeyAssignment, CandidatesAndSearch) {
     EXPECT_EQ(KeyAssignment::keys(0x555555U, 0), identity);
     EXPECT_EQ(KeyAssignment::keys(maskOf({1, 2, 3}), 0), (KeyAssignment::Assignment{{1, 0}, {2, 1}, {3, 2}}));
     EXPECT_EQ(KeyAssignment::keys(maskOf({0, 1, 2, 3}), 0), std::nullopt);
-    EXPECT_EQ(scaleOf(maskOf({0, 4, 7, 10, 14, 18, 21}), maskOf({0, 4, 7, 10, 14, 18, 21})).keyAssignment(0),
+    EXPECT_EQ(maskScale(maskOf({0, 4, 7, 10, 14, 18, 21}), maskOf({0, 4, 7, 10, 14, 18, 21})).keyAssignment(0),
               (KeyAssignment::Assignment{{0, 0}, {4, 2}, {7, 4}, {10, 5}, {14, 7}, {18, 9}, {21, 11}}));
 }
 
@@ -139,13 +139,13 @@ TEST(Spelling, TonicLetter) {
 
 TEST(Spelling, ByScale) {
     const auto major = maskOf({0, 4, 8, 10, 14, 18, 22});
-    const auto scale = scaleOf(major, major);
+    const auto scale = maskScale(major, major);
     EXPECT_EQ(names(scale, 12, major), (std::vector<std::string>{"gf", "af", "bf", "cf'", "df'", "ef'", "f'"}));
     EXPECT_EQ(names(scale, 2, major), (std::vector<std::string>{"df", "ef", "f", "gf", "af", "bf", "c'"}));
     EXPECT_EQ(names(scale, 8, major), (std::vector<std::string>{"e", "fs", "gs", "a", "b", "cs'", "ds'"}));
 
     const auto arabic = maskOf({0, 4, 7, 10, 14, 18, 21});
-    const auto rast = scaleOf(arabic, arabic);
+    const auto rast = maskScale(arabic, arabic);
     EXPECT_EQ(names(rast, 0, arabic), (std::vector<std::string>{"c", "d", "eqf", "f", "g", "a", "bqf"}));
     EXPECT_EQ(rast.spell(72 + 8, 0).noteText(), "e");  // shares key 4 with e half-flat
     EXPECT_EQ(rast.spell(72 + 6, 0).noteText(), "ds"); // key 3 is no degree's: default
@@ -157,20 +157,20 @@ TEST(Spelling, ByScale) {
 
     // Pentatonic: no tonic letter, so every slot takes the default spelling.
     const auto pentatonic = maskOf({0, 4, 8, 14, 18});
-    EXPECT_EQ(names(scaleOf(pentatonic, pentatonic), 6, pentatonic),
+    EXPECT_EQ(names(maskScale(pentatonic, pentatonic), 6, pentatonic),
               (std::vector<std::string>{"ds", "f", "g", "bf", "c'"}));
 
     // Without a choice function an out-of-scale slot gets the default spelling.
     EXPECT_EQ(Scale::spell(72 + 8, {arabic, arabic}, 0, nullptr), Pitch(72 + 8));
     // A letter that would need more than a whole tone falls back to the default.
     const auto wide = maskOf({0, 2, 4, 8, 12, 16, 20});
-    EXPECT_EQ(scaleOf(wide, wide).spell(72 + 12, 0), Pitch(72 + 12));
+    EXPECT_EQ(maskScale(wide, wide).spell(72 + 12, 0), Pitch(72 + 12));
 }
 
 TEST(Spelling, DownFormDegrees) {
     const auto up = maskOf({0, 4, 6, 10, 14, 18, 22});
     const auto down = maskOf({0, 4, 6, 10, 14, 16, 20});
-    const auto scale = scaleOf(up, down);
+    const auto scale = maskScale(up, down);
     EXPECT_EQ(scale.spell(72 + 4 + 16, 4).noteText(), "bf");
     EXPECT_EQ(scale.spell(72 + 4 + 20, 4).noteText(), "c'");
     EXPECT_EQ(scale.spell(72 + 4 + 22, 4).noteText(), "cs'");

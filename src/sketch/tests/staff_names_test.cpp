@@ -6,7 +6,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-Track named(std::string variable, std::optional<std::string> name, Track::Kind kind = Track::Kind::notes) {
+Track staffTrack(std::string variable, std::optional<std::string> name, Track::Kind kind = Track::Kind::notes) {
     TrackMetadata metadata;
     metadata.name = std::move(name);
     return Track(std::move(variable), kind, false, metadata);
@@ -35,20 +35,20 @@ const std::vector<std::string> letterLines{
 } // namespace
 
 TEST(StaffNames, NameSettingByMode) {
-    const Track violin = named("violin", "Violin \"I\"");
+    const Track violin = staffTrack("violin", "Violin \"I\"");
     EXPECT_EQ(instrumentNameSetting(violin, 0), "instrumentName = \"Violin \\\"I\\\"\"");
     EXPECT_EQ(instrumentNameSetting(violin, 2), instrumentNameSetting(violin, 0));
     EXPECT_EQ(instrumentNameSetting(violin, 3), std::nullopt);
-    const Track drums = named("kit", std::nullopt, Track::Kind::drums);
+    const Track drums = staffTrack("kit", std::nullopt, Track::Kind::drums);
     EXPECT_EQ(instrumentNameSetting(drums, 1), "instrumentName = \"Dr.\" shortInstrumentName = \"Dr.\"");
-    EXPECT_EQ(instrumentNameSetting(named("melody", ""), 0), "instrumentName = \"Melody\"");
+    EXPECT_EQ(instrumentNameSetting(staffTrack("melody", ""), 0), "instrumentName = \"Melody\"");
 }
 
 TEST(StaffNames, Indents) {
-    const std::vector<Track> figures{named("bass", std::nullopt, Track::Kind::figures)};
+    const std::vector<Track> figures{staffTrack("bass", std::nullopt, Track::Kind::figures)};
     EXPECT_EQ(nameIndents(0, figures, {}), (NameIndents{6.8, 6.8}));
-    EXPECT_EQ(nameIndents(1, {named("a", "Ab", Track::Kind::chords)}, {}), (NameIndents{6.8, 6.8}));
-    const std::vector<Track> strings{named("violin", "Violin I"), named("cello", "Cello")};
+    EXPECT_EQ(nameIndents(1, {staffTrack("a", "Ab", Track::Kind::chords)}, {}), (NameIndents{6.8, 6.8}));
+    const std::vector<Track> strings{staffTrack("violin", "Violin I"), staffTrack("cello", "Cello")};
     EXPECT_EQ(nameIndents(2, strings, {}), (NameIndents{14.8, 0}));
     EXPECT_EQ(nameIndents(3, strings, {}), (NameIndents{0, 0}));
     EXPECT_EQ(nameIndents(7, strings, {}), (NameIndents{0, 0}));
@@ -76,7 +76,7 @@ TEST(StaffNames, PaperBlock) {
 
 TEST(StaffNames, StaffSizeLines) {
     Song song;
-    song.tracks = {named("violin", "Violin I"), named("cello", "Cello")};
+    song.tracks = {staffTrack("violin", "Violin I"), staffTrack("cello", "Cello")};
     auto lines = staffSizeLines(song, 2, true, 18);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "#(set-global-staff-size 18)");

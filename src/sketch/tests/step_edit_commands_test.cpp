@@ -5,13 +5,14 @@
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
 
-const char* const sketch = R"(\version "2.24.0"
+const char* const kStepSketch = R"(\version "2.24.0"
 \language "english"
 
 form = {
@@ -44,14 +45,14 @@ pad = {
 
 Song song() {
     static const Song read = [] {
-        ParseResult result = parseSketch(sketch);
+        ParseResult result = parseSketch(kStepSketch);
         if (!result.song) throw std::runtime_error("the sketch does not read");
         return *result.song;
     }();
     return read;
 }
 
-std::string refusal(const SongEditCommand& command, bool keepNotes = false) {
+std::string editRefusal(const SongEditCommand& command, bool keepNotes = false) {
     try {
         command.apply(song(), keepNotes);
     } catch (const GridError& error) {
@@ -69,8 +70,6 @@ void readsBack(const EditOutcome& outcome) {
 }
 
 using C = SongEditCommand;
-const StepContent hold = StepContent::hold();
-const StepContent rest = StepContent::rest();
 
 TEST(StepEditCommands, SummariesOfAppliedStepAndGridEdits) {
     struct Case {
@@ -130,7 +129,7 @@ TEST(StepEditCommands, RefusalsAndTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusal(c.command), c.sentence);
+        EXPECT_EQ(editRefusal(c.command), c.sentence);
     }
 
     Song free = song();

@@ -57,10 +57,10 @@ TEST(StyleCommands, SwitchesAndResetsWithinABar) {
 }
 
 TEST(StyleCommands, MarkKeysAndColumns) {
-    EXPECT_EQ(markKey("_("), "(");
-    EXPECT_EQ(markKey("\\("), "\\(");
-    EXPECT_EQ(markKey("-\\parenthesize -("), "(");
-    EXPECT_EQ(markKey("-."), "-.");
+    EXPECT_EQ(slurMarkKey("_("), "(");
+    EXPECT_EQ(slurMarkKey("\\("), "\\(");
+    EXPECT_EQ(slurMarkKey("-\\parenthesize -("), "(");
+    EXPECT_EQ(slurMarkKey("-."), "-.");
     std::vector<std::string> tokens;
     std::int64_t column = 0;
     appendToken("c'4", tokens, column);

@@ -12,7 +12,7 @@ struct ErrorCase {
     const char* error;  // "line:column: message"
 };
 
-std::string errorOf(std::string_view text) {
+std::string syntaxErrorOf(std::string_view text) {
     try {
         std::vector<Token> tokens = Tokenizer::tokenize(text);
         auto outcome = ASTParser::parse(tokens);
@@ -135,11 +135,11 @@ TEST(SyntaxErrors, EveryMessageWithItsPosition) {
          "1:14: Expected markup, found Scheme '#(a-very-long-scheme-expression-that-goe' (only literal data is kept)"},
         {"\\markup { a b", "1:9: Unclosed '{'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(syntaxErrorOf(c.text), c.error) << c.text;
 
     std::string deep = "x = ";
     for (int i = 0; i < 101; ++i) deep += "{\n";
-    EXPECT_EQ(errorOf(deep), "101:1: Nesting deeper than 100 levels at line 101");
+    EXPECT_EQ(syntaxErrorOf(deep), "101:1: Nesting deeper than 100 levels at line 101");
 }
 
 // A lyric block is always one lyric text, so a missing closing brace after it can only

@@ -1,6 +1,7 @@
 #include "sketch/writer/tablature.hpp"
 
 #include "sketch/model/song.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using Pitches = std::vector<Pitch>;
 
-Pitch p(std::string_view name) { return Pitch(name); }
-
-Track trackOf(std::string name, std::string sound, std::vector<Event> events, TrackKind kind = TrackKind::notes,
+Track soundTrack(std::string name, std::string sound, std::vector<Event> events, TrackKind kind = TrackKind::notes,
               bool isVoice = false) {
     TrackMetadata metadata;
     metadata.sound = std::move(sound);
@@ -21,11 +20,11 @@ Track trackOf(std::string name, std::string sound, std::vector<Event> events, Tr
 }
 
 Track guitar(std::string name = "lead") {
-    return trackOf(std::move(name), "acoustic guitar (steel)",
+    return soundTrack(std::move(name), "acoustic guitar (steel)",
                    {Event::note(p("e"), Duration::half()), Event::chord({p("e"), p("gs"), p("b")}, Duration::half())});
 }
 
-Song songOf(std::vector<Track> tracks) {
+Song oneBarSong(std::vector<Track> tracks) {
     Song song;
     song.form = Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, 1}}},
                      {SkeletonItem::bars(1, 1)});
@@ -57,14 +56,14 @@ TEST(Tablature, FingersPitchesFromTheHighestStringDown) {
 }
 
 TEST(Tablature, PlansPlayableGuitarAndBassTracks) {
-    Track bass = trackOf("low", "electric bass (finger)", {Event::note(p("e,,"), Duration::whole())});
-    Track tooLow = trackOf("lower", "electric bass (pick)", {Event::note(p("d,,"), Duration::whole())});
-    Track piano = trackOf("keys", "acoustic grand", {Event::note(p("c'"), Duration::whole())});
-    Track chords = trackOf("changes", "acoustic guitar (steel)",
+    Track bass = soundTrack("low", "electric bass (finger)", {Event::note(p("e,,"), Duration::whole())});
+    Track tooLow = soundTrack("lower", "electric bass (pick)", {Event::note(p("d,,"), Duration::whole())});
+    Track piano = soundTrack("keys", "acoustic grand", {Event::note(p("c'"), Duration::whole())});
+    Track chords = soundTrack("changes", "acoustic guitar (steel)",
                            {Event::chordSymbol(ChordSymbol{0, "c", std::nullopt, std::nullopt, std::nullopt},
                                                Duration::whole())},
                            TrackKind::chords);
-    Song song = songOf({guitar(), bass, tooLow, piano, chords});
+    Song song = oneBarSong({guitar(), bass, tooLow, piano, chords});
     song.lyrics = {Lyrics{"leadTab", "la", "lead"}};
     const TabPlan plan(song, std::nullopt);
     EXPECT_EQ(plan.entries.size(), 2U);
@@ -84,7 +83,7 @@ TEST(Tablature, PlansPlayableGuitarAndBassTracks) {
 }
 
 TEST(Tablature, StavesThatCannotTakeATablature) {
-    Song grouped = songOf({guitar(), guitar("rhythm")});
+    Song grouped = oneBarSong({guitar(), guitar("rhythm")});
     grouped.groups = {TrackGroup{TrackGroup::Kind::pianoStaff, std::nullopt, {"lead"}},
                       TrackGroup{TrackGroup::Kind::choirStaff, std::nullopt, {"rhythm"}}};
     const TabPlan groupedPlan(grouped, std::nullopt);
@@ -93,15 +92,15 @@ TEST(Tablature, StavesThatCannotTakeATablature) {
 
     Track voice = guitar("second");
     voice.isVoice = true;
-    EXPECT_TRUE(TabPlan(songOf({guitar(), voice}), std::nullopt).entries.empty());
+    EXPECT_TRUE(TabPlan(oneBarSong({guitar(), voice}), std::nullopt).entries.empty());
 
     Track kept = guitar();
     kept.bars[0].verbatim = Verbatim{"e1", VerbatimReason::command("arpeggio"), {}, {}, {}, {}};
-    EXPECT_TRUE(TabPlan(songOf({kept}), std::nullopt).entries.empty());
+    EXPECT_TRUE(TabPlan(oneBarSong({kept}), std::nullopt).entries.empty());
 
     Track graced = guitar();
     graced.bars[0].events[0].grace = GraceGroup{GraceGroup::Style::grace, {GraceNote{{p("d,")}, Duration::eighth()}}};
-    EXPECT_TRUE(TabPlan(songOf({graced}), std::nullopt).entries.empty());
+    EXPECT_TRUE(TabPlan(oneBarSong({graced}), std::nullopt).entries.empty());
 }
 
 } // namespace ondrel::sketch

@@ -2,6 +2,7 @@
 #include "sketch/reader/top_level_order.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@ std::vector<Finding> orderFindings(const std::string& text, const std::vector<Ro
     return context.findings;
 }
 
-const std::string head = "\\version \"2.24.0\"\n\\language \"english\"\n";
 const std::string tail = "melody = { c'1 }\n\\score { \\new Staff { \\melody } }\n";
 
 TEST(TopLevelOrder, EmptyFile) {
@@ -37,7 +37,7 @@ TEST(TopLevelOrder, EmptyFile) {
 }
 
 TEST(TopLevelOrder, AcceptedShape) {
-    EXPECT_TRUE(orderFindings(head + "\\header { title = \"T\" tagline = ##f }\n\\paper { }\nform = { s1 }\n" + tail,
+    EXPECT_TRUE(orderFindings(sketchHead + "\\header { title = \"T\" tagline = ##f }\n\\paper { }\nform = { s1 }\n" + tail,
                               {Role::version, Role::language, Role::header, Role::keptBlock, Role::form, Role::track,
                                Role::score})
                     .empty());
@@ -62,20 +62,20 @@ TEST(TopLevelOrder, Refusals) {
          "Line 2: Only \\include \"arabic.vd\" is allowed.", FindingCode::layout},
         {"\\version \"2.24.0\"\n\\language \"italiano\"\n", {Role::version, Role::language},
          "Line 2: \\language must be \"english\", not \"italiano\".", FindingCode::layout},
-        {head + "\\header { title = \\markup { T } }\n", {Role::version, Role::language, Role::header},
+        {sketchHead + "\\header { title = \\markup { T } }\n", {Role::version, Role::language, Role::header},
          "Line 3: Header field 'title' must be a string.", FindingCode::layout},
-        {head + "\\header { tagline = #'() }\n", {Role::version, Role::language, Role::header},
+        {sketchHead + "\\header { tagline = #'() }\n", {Role::version, Role::language, Role::header},
          "Line 3: Scheme is not allowed in the header (only ##t and ##f).", FindingCode::layout},
         {"\\version \"2.24.0\"\n\\paper { }\n", {Role::version, Role::keptBlock},
          "\\paper is not allowed in the Sketch dialect (line 2).", FindingCode::disallowedCommand},
-        {head + "form = { s1 }\n\\score { }\n", {Role::version, Role::language, Role::form, Role::score},
+        {sketchHead + "form = { s1 }\n\\score { }\n", {Role::version, Role::language, Role::form, Role::score},
          "Line 4: \\score is out of order; expected a track variable the \\score plays.", FindingCode::layout},
-        {head + "form = { s1 }\nmelody = { c'1 }\n", {Role::version, Role::language, Role::form, Role::track},
+        {sketchHead + "form = { s1 }\nmelody = { c'1 }\n", {Role::version, Role::language, Role::form, Role::track},
          "Line 4: Expected a \\score block, found none.", FindingCode::layout},
-        {head + "form = { s1 }\n" + tail + "\\layout { }\n",
+        {sketchHead + "form = { s1 }\n" + tail + "\\layout { }\n",
          {Role::version, Role::language, Role::form, Role::track, Role::score, Role::keptBlock},
          "Line 6: \\layout is out of order; expected end of file.", FindingCode::layout},
-        {head + "form = { s1 }\nmelody = #'(1 2 3)\n", {Role::version, Role::language, Role::form, Role::track},
+        {sketchHead + "form = { s1 }\nmelody = #'(1 2 3)\n", {Role::version, Role::language, Role::form, Role::track},
          "#' is not allowed in the Sketch dialect (line 4).", FindingCode::disallowedCommand},
     };
     for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST(TopLevelOrder, Refusals) {
 }
 
 TEST(TopLevelOrder, SecondScoreIsPlacedOnItsSpan) {
-    std::string text = head + "form = { s1 }\n" + tail + "\\score { }\n";
+    std::string text = sketchHead + "form = { s1 }\n" + tail + "\\score { }\n";
     std::vector<Finding> findings =
         orderFindings(text, {Role::version, Role::language, Role::form, Role::track, Role::score, Role::score});
     ASSERT_EQ(findings.size(), 1u);

@@ -2,6 +2,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/transforms/track_move.hpp"
 
+#include "grid_refusal.hpp"
 #include "phrase_test_songs.hpp"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,6 @@ namespace ondrel::sketch {
 namespace {
 
 using testing::songOf;
-
-std::string refusal(const Song& song, const SongEditCommand& command) {
-    try {
-        command.apply(song);
-    } catch (const GridError& error) {
-        return error.errorDescription();
-    }
-    return "no refusal";
-}
 
 const Interval majorThird(2, 8);
 const Interval octaveUp(7, 24);
@@ -57,7 +49,7 @@ TEST(TrackMoves, SoundingInterval) {
 }
 
 // A b-flat instrument named in its settings, a chords track and a drums track.
-Song band() {
+Song saxBand() {
     return songOf("s1*2 |",
                   "% sketch: transposition=bf\n"
                   "altoSax = {\n  c'2 f' | e'1 |\n}\n\n"
@@ -68,7 +60,7 @@ Song band() {
 }
 
 TEST(TrackMoves, SummariesAndOutcomesThatReadBack) {
-    const Song song = band();
+    const Song song = saxBand();
     const std::vector<std::tuple<const char*, SongEditCommand, std::string>> cases = {
         {"a third up", SongEditCommand::transposeTrack("melody", majorThird), "Moved Melody a major third up"},
         {"an octave down", SongEditCommand::transposeTrack("altoSax", octaveUp.negated()), "Moved Alto Sax an octave down"},
@@ -88,7 +80,7 @@ TEST(TrackMoves, SummariesAndOutcomesThatReadBack) {
 }
 
 TEST(TrackMoves, Refusals) {
-    Song song = band();
+    Song song = saxBand();
     song.tracks[1].bars[1].events[0].assignKind(Event::Kind::note(Pitch("b'''''")));
     const std::vector<std::pair<SongEditCommand, std::string>> cases = {
         {SongEditCommand::transposeTrack("bass", majorThird), "There is no track named \"bass\"."},
@@ -104,7 +96,7 @@ TEST(TrackMoves, Refusals) {
         {SongEditCommand::moveTrackToSoundingPitch("nobody"), "There is no track named \"nobody\"."},
     };
     for (const auto& [command, sentence] : cases) {
-        EXPECT_EQ(refusal(song, command), sentence);
+        EXPECT_EQ(refusal(command, song), sentence);
     }
     Song figures = songOf("s1 |", "bass = {\n  c1 |\n}\n", {{"bass"}});
     figures.tracks[0].kind = TrackKind::figures;

@@ -4,14 +4,13 @@
 #include "sketch/plan/walker.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/syntax/ast_parser.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 
 namespace {
-
-Pitch p(std::string_view name) { return Pitch(name); }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;

@@ -1,6 +1,7 @@
 #include "sketch/writer/track_music.hpp"
 
 #include "sketch/model/song.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Section section(std::string label, std::int64_t first, std::int64_t last) {
+Section labelledSection(std::string label, std::int64_t first, std::int64_t last) {
     return Section{std::move(label), Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{first, last}};
 }
-
-Event whole(std::string_view name) { return Event::note(Pitch(name), Duration::whole()); }
-Bar noteBar(std::int64_t n, std::string_view name = "c'") { return Bar(n, {whole(name)}); }
-Bar restBar(std::int64_t n) { return Bar(n, {Event::rest(Duration::whole())}); }
 
 // Sections A (1-8) and B (9-12); bars 5-8 under a volta repeat.
 Song exampleSong(Track track) {
     Song song;
-    song.form = Form({section("A", 1, 8), section("B", 9, 12)},
+    song.form = Form({labelledSection("A", 1, 8), labelledSection("B", 9, 12)},
                      {SkeletonItem::sectionLabel("A"), SkeletonItem::bars(1, 4),
                       SkeletonItem::repeat(RepeatKind::volta, 2, {SkeletonItem::bars(5, 8)}), SkeletonItem::section(),
                       SkeletonItem::sectionLabel("B"), SkeletonItem::bars(9, 12), SkeletonItem::fine()});
@@ -29,7 +26,7 @@ Song exampleSong(Track track) {
     return song;
 }
 
-Track melody() {
+Track tenBarMelody() {
     std::vector<Bar> bars;
     for (std::int64_t n = 1; n <= 10; ++n) {
         bars.push_back(noteBar(n));
@@ -44,12 +41,10 @@ Lines lines(const Song& song, bool expand = false, bool writeClefs = true) {
     return trackMusicLines(song.tracks.front(), song, true, expand, std::nullopt, writeClefs, true, true);
 }
 
-PhraseUse use(std::string phrase, std::int64_t bars) { return PhraseUse{std::move(phrase), bars, std::nullopt}; }
-
 } // namespace
 
 TEST(TrackMusic, LaysATrackOutAlongTheForm) {
-    const Song song = exampleSong(melody());
+    const Song song = exampleSong(tenBarMelody());
     EXPECT_EQ(lines(song), (Lines{
                                "melody = {",
                                "  c'1 | c'1 | c'1 | c'1 |",
@@ -65,7 +60,7 @@ TEST(TrackMusic, LaysATrackOutAlongTheForm) {
                                     {Bar(1, {Event::chordSymbol(ChordSymbol{0, "c", "m", std::nullopt, std::nullopt},
                                                                 Duration::whole())}),
                                      Bar(2, {Event::spacer(Duration::whole())}), Bar(3, {Event::spacer(Duration::whole())})}));
-    chords.form = Form({section("A", 1, 3)}, {SkeletonItem::bars(1, 3)});
+    chords.form = Form({labelledSection("A", 1, 3)}, {SkeletonItem::bars(1, 3)});
     EXPECT_EQ(lines(chords), (Lines{"changes = \\chordmode {", "  c1:m |", "  s1*2 |", "}"}));
 }
 
@@ -73,7 +68,7 @@ TEST(TrackMusic, WritesTheSketchLineAndTheOpenerOfEachKind) {
     Track track("bass", TrackKind::notes, false, {}, {noteBar(1, "c")});
     track.metadata.follows = TrackFollows::chord;
     Song song;
-    song.form = Form({section("A", 1, 1)}, {SkeletonItem::bars(1, 1)});
+    song.form = Form({labelledSection("A", 1, 1)}, {SkeletonItem::bars(1, 1)});
     song.tracks = {track};
     EXPECT_EQ(lines(song), (Lines{"% sketch: follows=chord", "bass = {", "  c1 |", "}"}));
     EXPECT_EQ(trackMusicLines(track, song, false, false, std::string("bassTab"), true, true, true),
@@ -91,9 +86,9 @@ TEST(TrackMusic, WritesTheSketchLineAndTheOpenerOfEachKind) {
 }
 
 TEST(TrackMusic, WritesPhraseUsesAndUnfoldsAsReferences) {
-    Track track = melody();
+    Track track = tenBarMelody();
     track.bars[0].events.insert(track.bars[0].events.begin(), Event::clef("treble"));
-    track.setItems({TrackItem::use(use("verse", 4)), TrackItem::literal(8)});
+    track.setItems({TrackItem::use(phraseUse("verse", 4)), TrackItem::literal(8)});
     const Song song = exampleSong(track);
     const Lines written = lines(song);
     EXPECT_EQ(written[1], "  \\clef treble \\verse");
@@ -101,34 +96,34 @@ TEST(TrackMusic, WritesPhraseUsesAndUnfoldsAsReferences) {
     // Expanded, every bar is written in full and the clef stands on its own line.
     EXPECT_EQ(lines(song, true)[1], "  \\clef treble");
 
-    Track transposed = melody();
-    PhraseUse moved = use("verse", 2);
+    Track transposed = tenBarMelody();
+    PhraseUse moved = phraseUse("verse", 2);
     moved.transposition = PhraseTransposition::make("c", "d");
     transposed.setItems({TrackItem::literal(2), TrackItem::use(moved), TrackItem::literal(8)});
     EXPECT_EQ(lines(exampleSong(transposed))[1], "  c'1 | c'1 |");
     EXPECT_EQ(lines(exampleSong(transposed))[2], "  \\transpose c d \\verse");
     EXPECT_EQ(lines(exampleSong(transposed))[3], "  c'1 | c'1 | c'1 | c'1 |");
 
-    Track unfolded = melody();
+    Track unfolded = tenBarMelody();
     unfolded.bars[0].events.insert(unfolded.bars[0].events.begin(), Event::clef("treble"));
     unfolded.bars[1].events = {whole("d'")};
-    unfolded.setItems({TrackItem::unfold(2, {UnfoldPart::literal(1), UnfoldPart::use(use("riff", 1))}),
+    unfolded.setItems({TrackItem::unfold(2, {UnfoldPart::literal(1), UnfoldPart::use(phraseUse("riff", 1))}),
                        TrackItem::literal(8)});
     EXPECT_EQ(lines(exampleSong(unfolded))[1], "  \\clef treble \\repeat unfold 2 { c'1 | \\riff }");
 
     // An unfold whose parts give nothing, and a use that crosses into a repeat body.
-    Track empty = melody();
+    Track empty = tenBarMelody();
     empty.bars.erase(empty.bars.begin() + 1);
     empty.setItems({TrackItem::literal(1), TrackItem::unfold(1, {UnfoldPart::literal(1)}), TrackItem::literal(10)});
     EXPECT_EQ(lines(exampleSong(empty))[1], "  c'1 |");
     EXPECT_EQ(lines(exampleSong(empty))[2], "  \\repeat unfold 1 {  }");
-    Track crossing = melody();
-    crossing.setItems({TrackItem::literal(3), TrackItem::use(use("verse", 2)), TrackItem::literal(7)});
+    Track crossing = tenBarMelody();
+    crossing.setItems({TrackItem::literal(3), TrackItem::use(phraseUse("verse", 2)), TrackItem::literal(7)});
     EXPECT_EQ(lines(exampleSong(crossing))[1], "  c'1 | c'1 | c'1 | c'1 |");
 }
 
 TEST(TrackMusic, KeepsVerbatimBarsAndVoicedBarsOutOfRuns) {
-    Track track = melody();
+    Track track = tenBarMelody();
     track.bars[1].verbatim = Verbatim{"<< { c'1 } \\\\ { e1 } >>", VerbatimReason::voices(), {}, {}, {}, {}};
     track.bars[9] = restBar(10);
     const Lines written = lines(exampleSong(track));
@@ -140,7 +135,7 @@ TEST(TrackMusic, KeepsVerbatimBarsAndVoicedBarsOutOfRuns) {
 
     // Where a voice of the staff leaves room, the staff track goes solo: bars
     // with directions never join a rest run.
-    Song voiced = exampleSong(melody());
+    Song voiced = exampleSong(tenBarMelody());
     std::vector<Bar> lower;
     for (std::int64_t n = 1; n <= 12; ++n) {
         lower.push_back(n < 11 && n != 3 ? noteBar(n, "c") : Bar(n, {Event::spacer(Duration::whole())}));
@@ -154,7 +149,7 @@ TEST(TrackMusic, KeepsVerbatimBarsAndVoicedBarsOutOfRuns) {
 }
 
 TEST(TrackMusic, BarTextLookups) {
-    const Song song = exampleSong(melody());
+    const Song song = exampleSong(tenBarMelody());
     EXPECT_EQ(barText(song, 0, 9), "\\clef bass c'1 |");
     EXPECT_EQ(barText(song, 0, 13), std::nullopt);
     EXPECT_EQ(barText(song, 1, 1), std::nullopt);

@@ -4,6 +4,7 @@
 #include "sketch/reader/voice_lift.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,6 @@ struct Sketch {
     const std::vector<Finding>& findings() const { return context->findings; }
 };
 
-Form fourFourForm(std::int64_t bars) {
-    return Form({Section{std::nullopt, Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{1, bars}}},
-                {SkeletonItem::bars(1, bars)});
-}
-
 struct Options {
     Options(std::optional<Form> f = std::nullopt) : form(std::move(f)) {}  // NOLINT: braced from a form
     Options(std::optional<Form> f, Placement p) : form(std::move(f)), placement(p) {}
@@ -64,7 +60,7 @@ struct Options {
     Placement placement = Placement::none;
 };
 
-SongBuilder::TrackReading read(Sketch& sketch, const std::string& name, std::optional<TrackKind> kind,
+SongBuilder::TrackReading readNamedTrack(Sketch& sketch, const std::string& name, std::optional<TrackKind> kind,
                                const Options& options = {}) {
     ConversionNotes notes;
     return SongBuilder::readTrack(sketch.source(name, kind), options.form, std::nullopt, options.staff, {},
@@ -191,7 +187,7 @@ TEST(TrackItemList, LiteralRunsAroundUsesAndUnfolds) {
 
 TEST(TrackReading, BarsKeepCommandTextsOrTheWrittenText) {
     Sketch s("lead = { c'4 \\stemUp d'4 e'2 \\stemNeutral | c'1 }\n");
-    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    auto reading = readNamedTrack(s, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track) << (s.findings().empty() ? "" : s.findings()[0].message);
     const Bar& first = reading.track->bars[0];
     EXPECT_EQ(first.events[1].commands, std::vector<std::string>{"\\stemUp"});
@@ -200,7 +196,7 @@ TEST(TrackReading, BarsKeepCommandTextsOrTheWrittenText) {
 
     // A command whose text would carry a comment keeps the whole bar as written.
     Sketch c("lead = { c'4 \\once % why\n \\stemUp d'4 e'2 | c'1 }\n");
-    reading = read(c, "lead", TrackKind::notes, {fourFourForm(2)});
+    reading = readNamedTrack(c, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track);
     ASSERT_TRUE(reading.track->bars[0].verbatim);
     EXPECT_EQ(reading.track->bars[0].verbatim->reason,
@@ -222,11 +218,11 @@ TEST(TrackReading, EachKindReadsIntoBarsAndItems) {
     };
     for (const Case& c : cases) {
         Sketch s(c.text);
-        Options options{fourFourForm(3)};
+        Options options{plainForm(3)};
         if (c.kind == TrackKind::notes) {
             options.phrases["riff"] = PhraseInfo{"riff", TrackKind::notes, {Bar(1, {Event::note(Pitch(1, 0, 4), Duration::whole())})}};
         }
-        auto reading = read(s, "v", c.kind, options);
+        auto reading = readNamedTrack(s, "v", c.kind, options);
         ASSERT_TRUE(reading.track) << c.text << (s.findings().empty() ? "" : s.findings()[0].message);
         EXPECT_EQ(reading.track->kind, c.kind);
         EXPECT_EQ(reading.track->bars.size(), c.bars) << c.text;
@@ -248,19 +244,19 @@ TEST(TrackReading, EachKindReadsIntoBarsAndItems) {
 
 TEST(TrackReading, PhraseUseAtTheFirstBarKeepsTheTracksClef) {
     Sketch s("v = { \\clef bass \\riff | c1 }\n");
-    Options options{fourFourForm(2)};
+    Options options{plainForm(2)};
     const Event note = Event::note(Pitch(1, 0, 3), Duration::whole());
     options.phrases["riff"] = PhraseInfo{"riff", TrackKind::notes, {Bar(1, {Event::clef("treble"), note})}};
-    auto reading = read(s, "v", TrackKind::notes, options);
+    auto reading = readNamedTrack(s, "v", TrackKind::notes, options);
     ASSERT_TRUE(reading.track) << s.findings()[0].message;
     EXPECT_EQ(reading.track->bars[0].events, (std::vector<Event>{Event::clef("bass"), note}));
 }
 
 TEST(TrackReading, StaffGivesNameAndSound) {
     Sketch s("% sketch: range=c'-a''\nmelody = { c'1 }\n");
-    Options options{fourFourForm(1)};
+    Options options{plainForm(1)};
     options.staff = SongBuilder::Staff{"melody", "Flute", "flute", {}};
-    auto reading = read(s, "melody", TrackKind::notes, options);
+    auto reading = readNamedTrack(s, "melody", TrackKind::notes, options);
     ASSERT_TRUE(reading.track);
     EXPECT_EQ(reading.track->metadata.name, "Flute");
     EXPECT_EQ(reading.track->metadata.sound, "flute");
@@ -268,11 +264,11 @@ TEST(TrackReading, StaffGivesNameAndSound) {
 
     // A name equal to the one derived from the variable is left out; drums always play the kit.
     options.staff = SongBuilder::Staff{"melody", "Melody", "acoustic grand", {}};
-    reading = read(s, "melody", TrackKind::drums, options);
+    reading = readNamedTrack(s, "melody", TrackKind::drums, options);
     EXPECT_FALSE(reading.metadata);  // a drums track takes no range
     Sketch d("beat = \\drummode { bd1 }\n");
     options.staff = SongBuilder::Staff{"beat", "Beat", "acoustic grand", {}};
-    reading = read(d, "beat", TrackKind::drums, options);
+    reading = readNamedTrack(d, "beat", TrackKind::drums, options);
     ASSERT_TRUE(reading.track);
     EXPECT_FALSE(reading.track->metadata.name);
     EXPECT_EQ(reading.track->metadata.sound, "standard kit");
@@ -280,7 +276,7 @@ TEST(TrackReading, StaffGivesNameAndSound) {
 
 // ---- Findings of a track ----
 
-struct Expected {
+struct ExpectedTrackFinding {
     std::string message;
     FindingCode code;
     Severity severity;
@@ -293,15 +289,15 @@ TEST(TrackReading, FindingsWithExactTexts) {
         std::string text;
         std::optional<TrackKind> kind;
         Options options;
-        std::vector<Expected> expected;
+        std::vector<ExpectedTrackFinding> expected;
         bool readsTrack = false;
     };
-    Options withForm{fourFourForm(2)};
-    Options laterVoice{fourFourForm(1)};
+    Options withForm{plainForm(2)};
+    Options laterVoice{plainForm(1)};
     laterVoice.placement = Placement::laterVoice;
-    Options unknownSound{fourFourForm(1)};
+    Options unknownSound{plainForm(1)};
     unknownSound.staff = SongBuilder::Staff{"lead", std::nullopt, "flooot", {3, 1}};
-    Options inGroup{fourFourForm(1)};
+    Options inGroup{plainForm(1)};
     inGroup.groupNotesStaves = {"left"};
     const std::vector<Case> cases{
         {"lead = #(list 1)\n", TrackKind::notes, withForm,
@@ -329,10 +325,10 @@ TEST(TrackReading, FindingsWithExactTexts) {
            FindingCode::skeletonMismatch, Severity::error, 1, 3}}},
         {"lead = { c'1 |\n d'2 }\n", TrackKind::notes, withForm,
          {{"Bar 2 of lead does not add up to the meter.", FindingCode::incompleteBar, Severity::error, 2, 2}}},
-        {"% sketch: range=c'-a''\nlead = { c'1 \\clef bass \\clef treble }\n", TrackKind::drums, Options{fourFourForm(1)},
+        {"% sketch: range=c'-a''\nlead = { c'1 \\clef bass \\clef treble }\n", TrackKind::drums, Options{plainForm(1)},
          {{"Line 1: A drums track takes no range; remove it from the `% sketch:` line.", FindingCode::layout,
            Severity::error, 1, std::nullopt}}},
-        {"lead = { c'1 \\clef bass \\clef treble }\n", TrackKind::notes, Options{fourFourForm(1)},
+        {"lead = { c'1 \\clef bass \\clef treble }\n", TrackKind::notes, Options{plainForm(1)},
          {{"lead: a \\clef after the last note changes nothing and is dropped; the next write leaves it out.",
            FindingCode::willBeDropped, Severity::warning, 1, std::nullopt}},
          true},
@@ -346,18 +342,18 @@ TEST(TrackReading, FindingsWithExactTexts) {
          {{"Line 1: \\change Staff names \"right\" in bar 1 of lead, which is not a notes track of the group lead is "
            "in.",
            FindingCode::layout, Severity::error, 1, std::nullopt}}},
-        {"lead = { c'1 }\n", std::nullopt, Options{fourFourForm(1)}, {}},
+        {"lead = { c'1 }\n", std::nullopt, Options{plainForm(1)}, {}},
         // Without a form neither the skeleton nor the bar lengths are checked.
         {"lead = { c'1 | d'1 | e'2 }\n", TrackKind::notes, Options{}, {}, true},
     };
     for (const Case& c : cases) {
         Sketch s(c.text);
-        auto reading = read(s, "lead", c.kind, c.options);
+        auto reading = readNamedTrack(s, "lead", c.kind, c.options);
         EXPECT_EQ(reading.track.has_value(), c.readsTrack) << c.text;
         ASSERT_EQ(s.findings().size(), c.expected.size()) << c.text << (s.findings().empty() ? "" : s.findings()[0].message);
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             const Finding& f = s.findings()[i];
-            const Expected& e = c.expected[i];
+            const ExpectedTrackFinding& e = c.expected[i];
             EXPECT_EQ(f.message, e.message) << c.text;
             EXPECT_EQ(f.code, e.code) << c.text;
             EXPECT_EQ(f.severity, e.severity) << c.text;
@@ -372,14 +368,14 @@ TEST(TrackReading, FindingsWithExactTexts) {
 
 TEST(TrackReading, RelativeMusicComesOutAbsoluteAndAFailureIsReportedOnce) {
     Sketch s("lead = \\relative c' { c4 d e f | g1 }\n");
-    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    auto reading = readNamedTrack(s, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track);
     EXPECT_EQ(reading.track->bars[1].events[0].kind(), EventKind::note(Pitch(4, 0, 4)));
 
     // The same refusal already reported is not reported again; metadata survives a failed walk.
     Sketch t("% sketch: range=c'-a''\nlead = { c'1 | d'1 | e'1 }\n");
-    read(t, "lead", TrackKind::notes, {fourFourForm(2)});
-    reading = read(t, "lead", TrackKind::notes, {fourFourForm(2)});
+    readNamedTrack(t, "lead", TrackKind::notes, {plainForm(2)});
+    reading = readNamedTrack(t, "lead", TrackKind::notes, {plainForm(2)});
     EXPECT_EQ(t.findings().size(), 1u);
     EXPECT_TRUE(reading.metadata);
     EXPECT_TRUE(reading.extraction);
@@ -393,7 +389,7 @@ TEST(BarNotes, KeptBarsUnknownInstrumentsAndShortVoices) {
              "  << { c'2 d'2 } \\\\ { e'4 } >> |\n"
              "  \\set Staff.midiInstrument = \"flooot\" c'1 |\n"
              "  \\set Staff.midiInstrument = \"flute\" c'1 }\n");
-    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(4)});
+    auto reading = readNamedTrack(s, "lead", TrackKind::notes, {plainForm(4)});
     ASSERT_TRUE(reading.track);
     const auto& f = s.findings();
     ASSERT_EQ(f.size(), 5u) << f[0].message;
@@ -436,7 +432,7 @@ TEST(BarNotes, KeptBarsUnknownInstrumentsAndShortVoices) {
 
 TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
     Sketch s("lead = \\relative c' { c4 d8 \\set Staff.midiInstrument = \"flute\" e8 g2 | c1 }\n");
-    auto reading = read(s, "lead", TrackKind::notes, {fourFourForm(2)});
+    auto reading = readNamedTrack(s, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track);
     const auto& verbatim = reading.track->bars[0].verbatim;
     ASSERT_TRUE(verbatim);
@@ -447,7 +443,7 @@ TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
     EXPECT_EQ(verbatim->instrumentChanges, (std::vector<InstrumentChange>{InstrumentChange{"flute", Fraction(3, 8)}}));
 
     Sketch v("lead = { << { c'4 d'2. } \\\\ { e'1 } >> | c'1 }\n");
-    reading = read(v, "lead", TrackKind::notes, Options(fourFourForm(2), Placement::firstVoice));
+    reading = readNamedTrack(v, "lead", TrackKind::notes, Options(plainForm(2), Placement::firstVoice));
     ASSERT_TRUE(reading.track);
     const auto& voices = reading.track->bars[0].verbatim;
     ASSERT_TRUE(voices);
@@ -461,7 +457,7 @@ TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
 
     // Voices split at bar lines are rebuilt bar by bar.
     Sketch split("lead = { << { c'1 | d'1 } \\\\ { e'1 | f'1 } >> }\n");
-    reading = read(split, "lead", TrackKind::notes, {fourFourForm(2)});
+    reading = readNamedTrack(split, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track) << split.findings()[0].message;
     ASSERT_TRUE(reading.track->bars[1].verbatim);
     EXPECT_EQ(reading.track->bars[1].verbatim->text, "<< { d'1 } \\\\ { f'1 } >>");
@@ -469,14 +465,14 @@ TEST(KeptBars, TextWithAbsolutePitchesVoicesAndInstrumentChanges) {
 
     // A bar made by expanding a multi-bar rest stands for the rest with one bar's rest.
     Sketch rest("lead = { \\set Staff.midiInstrument = \"flute\" R1*2 }\n");
-    reading = read(rest, "lead", TrackKind::notes, {fourFourForm(2)});
+    reading = readNamedTrack(rest, "lead", TrackKind::notes, {plainForm(2)});
     ASSERT_TRUE(reading.track) << rest.findings()[0].message;
     ASSERT_TRUE(reading.track->bars[0].verbatim);
     EXPECT_EQ(reading.track->bars[0].verbatim->text, "\\set Staff.midiInstrument = \"flute\" R1");
 
     // Chord symbols: a root and a bass name.
     Sketch h("ch = \\chordmode { c4:m7 \\set Staff.midiInstrument = \"flute\" g4/b c2 }\n");
-    reading = read(h, "ch", TrackKind::chords, {fourFourForm(1)});
+    reading = readNamedTrack(h, "ch", TrackKind::chords, {plainForm(1)});
     ASSERT_TRUE(reading.track);
     ASSERT_TRUE(reading.track->bars[0].verbatim);
     EXPECT_EQ(reading.track->bars[0].verbatim->chordNameRanges.size(), 4u);
@@ -498,7 +494,7 @@ struct Lifting {
 
 Lifting readStaff(const std::string& text, std::int64_t bars) {
     Lifting out{std::make_unique<Sketch>(text), {}, {}};
-    auto reading = read(*out.sketch, "melody", TrackKind::notes, {fourFourForm(bars)});
+    auto reading = readNamedTrack(*out.sketch, "melody", TrackKind::notes, {plainForm(bars)});
     EXPECT_TRUE(reading.track) << (out.sketch->findings().empty() ? "" : out.sketch->findings()[0].message);
     if (reading.track) out.staff = *reading.track;
     if (reading.extraction) out.extraction = *reading.extraction;
@@ -513,7 +509,7 @@ TEST(VoiceLift, LiftsVoicesIntoVoiceTracks) {
                           4);
     BuildContext& context = *l.sketch->context;
     ASSERT_EQ(context.findings.size(), 3u);  // two kept bars and one short voice
-    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(4), {"melody"},
+    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, plainForm(4), {"melody"},
                                   context);
     ASSERT_EQ(lifted.tracks.size(), 3u);
     EXPECT_EQ(lifted.liftedVoices.at("melody"), (std::vector<std::string>{"melodyTwo", "melodyThree"}));
@@ -563,14 +559,14 @@ TEST(VoiceLift, WhatIsNotLifted) {
     {
         Lifting l = readStaff(oneBar, 2);
         const std::size_t before = l.sketch->context->findings.size();
-        auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(2),
+        auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, plainForm(2),
                                       {"melodyTwo"}, *l.sketch->context);
         EXPECT_TRUE(lifted.liftedVoices.empty());
         EXPECT_TRUE(lifted.tracks[0].bars[1].verbatim);
         EXPECT_EQ(l.sketch->context->findings.size(), before);
 
         Track voice("melodyVoice", TrackKind::notes, true);
-        lifted = VoiceLift::lift({l.staff, voice}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(2), {},
+        lifted = VoiceLift::lift({l.staff, voice}, {VoiceLift::Candidate{0, l.extraction}}, plainForm(2), {},
                                  *l.sketch->context);
         EXPECT_TRUE(lifted.liftedVoices.empty());
         lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, std::nullopt, {},
@@ -597,7 +593,7 @@ TEST(VoiceLift, WhatIsNotLifted) {
 
 TEST(VoiceLift, TiesIntoAnotherVoiceAreDropped) {
     Lifting l = readStaff("melody = { c'1 |\n  << { c'2 d'2 } \\\\ { e'2 f'2~ } >> | f'1 }\n", 3);
-    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, fourFourForm(3), {},
+    auto lifted = VoiceLift::lift({l.staff}, {VoiceLift::Candidate{0, l.extraction}}, plainForm(3), {},
                                   *l.sketch->context);
     ASSERT_EQ(lifted.tracks.size(), 2u);
     EXPECT_FALSE(lifted.tracks[1].bars[1].events.back().isTied());
@@ -640,7 +636,7 @@ Staff2 readStaffOfTwo(const std::string& text, std::int64_t bars = 2) {
     Staff2 out{std::make_unique<Sketch>(text), {}, {}};
     for (const char* name : {"upper", "lower"}) {
         const Placement placement = std::string(name) == "upper" ? Placement::firstVoice : Placement::laterVoice;
-        auto reading = read(*out.sketch, name, TrackKind::notes, Options(fourFourForm(bars), placement));
+        auto reading = readNamedTrack(*out.sketch, name, TrackKind::notes, Options(plainForm(bars), placement));
         EXPECT_TRUE(reading.track) << name << (out.sketch->findings().empty() ? "" : out.sketch->findings()[0].message);
         if (!reading.track) continue;
         out.written[name] = voiceDirectionsByEvent(*reading.extraction, *reading.track);
@@ -669,14 +665,14 @@ TEST(VoiceDirectionsRead, StoredOnlyWhereTheyDifferFromTheInferred) {
     ASSERT_EQ(s.tracks.size(), 2u);
     EXPECT_EQ(s.written["upper"], (DirectionMap{{EventAddress{0, 0}, VoiceDirection::voiceThree},
                                                 {EventAddress{1, 0}, VoiceDirection::oneVoice}}));
-    auto tracks = recordVoiceDirections(s.written, s.tracks, fourFourForm(2));
+    auto tracks = recordVoiceDirections(s.written, s.tracks, plainForm(2));
     EXPECT_EQ(tracks[0].bars[0].events[0].voiceDirection, VoiceDirection::voiceThree);
     EXPECT_FALSE(tracks[0].bars[1].events[0].voiceDirection);
     // Without a form nothing is stored.
     EXPECT_EQ(recordVoiceDirections(s.written, s.tracks, std::nullopt), s.tracks);
     // A staff of one track is never touched.
     std::vector<Track> alone{s.tracks[0]};
-    EXPECT_EQ(recordVoiceDirections({{"upper", s.written["upper"]}}, alone, fourFourForm(2)), alone);
+    EXPECT_EQ(recordVoiceDirections({{"upper", s.written["upper"]}}, alone, plainForm(2)), alone);
 }
 
 TEST(VoiceDirectionsRead, RestatedOverridesAreRemoved) {
@@ -687,7 +683,7 @@ TEST(VoiceDirectionsRead, RestatedOverridesAreRemoved) {
                               4);
     ASSERT_EQ(s.tracks.size(), 2u);
     EXPECT_EQ(s.tracks[0].bars[3].events[0].commands, std::vector<std::string>{"\\stemUp"});
-    auto tracks = settleDirectionOverrides(s.tracks, fourFourForm(4));
+    auto tracks = settleDirectionOverrides(s.tracks, plainForm(4));
     EXPECT_EQ(tracks[0].bars[1].events[0].commands, std::vector<std::string>{"\\stemUp"});
     EXPECT_TRUE(tracks[0].bars[3].events[0].commands.empty());
     EXPECT_EQ(settleDirectionOverrides(s.tracks, std::nullopt), s.tracks);

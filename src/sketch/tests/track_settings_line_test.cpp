@@ -8,7 +8,7 @@ namespace ondrel::sketch {
 
 namespace {
 
-Track trackOf(Track::Kind kind, TrackMetadata metadata) {
+Track settingsTrack(Track::Kind kind, TrackMetadata metadata) {
     return Track("part", kind, false, std::move(metadata));
 }
 
@@ -37,7 +37,7 @@ TEST(TrackSettingsLine, ItemsInFixedOrderAndDefaultsLeftOut) {
         {Track::Kind::notes, {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sketchLine(trackOf(c.kind, c.metadata)), c.line) << c.line.value_or("(none)");
+        EXPECT_EQ(sketchLine(settingsTrack(c.kind, c.metadata)), c.line) << c.line.value_or("(none)");
     }
     EXPECT_EQ(writtenPitchName(Pitch("cs'''")), "cs'''");
 }

@@ -10,6 +10,7 @@
 #include "sketch/transforms/span_marks.hpp"
 #include "sketch/transforms/step_span.hpp"
 #include "sketch/writer/sketch_writer.hpp"
+#include "edit_test_songs.hpp"
 #include "grid_refusal.hpp"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,10 @@
 namespace ondrel::sketch {
 namespace {
 
-Song read(const std::string& text) {
-    ParseResult result = parseSketch(text);
-    if (!result.song) throw std::runtime_error("the sketch does not read:\n" + text);
-    return *result.song;
-}
-
 // A sketch in 4/4 (or the given meter) with one section over the bars and
 // one track per (name, music) pair; music in \chordmode or \drummode when it
 // says so.
-Song sketch(const std::vector<std::pair<std::string, std::string>>& tracks, const std::string& formBars,
+Song songOfTracks(const std::vector<std::pair<std::string, std::string>>& tracks, const std::string& formBars,
             const std::string& key = "\\key c \\major", const std::string& time = "4/4") {
     std::string text = "\\version \"2.24.0\"\n\\language \"english\"\n\nform = {\n  " + key + " \\time " + time +
                        " \\tempo 4 = 120\n  " + formBars + "\n}\n\n";
@@ -43,18 +38,12 @@ Song sketch(const std::vector<std::pair<std::string, std::string>>& tracks, cons
                                                                        : "Staff";
         staves += "    \\new " + context + " = \"" + name + "\" << \\form \\" + name + " >>\n";
     }
-    return read(text + "\\score {\n  <<\n" + staves + "  >>\n}\n");
-}
-
-std::int64_t indexOf(const Song& song, const std::string& name) {
-    for (std::size_t i = 0; i < song.tracks.size(); ++i)
-        if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
-    throw std::runtime_error("no track " + name);
+    return readSong(text + "\\score {\n  <<\n" + staves + "  >>\n}\n");
 }
 
 // The written notes of a bar, as the sketch text names them.
 std::string barText(const Song& song, const std::string& track, std::int64_t bar) {
-    const Bar b = *song.tracks[static_cast<std::size_t>(indexOf(song, track))].bar(bar);
+    const Bar b = *song.tracks[static_cast<std::size_t>(indexOfTrack(song, track))].bar(bar);
     std::string text;
     for (const Event& event : b.events) {
         if (!text.empty()) text += " ";
@@ -78,14 +67,7 @@ std::string barText(const Song& song, const std::string& track, std::int64_t bar
     return text;
 }
 
-void expectReadsBack(const Song& song) {
-    const std::string text = writeSketch(song);
-    const ParseResult back = parseSketch(text);
-    ASSERT_TRUE(back.song) << text;
-    EXPECT_EQ(*back.song, song) << text;
-}
-
-StepRange bars(std::int64_t first, std::int64_t last) { return StepRange::fromBars({first, last}); }
+StepRange barSpan(std::int64_t first, std::int64_t last) { return StepRange::fromBars({first, last}); }
 
 // ---------------------------------------------------------------------------
 // Vocabulary
@@ -135,14 +117,14 @@ TEST(TransformVocabulary, ReportSummaries) {
         r.lastStepNumber = last;
         return r;
     };
-    TransformReport fit = report(Transform::fitToScale(), bars(2, 3), true, 1, 0);
+    TransformReport fit = report(Transform::fitToScale(), barSpan(2, 3), true, 1, 0);
     fit.notesFitted = 1;
     TransformReport fitNamed = fit;
     fitNamed.notesFitted = 4;
     fitNamed.scaleName = "Major";
     TransformReport respell = report(Transform::respellFromKey(), {4, 0, 4, 3}, false, 1, 4);
     respell.pitchesRenamed = 1;
-    TransformReport sequenced = report(Transform::sequence(-2), bars(1, 2), true, 1, 0);
+    TransformReport sequenced = report(Transform::sequence(-2), barSpan(1, 2), true, 1, 0);
     TransformReport sequencedInto = sequenced;
     sequencedInto.transform = Transform::sequence(3);
     sequencedInto.source = BarRange{1, 2};
@@ -152,12 +134,12 @@ TEST(TransformVocabulary, ReportSummaries) {
         {report(Transform::transpose(2), {5, 2, 5, 2}, false, 3, 3), "Transposed step 3 of bar 5, Lead up a semitone"},
         {report(Transform::transpose(-5), {2, 3, 3, 0}, false, 4, 1),
          "Transposed bar 2 step 4 to bar 3 step 1, Lead down 5 quarter tones"},
-        {report(Transform::transpose(24), bars(4, 4), true, 1, 0), "Transposed bar 4 of Lead up an octave"},
+        {report(Transform::transpose(24), barSpan(4, 4), true, 1, 0), "Transposed bar 4 of Lead up an octave"},
         {report(Transform::transpose(-1), {4, 0, 4, 3}, false, 1, 4),
          "Transposed steps 1\u20134 of bar 4, Lead down a quarter tone"},
-        {report(Transform::transpose(0), bars(4, 4), true, 1, 0), "Transposed bar 4 of Lead up 0 quarter tones"},
-        {report(Transform::invert(), bars(2, 5), true, 1, 0), "Inverted bars 2\u20135 of Lead"},
-        {report(Transform::retrograde(), bars(2, 2), true, 1, 0), "Reversed bar 2 of Lead"},
+        {report(Transform::transpose(0), barSpan(4, 4), true, 1, 0), "Transposed bar 4 of Lead up 0 quarter tones"},
+        {report(Transform::invert(), barSpan(2, 5), true, 1, 0), "Inverted bars 2\u20135 of Lead"},
+        {report(Transform::retrograde(), barSpan(2, 2), true, 1, 0), "Reversed bar 2 of Lead"},
         {fit, "Fitted 1 note of bars 2\u20133 of Lead"},
         {fitNamed, "Fitted 4 notes of bars 2\u20133 of Lead to Major"},
         {respell, "Respelled 1 pitch of steps 1\u20134 of bar 4, Lead from the key"},
@@ -226,7 +208,7 @@ TEST(ShortReasons, PhrasesAndMenuTitles) {
 // ---------------------------------------------------------------------------
 // Spans and targets
 
-StepGridOption quarters() {
+StepGridOption quarterSteps() {
     StepGridOption grid;
     grid.steps = std::vector<Fraction>(4, Fraction(1, 4));
     grid.label = "4ths";
@@ -241,10 +223,10 @@ StepGridOption eighths() {
 }
 
 TEST(StepSpans, StartsEndsAndRefusals) {
-    Song song = sketch({{"lead", "{\n  c'4 d' e' f' | g'2 c'4 c'4 | c'1 | c'1 |\n}"}}, "s1*4 |");
+    Song song = songOfTracks({{"lead", "{\n  c'4 d' e' f' | g'2 c'4 c'4 | c'1 | c'1 |\n}"}}, "s1*4 |");
     song.tracks[0].bars[1].events.pop_back();  // an underfull bar 2
     const GridLookup grid = [](std::int64_t) { return std::optional<StepGridOption>(eighths()); };
-    const TransformSpan whole = transformSpan(song, 0, bars(1, 1));
+    const TransformSpan whole = transformSpan(song, 0, barSpan(1, 1));
     EXPECT_TRUE(whole.whole);
     EXPECT_EQ(whole.start, Fraction(0));
     EXPECT_EQ(whole.end, Fraction(1));
@@ -262,13 +244,13 @@ TEST(StepSpans, StartsEndsAndRefusals) {
     EXPECT_TRUE(beyond.whole);
     EXPECT_EQ(beyond.lastStepNumber, 8);
 
-    EXPECT_EQ(refusal([&] { transformSpan(song, 0, bars(0, 1)); }), "There is no bar 1.");
-    EXPECT_EQ(refusal([&] { transformSpan(song, 0, bars(3, 5)); }), "There is no bar 5.");
+    EXPECT_EQ(refusal([&] { transformSpan(song, 0, barSpan(0, 1)); }), "There is no bar 1.");
+    EXPECT_EQ(refusal([&] { transformSpan(song, 0, barSpan(3, 5)); }), "There is no bar 5.");
     EXPECT_EQ(refusal([&] { transformSpan(song, 0, {2, 3, 2, 1}); }), "There is no step 4.");
     EXPECT_EQ(refusal([&] { transformSpan(song, 0, {2, 8, 2, 9}, grid); }), "There is no step 9.");
     Song kept = song;
     kept.tracks[0].bars[1].verbatim = Verbatim{"g'2 c'4", VerbatimReason::tremolo(), {}, {}, {}, {}};
-    EXPECT_EQ(refusal([&] { transformSpan(kept, 0, bars(1, 3)); }),
+    EXPECT_EQ(refusal([&] { transformSpan(kept, 0, barSpan(1, 3)); }),
               "Bar 2 is kept as written; edit the bar as text.");
 }
 
@@ -296,7 +278,7 @@ lead = {
 )";
 
 TEST(StepSpans, UseCuts) {
-    const Song song = read(kPhraseSketch);
+    const Song song = readSong(kPhraseSketch);
     const Track& lead = song.tracks[0];
     EXPECT_EQ(useCutProblem(lead, 4, 5), "Select steps inside the use, or detach it first");
     EXPECT_EQ(useCutProblem(lead, 5, 6), std::nullopt);
@@ -305,25 +287,25 @@ TEST(StepSpans, UseCuts) {
 }
 
 TEST(SequenceTargets, ReadyAndRefused) {
-    const Song song = sketch({{"lead", "{\n  c'4 d' e' f' | g'1 ~ | g'1 | r1 | a'1 | r1 | r1 | r1 |\n}"}}, "s1*4 |\n  s1*4 |");
-    const Song phrased = read(kPhraseSketch);
+    const Song song = songOfTracks({{"lead", "{\n  c'4 d' e' f' | g'1 ~ | g'1 | r1 | a'1 | r1 | r1 | r1 |\n}"}}, "s1*4 |\n  s1*4 |");
+    const Song phrased = readSong(kPhraseSketch);
     const std::vector<std::tuple<const Song*, StepRange, SequenceTarget>> cases = {
-        {&song, bars(3, 4), SequenceTarget::ready({3, 4}, {5, 6}, true)},
+        {&song, barSpan(3, 4), SequenceTarget::ready({3, 4}, {5, 6}, true)},
         {&song, {3, 2, 3, 0}, SequenceTarget::ready({3, 3}, {4, 4}, false)},
-        {&song, bars(7, 8), SequenceTarget::refused("The copy would run past the section")},
-        {&song, bars(1, 2), SequenceTarget::refused("A note is tied out of bar 2 into the bar after it; the copy "
+        {&song, barSpan(7, 8), SequenceTarget::refused("The copy would run past the section")},
+        {&song, barSpan(1, 2), SequenceTarget::refused("A note is tied out of bar 2 into the bar after it; the copy "
                                                     "would break the tie")},
-        {&song, bars(9, 9), SequenceTarget::refused("Those bars are not in the song.")},
-        {&phrased, bars(3, 6), SequenceTarget::refused("Bars 5\u20136 are a use of riff; select the whole use, or "
+        {&song, barSpan(9, 9), SequenceTarget::refused("Those bars are not in the song.")},
+        {&phrased, barSpan(3, 6), SequenceTarget::refused("Bars 5\u20136 are a use of riff; select the whole use, or "
                                                        "detach it first")},
-        {&phrased, bars(4, 4), SequenceTarget::refused("Bars 5\u20136 use riff; detach them first")},
-        {&phrased, bars(5, 6), SequenceTarget::ready({5, 6}, {7, 8}, true)},
+        {&phrased, barSpan(4, 4), SequenceTarget::refused("Bars 5\u20136 use riff; detach them first")},
+        {&phrased, barSpan(5, 6), SequenceTarget::ready({5, 6}, {7, 8}, true)},
     };
     for (const auto& [target, range, expected] : cases) {
         SCOPED_TRACE(std::to_string(range.firstBar) + "-" + std::to_string(range.lastBar));
         EXPECT_EQ(sequenceTarget(*target, range, 0), expected);
     }
-    EXPECT_EQ(sequenceTarget(song, bars(1, 1), 3), SequenceTarget::refused("Those steps are not in the song."));
+    EXPECT_EQ(sequenceTarget(song, barSpan(1, 1), 3), SequenceTarget::refused("Those steps are not in the song."));
 }
 
 // ---------------------------------------------------------------------------
@@ -361,26 +343,26 @@ TEST(PitchMoves, OnePitchAndOneEvent) {
 // ---------------------------------------------------------------------------
 // Applying transforms
 
-Song band() {
-    return sketch({{"lead", "{\n  c'4 d' e' fs' | g'2 e'2 | c'1 | r1 |\n  e'4 f' g' a' | r1 | r1 | r1 |\n}"},
+Song leadBand() {
+    return songOfTracks({{"lead", "{\n  c'4 d' e' fs' | g'2 e'2 | c'1 | r1 |\n  e'4 f' g' a' | r1 | r1 | r1 |\n}"},
                    {"harmony", "\\chordmode {\n  c1 | c1 | f1 | g1 | c1 | c1 | c1 | c1 |\n}"},
                    {"kit", "\\drummode {\n  bd4 hh sn hh | bd4 hh sn hh | bd1 | bd1 | bd1 | bd1 | bd1 | bd1 |\n}"}},
                   "s1*8 |");
 }
 
 TEST(ApplyingTransforms, PitchTransformsThroughTheCommand) {
-    const Song song = band();
+    const Song song = leadBand();
     struct Case {
         SongEditCommand command;
         std::string summary;
         std::string bar1;
     };
     const std::vector<Case> cases = {
-        {SongEditCommand::transform(Transform::transpose(2), "lead", bars(1, 1)),
+        {SongEditCommand::transform(Transform::transpose(2), "lead", barSpan(1, 1)),
          "Transposed bar 1 of Lead up a semitone", "cs'4 ds'4 f'4 g'4"},
-        {SongEditCommand::transform(Transform::transpose(24), "lead", bars(1, 1)),
+        {SongEditCommand::transform(Transform::transpose(24), "lead", barSpan(1, 1)),
          "Transposed bar 1 of Lead up an octave", "c''4 d''4 e''4 fs''4"},
-        {SongEditCommand::transform(Transform::invert(), "lead", bars(1, 1)), "Inverted bar 1 of Lead",
+        {SongEditCommand::transform(Transform::invert(), "lead", barSpan(1, 1)), "Inverted bar 1 of Lead",
          "c'4 b4 a4 gs4"},
     };
     for (const Case& c : cases) {
@@ -393,65 +375,65 @@ TEST(ApplyingTransforms, PitchTransformsThroughTheCommand) {
         EXPECT_EQ(barText(outcome.song, "lead", 2), "g'2 e'2");
         expectReadsBack(outcome.song);
     }
-    const Song quarterTones = sketch({{"lead", "{\n  c'4 d' e' fqs' | g'2 e'2 |\n}"}}, "s1*2 |");
+    const Song quarterTones = songOfTracks({{"lead", "{\n  c'4 d' e' fqs' | g'2 e'2 |\n}"}}, "s1*2 |");
     const EditOutcome fitted =
-        SongEditCommand::transform(Transform::fitToScale(), "lead", bars(1, 1)).apply(quarterTones);
+        SongEditCommand::transform(Transform::fitToScale(), "lead", barSpan(1, 1)).apply(quarterTones);
     EXPECT_EQ(fitted.summary, "Fitted 1 note of bar 1 of Lead to Major");
     EXPECT_EQ(barText(fitted.song, "lead", 1), "c'4 d'4 e'4 f'4");
     const EditOutcome chords =
-        SongEditCommand::transform(Transform::transpose(2), "harmony", bars(3, 4)).apply(song);
+        SongEditCommand::transform(Transform::transpose(2), "harmony", barSpan(3, 4)).apply(song);
     EXPECT_EQ(chords.summary, "Transposed bars 3\u20134 of Harmony up a semitone");
     EXPECT_EQ(barText(chords.song, "harmony", 3), "fs1");
     expectReadsBack(chords.song);
 }
 
 TEST(ApplyingTransforms, Refusals) {
-    const Song song = band();
-    const Song phrased = read(kPhraseSketch);
+    const Song song = leadBand();
+    const Song phrased = readSong(kPhraseSketch);
     const std::vector<std::tuple<const Song*, SongEditCommand, std::string>> cases = {
-        {&song, SongEditCommand::transform(Transform::invert(), "kit", bars(1, 1)), "Drum hits have no pitch."},
-        {&song, SongEditCommand::transform(Transform::sequence(1), "kit", bars(1, 1)), "Drum hits have no pitch."},
-        {&song, SongEditCommand::transform(Transform::transpose(24), "harmony", bars(1, 1)),
+        {&song, SongEditCommand::transform(Transform::invert(), "kit", barSpan(1, 1)), "Drum hits have no pitch."},
+        {&song, SongEditCommand::transform(Transform::sequence(1), "kit", barSpan(1, 1)), "Drum hits have no pitch."},
+        {&song, SongEditCommand::transform(Transform::transpose(24), "harmony", barSpan(1, 1)),
          "A chord symbol has no octave."},
-        {&song, SongEditCommand::transform(Transform::invert(), "lead", bars(9, 9)), "There is no bar 9."},
-        {&song, SongEditCommand::transform(Transform::transpose(0), "lead", bars(1, 1)),
+        {&song, SongEditCommand::transform(Transform::invert(), "lead", barSpan(9, 9)), "There is no bar 9."},
+        {&song, SongEditCommand::transform(Transform::transpose(0), "lead", barSpan(1, 1)),
          "There are no notes in those steps."},
-        {&song, SongEditCommand::transform(Transform::invert(), "lead", bars(3, 4)),
+        {&song, SongEditCommand::transform(Transform::invert(), "lead", barSpan(3, 4)),
          "Inverting those steps changes nothing."},
-        {&song, SongEditCommand::transform(Transform::invert(), "lead", bars(4, 4)),
+        {&song, SongEditCommand::transform(Transform::invert(), "lead", barSpan(4, 4)),
          "There are no notes in those steps."},
-        {&song, SongEditCommand::transform(Transform::fitToScale(), "lead", bars(2, 2)),
+        {&song, SongEditCommand::transform(Transform::fitToScale(), "lead", barSpan(2, 2)),
          "Every note of those steps is already in the scale."},
-        {&song, SongEditCommand::transform(Transform::respellFromKey(), "lead", bars(2, 2)),
+        {&song, SongEditCommand::transform(Transform::respellFromKey(), "lead", barSpan(2, 2)),
          "Every name already agrees with the key."},
-        {&song, SongEditCommand::transform(Transform::sequence(8), "lead", bars(1, 1)),
+        {&song, SongEditCommand::transform(Transform::sequence(8), "lead", barSpan(1, 1)),
          "Sequence moves 1 to 7 degrees, up or down."},
-        {&song, SongEditCommand::transform(Transform::sequence(0), "lead", bars(1, 1)),
+        {&song, SongEditCommand::transform(Transform::sequence(0), "lead", barSpan(1, 1)),
          "Sequence moves 1 to 7 degrees, up or down."},
-        {&song, SongEditCommand::transform(Transform::retrograde(), "lead", bars(3, 3)),
+        {&song, SongEditCommand::transform(Transform::retrograde(), "lead", barSpan(3, 3)),
          "Reversing those steps changes nothing."},
-        {&phrased, SongEditCommand::transform(Transform::transpose(2), "lead", bars(4, 5)),
+        {&phrased, SongEditCommand::transform(Transform::transpose(2), "lead", barSpan(4, 5)),
          "Select steps inside the use, or detach it first."},
-        {&song, SongEditCommand::transform(Transform::invert(), "nobody", bars(1, 1)),
+        {&song, SongEditCommand::transform(Transform::invert(), "nobody", barSpan(1, 1)),
          "There is no track named \"nobody\"."},
     };
     for (const auto& [target, command, sentence] : cases) {
         SCOPED_TRACE(sentence);
         EXPECT_EQ(refusal([&] { command.apply(*target); }), sentence);
     }
-    EXPECT_EQ(refusal([&] { transform(song, Transform::invert(), 5, bars(1, 1)); }), "There is no track 6.");
+    EXPECT_EQ(refusal([&] { transform(song, Transform::invert(), 5, barSpan(1, 1)); }), "There is no track 6.");
     // A retrograde on drums is not refused for the kind.
-    EXPECT_EQ(transform(song, Transform::retrograde(), indexOf(song, "kit"), bars(2, 2)).second.notesMoved, 4);
+    EXPECT_EQ(transform(song, Transform::retrograde(), indexOfTrack(song, "kit"), barSpan(2, 2)).second.notesMoved, 4);
 }
 
 TEST(ApplyingTransforms, TransposeAndRespellFollowTheKey) {
-    const Song song = sketch({{"lead", "{\n  c'4 as' d' a' | c'1 |\n}"}}, "s1*2 |", "\\key f \\major");
+    const Song song = songOfTracks({{"lead", "{\n  c'4 as' d' a' | c'1 |\n}"}}, "s1*2 |", "\\key f \\major");
     const auto [up, report] = transform(song, Transform::transpose(2), 0, {1, 3, 1, 3},
-                                        [](std::int64_t) { return std::optional<StepGridOption>(quarters()); });
+                                        [](std::int64_t) { return std::optional<StepGridOption>(quarterSteps()); });
     EXPECT_EQ(barText(up, "lead", 1), "c'4 as'4 d'4 bf'4");  // the key spells the moved note
     EXPECT_EQ(report.notesMoved, 1);
     EXPECT_EQ(report.summary(), "Transposed step 4 of bar 1, Lead up a semitone");
-    const auto [respelled, respelling] = transform(song, Transform::respellFromKey(), 0, bars(1, 1));
+    const auto [respelled, respelling] = transform(song, Transform::respellFromKey(), 0, barSpan(1, 1));
     EXPECT_EQ(barText(respelled, "lead", 1), "c'4 bf'4 d'4 a'4");
     EXPECT_EQ(respelling.pitchesRenamed, 1);
     EXPECT_EQ(respelling.summary(), "Respelled 1 pitch of bar 1 of Lead from the key");
@@ -459,8 +441,8 @@ TEST(ApplyingTransforms, TransposeAndRespellFollowTheKey) {
 }
 
 TEST(ApplyingTransforms, TiesAreFollowedOutOfTheRange) {
-    const Song song = sketch({{"lead", "{\n  c'2 e'2 ~ | e'2 g'2 | c'1 |\n}"}}, "s1*3 |");
-    const auto [moved, report] = transform(song, Transform::transpose(4), 0, bars(1, 1));
+    const Song song = songOfTracks({{"lead", "{\n  c'2 e'2 ~ | e'2 g'2 | c'1 |\n}"}}, "s1*3 |");
+    const auto [moved, report] = transform(song, Transform::transpose(4), 0, barSpan(1, 1));
     EXPECT_EQ(barText(moved, "lead", 1), "d'2 fs'2~");
     EXPECT_EQ(barText(moved, "lead", 2), "fs'2 g'2");
     EXPECT_EQ(report.notesMoved, 2);
@@ -471,25 +453,25 @@ TEST(ApplyingTransforms, TiesAreFollowedOutOfTheRange) {
 }
 
 TEST(ApplyingTransforms, Advice) {
-    const Song song = band();
-    const TransformAdvice lead = transformAdvice(song, 0, bars(1, 1));
+    const Song song = leadBand();
+    const TransformAdvice lead = transformAdvice(song, 0, barSpan(1, 1));
     EXPECT_EQ(lead.general, std::nullopt);
     EXPECT_EQ(lead.noScale, std::nullopt);
     EXPECT_EQ(lead.sequence, SequenceTarget::ready({1, 1}, {2, 2}, true));
-    const TransformAdvice harmony = transformAdvice(song, indexOf(song, "harmony"), bars(1, 2));
+    const TransformAdvice harmony = transformAdvice(song, indexOfTrack(song, "harmony"), barSpan(1, 2));
     EXPECT_EQ(harmony.octave, "A chord symbol has no octave");
     EXPECT_EQ(harmony.pitchless, std::nullopt);
     EXPECT_EQ(harmony.refusal(Transform::transpose(24)), "A chord symbol has no octave");
     EXPECT_EQ(harmony.refusal(Transform::transpose(2)), std::nullopt);
-    EXPECT_EQ(transformAdvice(song, indexOf(song, "kit"), bars(1, 1)).pitchless, "Drum hits have no pitch");
-    EXPECT_EQ(transformAdvice(song, 0, bars(8, 9)).general, "Those steps are not in the song.");
-    EXPECT_EQ(transformAdvice(song, 9, bars(1, 1)).sequence,
+    EXPECT_EQ(transformAdvice(song, indexOfTrack(song, "kit"), barSpan(1, 1)).pitchless, "Drum hits have no pitch");
+    EXPECT_EQ(transformAdvice(song, 0, barSpan(8, 9)).general, "Those steps are not in the song.");
+    EXPECT_EQ(transformAdvice(song, 9, barSpan(1, 1)).sequence,
               SequenceTarget::refused("Those steps are not in the song."));
     Song kept = song;
     kept.tracks[0].bars[6].verbatim = Verbatim{"r1", VerbatimReason::tremolo(), {}, {}, {}, {}};
-    EXPECT_EQ(transformAdvice(kept, 0, bars(7, 9)).general, "Those steps are not in the song.");
-    EXPECT_EQ(transformAdvice(kept, 0, bars(6, 7)).general, "Bar 7 is kept as written; edit the bar as text.");
-    EXPECT_EQ(transformAdvice(read(kPhraseSketch), 0, bars(4, 5)).general,
+    EXPECT_EQ(transformAdvice(kept, 0, barSpan(7, 9)).general, "Those steps are not in the song.");
+    EXPECT_EQ(transformAdvice(kept, 0, barSpan(6, 7)).general, "Bar 7 is kept as written; edit the bar as text.");
+    EXPECT_EQ(transformAdvice(readSong(kPhraseSketch), 0, barSpan(4, 5)).general,
               "Select steps inside the use, or detach it first");
 }
 
@@ -497,19 +479,19 @@ TEST(ApplyingTransforms, Advice) {
 // Sequences
 
 TEST(Sequences, CopiesBarsByDegrees) {
-    const Song song = sketch({{"lead", "{\n  c'4( d' e') f' | g'2 \\< a'2 \\! | r1 | r1 | r1 | r1 |\n}"}}, "s1*6 |");
-    const EditOutcome outcome = SongEditCommand::transform(Transform::sequence(2), "lead", bars(1, 2)).apply(song);
+    const Song song = songOfTracks({{"lead", "{\n  c'4( d' e') f' | g'2 \\< a'2 \\! | r1 | r1 | r1 | r1 |\n}"}}, "s1*6 |");
+    const EditOutcome outcome = SongEditCommand::transform(Transform::sequence(2), "lead", barSpan(1, 2)).apply(song);
     EXPECT_EQ(outcome.summary, "Sequenced bars 1\u20132 of Lead +2 into bars 3\u20134");
     EXPECT_EQ(barText(outcome.song, "lead", 3), "e'4( f'4 g'4) a'4");
     EXPECT_EQ(barText(outcome.song, "lead", 4), "b'2\\< c''2\\!");
     EXPECT_EQ(outcome.transformReport->notesMoved, 6);
     expectReadsBack(outcome.song);
-    EXPECT_EQ(refusal([&] { SongEditCommand::transform(Transform::sequence(2), "lead", bars(1, 2)).apply(outcome.song); }),
+    EXPECT_EQ(refusal([&] { SongEditCommand::transform(Transform::sequence(2), "lead", barSpan(1, 2)).apply(outcome.song); }),
               "Sequencing those bars changes nothing.");
 
     // A slur that closes after the source loses its opening in the copy.
-    const Song open = sketch({{"lead", "{\n  c'4( d' e' f' | g'1) | r1 |\n}"}}, "s1*3 |");
-    const auto [copied, report] = transform(open, Transform::sequence(-1), 0, bars(1, 1));
+    const Song open = songOfTracks({{"lead", "{\n  c'4( d' e' f' | g'1) | r1 |\n}"}}, "s1*3 |");
+    const auto [copied, report] = transform(open, Transform::sequence(-1), 0, barSpan(1, 1));
     EXPECT_EQ(barText(copied, "lead", 2), "b4 c'4 d'4 e'4");
     EXPECT_EQ(report.overwritten, (BarRange{2, 2}));
 }
@@ -544,30 +526,30 @@ TEST(SpanMarks, KeysAndReversal) {
 }
 
 TEST(Retrograde, ReversesUnitsInTime) {
-    const Song song = sketch({{"lead", "{\n  c'4 d'2 | e'2 ~ e'4 | f'4( g' a') | b'2. | c''2. |\n}"}}, "s2.*5 |",
+    const Song song = songOfTracks({{"lead", "{\n  c'4 d'2 | e'2 ~ e'4 | f'4( g' a') | b'2. | c''2. |\n}"}}, "s2.*5 |",
                              "\\key c \\major", "3/4");
-    const auto [swapped, count] = retrograde(song, 0, bars(1, 1), transformSpan(song, 0, bars(1, 1)));
+    const auto [swapped, count] = retrograde(song, 0, barSpan(1, 1), transformSpan(song, 0, barSpan(1, 1)));
     EXPECT_EQ(barText(swapped, "lead", 1), "d'2 c'4");
     EXPECT_EQ(count, 2);
     // A tied chain is one unit, written again with its own durations.
-    const auto [chain, one] = retrograde(song, 0, bars(1, 2), transformSpan(song, 0, bars(1, 2)));
+    const auto [chain, one] = retrograde(song, 0, barSpan(1, 2), transformSpan(song, 0, barSpan(1, 2)));
     EXPECT_EQ(barText(chain, "lead", 1), "e'2.");
     EXPECT_EQ(barText(chain, "lead", 2), "d'2 c'4");
     EXPECT_EQ(one, 3);
     // A slur runs from the earlier note to the later one again.
-    const EditOutcome slurred = SongEditCommand::transform(Transform::retrograde(), "lead", bars(3, 3)).apply(song);
+    const EditOutcome slurred = SongEditCommand::transform(Transform::retrograde(), "lead", barSpan(3, 3)).apply(song);
     EXPECT_EQ(barText(slurred.song, "lead", 3), "a'4( g'4 f'4)");
     EXPECT_EQ(slurred.summary, "Reversed bar 3 of Lead");
     expectReadsBack(slurred.song);
     // A unit crossing the bar line after mirroring is cut and tied.
-    const auto [cut, moved] = retrograde(song, 0, bars(3, 4), transformSpan(song, 0, bars(3, 4)));
+    const auto [cut, moved] = retrograde(song, 0, barSpan(3, 4), transformSpan(song, 0, barSpan(3, 4)));
     EXPECT_EQ(barText(cut, "lead", 3), "b'2.");
     EXPECT_EQ(barText(cut, "lead", 4), "a'4( g'4 f'4)");
     EXPECT_EQ(moved, 4);
 }
 
 TEST(Retrograde, Refusals) {
-    Song song = sketch({{"lead", "{\n  c'4 d'2 ~ | d'4 e'2 | r2. | c'4 d'2 |\n}"}}, "s2.*4 |", "\\key c \\major",
+    Song song = songOfTracks({{"lead", "{\n  c'4 d'2 ~ | d'4 e'2 | r2. | c'4 d'2 |\n}"}}, "s2.*4 |", "\\key c \\major",
                        "3/4");
     std::vector<Event>& fourth = song.tracks[0].bars[3].events;
     fourth.insert(fourth.begin() + 1, Event::clef("bass"));
@@ -576,30 +558,30 @@ TEST(Retrograde, Refusals) {
         grid.steps = std::vector<Fraction>(3, Fraction(1, 4));
         return std::optional<StepGridOption>(grid);
     };
-    EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, bars(1, 1)); }),
+    EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, barSpan(1, 1)); }),
               "A note crosses the edge of the range; select steps that start and end between notes");
     EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, {1, 2, 1, 2}, threeQuarters); }),
               "A note crosses the edge of the range; select steps that start and end between notes");
-    EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, bars(4, 4)); }),
+    EXPECT_EQ(refusal([&] { transform(song, Transform::retrograde(), 0, barSpan(4, 4)); }),
               "Bar 4 holds a clef after its first note; edit the bar as text.");
-    EXPECT_EQ(transform(song, Transform::retrograde(), 0, bars(1, 2)).second.notesMoved, 3);
+    EXPECT_EQ(transform(song, Transform::retrograde(), 0, barSpan(1, 2)).second.notesMoved, 3);
 }
 
 // ---------------------------------------------------------------------------
 // Scale steps
 
 TEST(ScaleSteps, MovesByDegreesOfTheKey) {
-    const Song song = sketch({{"leadGuitar", "{\n  c'4 e' g' fs' | r1 | b'''''1 |\n}"}}, "s1*3 |");
+    const Song song = songOfTracks({{"leadGuitar", "{\n  c'4 e' g' fs' | r1 | b'''''1 |\n}"}}, "s1*3 |");
     const auto [down, one] = moveByScaleSteps(song, -1, 0, {1, 0, 1, 0});
     EXPECT_EQ(barText(down, "leadGuitar", 1), "b4 e'4 g'4 fs'4");
     EXPECT_EQ(one.summary(), "Moved 1 note of Lead Guitar to the scale's previous note");
     const auto [up, three] = moveByScaleSteps(song, 1, 0, {1, 0, 1, 2});
     EXPECT_EQ(barText(up, "leadGuitar", 1), "d'4 f'4 a'4 fs'4");
     EXPECT_EQ(three.summary(), "Moved 3 notes of Lead Guitar to the scale's next note");
-    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, bars(2, 2)); }), "There are no notes in those steps.");
-    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, bars(3, 3)); }),
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, barSpan(2, 2)); }), "There are no notes in those steps.");
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 0, barSpan(3, 3)); }),
               "Bar 3: that would leave the range of the staff.");
-    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 4, bars(3, 3)); }), "There is no track 5.");
+    EXPECT_EQ(refusal([&] { moveByScaleSteps(song, 1, 4, barSpan(3, 3)); }), "There is no track 5.");
 }
 
 } // namespace

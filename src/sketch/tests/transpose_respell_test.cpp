@@ -10,9 +10,9 @@ namespace ondrel::sketch {
 namespace {
 
 // Letter, accidental in quarter tones, octave (3 is the unmarked octave).
-Pitch p(std::int64_t letter, std::int64_t accidental, std::int64_t octave) { return Pitch(letter, accidental, octave); }
+Pitch pitchOf(std::int64_t letter, std::int64_t accidental, std::int64_t octave) { return Pitch(letter, accidental, octave); }
 
-const Duration quarter = Duration::quarter();
+const Duration quarterLength = Duration::quarter();
 
 struct PitchCase {
     const char* what;
@@ -24,12 +24,12 @@ struct PitchCase {
 
 TEST(TransposeRespell, MovesOnePitchByLetterElseRespeltElseOutOfRange) {
     const std::vector<PitchCase> cases{
-        {"c up a major third is e", p(0, 0, 4), Interval(2, 8), p(2, 0, 4), 0},
-        {"c up a diminished fourth is f flat", p(0, 0, 4), Interval(3, 8), p(3, -2, 4), 0},
-        {"b up a second crosses the octave", p(6, 0, 3), Interval(1, 4), p(0, 2, 4), 0},
-        {"g double sharp up an augmented unison is respelt", p(4, 4, 3), Interval(0, 2), Pitch(std::int64_t{92}), 1},
+        {"c up a major third is e", pitchOf(0, 0, 4), Interval(2, 8), pitchOf(2, 0, 4), 0},
+        {"c up a diminished fourth is f flat", pitchOf(0, 0, 4), Interval(3, 8), pitchOf(3, -2, 4), 0},
+        {"b up a second crosses the octave", pitchOf(6, 0, 3), Interval(1, 4), pitchOf(0, 2, 4), 0},
+        {"g double sharp up an augmented unison is respelt", pitchOf(4, 4, 3), Interval(0, 2), Pitch(std::int64_t{92}), 1},
         {"slot 210 up 8 slots leaves the range", Pitch(std::int64_t{210}), Interval(2, 8), std::nullopt, 0},
-        {"c, down below slot 0 leaves the range", p(0, 0, 0), Interval(-1, -4), std::nullopt, 0},
+        {"c, down below slot 0 leaves the range", pitchOf(0, 0, 0), Interval(-1, -4), std::nullopt, 0},
     };
     for (const auto& c : cases) {
         std::int64_t respelled = 0;
@@ -47,10 +47,10 @@ TEST(TransposeRespell, RespeltPitchesFollowTheResolution) {
     bool outOfRange = false;
     // f double sharp up a semitone by letter would need a triple sharp: a flat in A flat major,
     // g sharp by the default table.
-    const Pitch fDoubleSharp = p(3, 4, 3);
+    const Pitch fDoubleSharp = pitchOf(3, 4, 3);
     EXPECT_EQ(transposeSpelling(fDoubleSharp, Interval(0, 2), ScaleResolution(*major, 16), respelled, outOfRange),
-              p(5, -2, 3));
-    EXPECT_EQ(transposeSpelling(fDoubleSharp, Interval(0, 2), std::nullopt, respelled, outOfRange), p(4, 2, 3));
+              pitchOf(5, -2, 3));
+    EXPECT_EQ(transposeSpelling(fDoubleSharp, Interval(0, 2), std::nullopt, respelled, outOfRange), pitchOf(4, 2, 3));
     EXPECT_EQ(respelled, 2);
     EXPECT_FALSE(outOfRange);
 }
@@ -59,16 +59,16 @@ TEST(TransposeRespell, EventsOfEveryKind) {
     std::int64_t respelled = 0;
     bool outOfRange = false;
 
-    Event note = Event::note(p(0, 0, 4), quarter, true);
+    Event note = Event::note(pitchOf(0, 0, 4), quarterLength, true);
     note.pitchDisplay = {PitchDisplay{true, PitchDisplay::Accidental::cautionary}};
     transposeSpelling(note, Interval(2, 8), std::nullopt, respelled, outOfRange);
-    EXPECT_EQ(note.kind(), Event::Kind::note(p(2, 0, 4)));
+    EXPECT_EQ(note.kind(), Event::Kind::note(pitchOf(2, 0, 4)));
     // Parentheses stay; the cautionary sign belonged to the old spelling.
     EXPECT_EQ(note.pitchDisplay, (std::vector<PitchDisplay>{PitchDisplay{true, PitchDisplay::Accidental::auto_}}));
     EXPECT_TRUE(note.wholeTie);
 
     // One pitch out of range: the whole chord stays, the flag is set.
-    const Event chord = Event::chord({p(0, 0, 4), Pitch(std::int64_t{210})}, quarter);
+    const Event chord = Event::chord({pitchOf(0, 0, 4), Pitch(std::int64_t{210})}, quarterLength);
     Event movedChord = chord;
     transposeSpelling(movedChord, Interval(2, 8), std::nullopt, respelled, outOfRange);
     EXPECT_EQ(movedChord, chord);
@@ -76,24 +76,24 @@ TEST(TransposeRespell, EventsOfEveryKind) {
 
     // Chord symbols wrap around the octave; the quality stays and no bass appears.
     outOfRange = false;
-    Event symbol = Event::chordSymbol(ChordSymbol{22, "b", "m7", std::nullopt, std::nullopt}, quarter);
+    Event symbol = Event::chordSymbol(ChordSymbol{22, "b", "m7", std::nullopt, std::nullopt}, quarterLength);
     transposeSpelling(symbol, Interval(1, 4), std::nullopt, respelled, outOfRange);
     EXPECT_EQ(symbol.kind(), Event::Kind::chordSymbol(ChordSymbol{2, "cs", "m7", std::nullopt, std::nullopt}));
     // A bass without a written name is named from its pitch class first.
-    Event slash = Event::chordSymbol(ChordSymbol{0, "c", std::nullopt, 8, std::nullopt}, quarter);
+    Event slash = Event::chordSymbol(ChordSymbol{0, "c", std::nullopt, 8, std::nullopt}, quarterLength);
     transposeSpelling(slash, Interval(3, 10), std::nullopt, respelled, outOfRange);
     EXPECT_EQ(slash.kind(), Event::Kind::chordSymbol(ChordSymbol{10, "f", std::nullopt, 18, "a"}));
     EXPECT_FALSE(outOfRange);
     EXPECT_EQ(respelled, 0);
 
     // Rests, clefs and drums keep their content; grace notes move one by one.
-    Event rest = Event::rest(quarter);
+    Event rest = Event::rest(quarterLength);
     rest.grace = GraceGroup{GraceGroup::Style::grace,
-                            {GraceNote{{p(0, 0, 4)}, Duration::eighth()},
+                            {GraceNote{{pitchOf(0, 0, 4)}, Duration::eighth()},
                              GraceNote{{Pitch(std::int64_t{210})}, Duration::eighth()}}};
     transposeSpelling(rest, Interval(2, 8), std::nullopt, respelled, outOfRange);
     EXPECT_EQ(rest.kind(), Event::Kind::rest());
-    EXPECT_EQ(rest.grace->notes[0].pitches, std::vector<Pitch>{p(2, 0, 4)});
+    EXPECT_EQ(rest.grace->notes[0].pitches, std::vector<Pitch>{pitchOf(2, 0, 4)});
     EXPECT_EQ(rest.grace->notes[1].pitches, std::vector<Pitch>{Pitch(std::int64_t{210})});
     EXPECT_TRUE(outOfRange);
     Event clef = Event::clef("bass");
@@ -134,11 +134,11 @@ TEST(TransposeRespell, BarsMoveEveryVoiceAndTheKeptText) {
     EXPECT_EQ(transposedSpelling(empty, Interval(2, 8), std::nullopt, respelled), empty);
     EXPECT_EQ(respelled, 5);
 
-    Bar voiced(2, {Event::note(p(0, 0, 4), Duration::half())}, {}, std::nullopt,
-               {BarVoice(Fraction(0), {Event::note(p(4, 0, 3), Duration::half())})}, {"\\break"});
+    Bar voiced(2, {Event::note(pitchOf(0, 0, 4), Duration::half())}, {}, std::nullopt,
+               {BarVoice(Fraction(0), {Event::note(pitchOf(4, 0, 3), Duration::half())})}, {"\\break"});
     Bar expected = voiced;
-    expected.events[0].assignKind(Event::Kind::note(p(2, 0, 4)));
-    expected.voices[0].events[0].assignKind(Event::Kind::note(p(6, 0, 3)));
+    expected.events[0].assignKind(Event::Kind::note(pitchOf(2, 0, 4)));
+    expected.voices[0].events[0].assignKind(Event::Kind::note(pitchOf(6, 0, 3)));
     EXPECT_EQ(transposedSpelling(voiced, Interval(2, 8), std::nullopt, respelled), expected);
 
     Verbatim kept{"<c' e'>4 c:m", VerbatimReason::tremolo(), {{1, 3}, {4, 6}}, {{9, 10}}, {}, {}};
@@ -150,8 +150,8 @@ TEST(TransposeRespell, BarsMoveEveryVoiceAndTheKeptText) {
 
     // The second event cannot move: no bar, but the first and third respellings count.
     respelled = 0;
-    const Bar failing(1, {Event::note(p(4, 4, 3), quarter), Event::note(Pitch(std::int64_t{210}), quarter),
-                          Event::note(p(4, 4, 3), quarter)});
+    const Bar failing(1, {Event::note(pitchOf(4, 4, 3), quarterLength), Event::note(Pitch(std::int64_t{210}), quarterLength),
+                          Event::note(pitchOf(4, 4, 3), quarterLength)});
     EXPECT_EQ(transposedSpelling(failing, Interval(0, 6), std::nullopt, respelled), std::nullopt);
     EXPECT_EQ(respelled, 2);
 }

@@ -3,22 +3,14 @@
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/rebar/read_bars.hpp"
 #include "sketch/rebar/replace_bars.hpp"
+#include "edit_test_songs.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 namespace {
 
-Song sketch(const std::string& form, const std::string& melody) {
-    std::string text = "\\version \"2.24.0\"\n\\language \"english\"\nform = {\n  \\key c \\major " + form +
-                       "\n}\n\nmelody = {\n  " + melody +
-                       "\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" << \\form \\melody >>\n  >>\n}\n";
-    ParseResult read = parseSketch(text);
-    if (!read.song) throw std::runtime_error("does not read:\n" + text);
-    return *read.song;
-}
-
-std::string refusal(const Song& song, std::int64_t from, const std::string& text) {
+std::string typingRefusal(const Song& song, std::int64_t from, const std::string& text) {
     try {
         ReadBars read = readBars(song, 0, from, text);
         return "read " + std::to_string(read.bars.size()) + " bars";
@@ -50,14 +42,14 @@ TEST(TypedBars, RefusalsTellWhatToWriteInstead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(refusal(song, c.from, c.text), c.sentence);
+        EXPECT_EQ(typingRefusal(song, c.from, c.text), c.sentence);
     }
 }
 
 TEST(TypedBars, SyntaxErrorsNameTheTypedColumn) {
     const Song song = sketch("\\time 4/4\n  s1*2 |", "c'1 | c'1 |");
-    std::string first = refusal(song, 1, "c'1 | < |");
-    std::string later = refusal(song, 1, "c'1 |\n< |");
+    std::string first = typingRefusal(song, 1, "c'1 | < |");
+    std::string later = typingRefusal(song, 1, "c'1 |\n< |");
     EXPECT_NE(first.find("line 1"), std::string::npos) << first;
     EXPECT_NE(later.find("line 2"), std::string::npos) << later;
 }
@@ -74,8 +66,8 @@ TEST(TypedBars, TextInheritsTheDurationAndStylesBeforeIt) {
     // A plain bar between ends the style search.
     EXPECT_EQ(readingCarry(song, 3, 0, bars).tieLine, CurveLine::solid);
     // Typed notes without durations read as eighths after the first bar.
-    EXPECT_EQ(refusal(song, 2, "c'8 d' e' f' g' a' b' c'' |"), "read 1 bars");
-    EXPECT_EQ(refusal(song, 2, "c' d' e' f' g' a' b' c'' |"), "read 1 bars");
+    EXPECT_EQ(typingRefusal(song, 2, "c'8 d' e' f' g' a' b' c'' |"), "read 1 bars");
+    EXPECT_EQ(typingRefusal(song, 2, "c' d' e' f' g' a' b' c'' |"), "read 1 bars");
 }
 
 TEST(TypedBars, LengthProblemsAndDurationPins) {

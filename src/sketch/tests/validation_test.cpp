@@ -5,6 +5,7 @@
 #include "sketch/writer/chord_name_exceptions.hpp"
 #include "sketch/writer/score_block.hpp"
 #include "sketch/writer/tablature.hpp"
+#include "test_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,11 @@
 namespace ondrel::sketch {
 namespace {
 
-const std::string kHead = "\\version \"2.24.0\"\n\\language \"english\"\n\n";
-
 // A sketch with a form of `bars` whole bars in `key`, the given variables and a \score
 // block playing each "Context name" staff.
-std::string sketch(const std::string& body, const std::vector<std::string>& staves, int bars = 1,
+std::string sketchWithStaves(const std::string& body, const std::vector<std::string>& staves, int bars = 1,
                    const std::string& key = "c \\major") {
-    std::string text = kHead + "form = {\n  \\key " + key + " \\time 4/4 \\tempo 4 = 120\n  s1*" +
+    std::string text = sketchHeadAndBlank + "form = {\n  \\key " + key + " \\time 4/4 \\tempo 4 = 120\n  s1*" +
                        std::to_string(bars) + " |\n}\n\n" + body + "\n\\score {\n  <<\n";
     for (const std::string& staff : staves) {
         const auto blank = staff.find(' ');
@@ -63,7 +62,7 @@ std::string textAt(const ParseResult& result, const std::optional<IntRange>& ran
                               static_cast<std::size_t>(range->count()));
 }
 
-struct Expected {
+struct ExpectedFinding {
     FindingCode code;
     Severity severity;
     std::optional<std::int64_t> bar;
@@ -71,13 +70,13 @@ struct Expected {
     std::string message;
 };
 
-struct Case {
+struct ValidationCase {
     std::string name;
     std::string text;
-    std::vector<Expected> findings;
+    std::vector<ExpectedFinding> findings;
 };
 
-void expectFindings(const ParseResult& result, const std::vector<Expected>& expected) {
+void expectFindings(const ParseResult& result, const std::vector<ExpectedFinding>& expected) {
     ASSERT_TRUE(result.song) << (result.findings.empty() ? "" : result.findings.front().message);
     const std::vector<Finding> found = Validator::validate(result);
     ASSERT_EQ(found.size(), expected.size()) << (found.empty() ? "" : found.front().message);
@@ -94,33 +93,33 @@ void expectFindings(const ParseResult& result, const std::vector<Expected>& expe
 }
 
 TEST(Validation, FindingsOfSmallSketches) {
-    const std::vector<Case> cases{
+    const std::vector<ValidationCase> cases{
         {"note outside the scale; chords are not scale-tested",
-         sketch("melody = {\n  c'4 d' fs' <c' fs'> |\n}\n", {"Staff melody"}),
+         sketchWithStaves("melody = {\n  c'4 d' fs' <c' fs'> |\n}\n", {"Staff melody"}),
          {{FindingCode::outOfScale, Severity::info, 1, "fs'",
            "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
         {"without any key the notes are tested against C major",
-         withoutKey(sketch("melody = {\n  c'2 fs' |\n}\n", {"Staff melody"})),
+         withoutKey(sketchWithStaves("melody = {\n  c'2 fs' |\n}\n", {"Staff melody"})),
          {{FindingCode::outOfScale, Severity::info, 1, "fs'",
            "melody: F\u266F 4 in bar 1 is not in the scale (substitute \u00B7 Lydian's degree 4)."}}},
         {"a chord tone outside the scale is left alone, the same pitch over another chord is not",
-         sketch("melody = {\n  fs'1 | fs'1 |\n}\n\nharmony = \\chordmode {\n  d1:7 | c1 |\n}\n",
+         sketchWithStaves("melody = {\n  fs'1 | fs'1 |\n}\n\nharmony = \\chordmode {\n  d1:7 | c1 |\n}\n",
                 {"Staff melody", "ChordNames harmony"}, 2),
          {{FindingCode::outOfScale, Severity::info, 2, "fs'",
            "melody: F\u266F 4 in bar 2 is not in the scale (substitute \u00B7 Lydian's degree 4 \u00B7 clashes "
            "with G)."}}},
         {"range bounds are inside; every chord pitch is tested",
-         sketch("% sketch: range=c'-c''\nmelody = {\n  c'4 <e' d''> c'' b |\n}\n", {"Staff melody"}),
+         sketchWithStaves("% sketch: range=c'-c''\nmelody = {\n  c'4 <e' d''> c'' b |\n}\n", {"Staff melody"}),
          {{FindingCode::outOfRange, Severity::warning, 1, "d''",
            "melody: D 5 in bar 1 is outside the track's range."},
           {FindingCode::outOfRange, Severity::warning, 1, "b",
            "melody: B 3 in bar 1 is outside the track's range."}}},
         {"an unreadable chord quality",
-         sketch("harmony = \\chordmode {\n  c2:foo g2:7 |\n}\n", {"ChordNames harmony"}),
-         {{FindingCode::unplayableChordQuality, Severity::info, 1, ":foo",
+         sketchWithStaves("harmony = \\chordmode {\n  c2:foo g2:7 |\n}\n", {"ChordNames harmony"}),
+         {{FindingCode::unplayableChordQuality, Severity::info, 1, "foo",
            "harmony: the chord quality \"foo\" in bar 1 is not one the app can play; it plays a triad."}}},
         {"three unknown drum names in one event",
-         sketch("beat = \\drummode {\n  <xx yy sn zz>4 hh bd sn |\n}\n", {"DrumStaff beat"}),
+         sketchWithStaves("beat = \\drummode {\n  <xx yy sn zz>4 hh bd sn |\n}\n", {"DrumStaff beat"}),
          {{FindingCode::unknownDrumName, Severity::warning, 1, "xx",
            "beat: xx in bar 1 is not a drum name the app knows; it is kept as written and plays silently."},
           {FindingCode::unknownDrumName, Severity::warning, 1, "yy",
@@ -128,7 +127,7 @@ TEST(Validation, FindingsOfSmallSketches) {
           {FindingCode::unknownDrumName, Severity::warning, 1, "zz",
            "beat: zz in bar 1 is not a drum name the app knows; it is kept as written and plays silently."}}},
         {"span closers without openers and openers never closed, ordered by place",
-         sketch("melody = {\n  c'4 d'^) e'\\startTrillSpan f'( |\n  g'1\\stopTrillSpan |\n  c'4\\( d' e' f' |\n}\n",
+         sketchWithStaves("melody = {\n  c'4 d'^) e'\\startTrillSpan f'( |\n  g'1\\stopTrillSpan |\n  c'4\\( d' e' f' |\n}\n",
                 {"Staff melody"}, 3),
          {{FindingCode::unbalancedMark, Severity::warning, 1, "^)",
            "melody: the slur closer ^) in bar 1 has no opener."},
@@ -137,32 +136,32 @@ TEST(Validation, FindingsOfSmallSketches) {
           {FindingCode::unbalancedMark, Severity::warning, 3, "\\(",
            "melody: the phrasing slur opened by \\( in bar 3 is never closed."}}},
         {"a slur left open in one track is not closed by the next track",
-         sketch("melody = {\n  c'1( |\n}\n\nbass = {\n  c1) |\n}\n", {"Staff melody", "Staff bass"}),
+         sketchWithStaves("melody = {\n  c'1( |\n}\n\nbass = {\n  c1) |\n}\n", {"Staff melody", "Staff bass"}),
          {{FindingCode::unbalancedMark, Severity::warning, 1, "(",
            "melody: the slur opened by ( in bar 1 is never closed."},
           {FindingCode::unbalancedMark, Severity::warning, 1, ")", "bass: the slur closer ) in bar 1 has no opener."}}},
         {"hairpins: a dynamic ends one, a new hairpin replaces one, the last stays open",
-         sketch("melody = {\n  c'4\\< d' e'\\p f' | c'4\\< d'\\> e' f'\\endcresc | c'4\\< d' e' f' |\n}\n",
+         sketchWithStaves("melody = {\n  c'4\\< d' e'\\p f' | c'4\\< d'\\> e' f'\\endcresc | c'4\\< d' e' f' |\n}\n",
                 {"Staff melody"}, 3),
          {{FindingCode::unbalancedMark, Severity::warning, 3, "\\<",
            "melody: the hairpin in bar 3 is never ended by \\! or a dynamic."}}},
         {"a chord pitch tied to an event that does not hold it",
-         sketch("melody = {\n  <c' e'~ g'>2 <c' g'>2 | <c' e'~ g'>2 \\clef bass <c' e' g'>2 |\n}\n",
+         sketchWithStaves("melody = {\n  <c' e'~ g'>2 <c' g'>2 | <c' e'~ g'>2 \\clef bass <c' e' g'>2 |\n}\n",
                 {"Staff melody"}, 2),
          {{FindingCode::general, Severity::warning, 1, "e'",
            "melody: the e' tied in bar 1 is not held by the next event, so the tie goes to nothing."}}},
         {"a phrase variable nobody uses",
-         sketch("spare = {\n  c'1 |\n}\n\nmelody = {\n  c'1 |\n}\n", {"Staff melody"}),
+         sketchWithStaves("spare = {\n  c'1 |\n}\n\nmelody = {\n  c'1 |\n}\n", {"Staff melody"}),
          {{FindingCode::unusedPhrase, Severity::info, std::nullopt, "spare = {\n  c'1 |\n}",
            "The phrase spare is not used by any track; it is kept."}}},
     };
-    for (const Case& c : cases) {
+    for (const ValidationCase& c : cases) {
         SCOPED_TRACE(c.name);
         expectFindings(readWithGeneratedScore(c.text), c.findings);
     }
 }
 
-std::string twoSections(const std::string& include, const std::string& first, const std::string& second) {
+std::string twoSectionSketch(const std::string& include, const std::string& first, const std::string& second) {
     return "\\version \"2.24.0\"\n" + include + "\\language \"english\"\n\nform = {\n  \\key " + first +
            " \\time 4/4 \\tempo 4 = 120\n  \\sectionLabel \"A\" s1 |\n  \\sectionLabel \"B\" \\key " + second +
            " s1 |\n}\n\nmelody = {\n  c'1 | d'1 |\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" << \\form "
@@ -173,19 +172,19 @@ TEST(Validation, RavorKeysNeedTheirInclude) {
     const std::string bayati = "\\key uses \\bayati, which needs \\include \"arabic.vd\" before \\language.";
     const std::string huzam = "\\key uses \\huzam, which needs \\include \"arabic.vd\" before \\language.";
     const std::string newer = "\\huzam is defined by ViruDaza 2.26's arabic.vd; ViruDaza 2.24 does not know it.";
-    expectFindings(readWithGeneratedScore(twoSections("", "c \\bayati", "d \\huzam")),
+    expectFindings(readWithGeneratedScore(twoSectionSketch("", "c \\bayati", "d \\huzam")),
                    {{FindingCode::missingArabicInclude, Severity::error, 1, "\\key c \\bayati", bayati},
                     {FindingCode::missingArabicInclude, Severity::error, 2, "\\key d \\huzam", huzam},
                     {FindingCode::keyNeedsNewerViruDaza, Severity::warning, 2, "\\key d \\huzam", newer}});
     // The include counts wherever it stands; the newer mode is reported all the same.
-    expectFindings(readWithGeneratedScore(twoSections("\\include \"arabic.vd\"\n", "c \\bayati", "d \\huzam")),
+    expectFindings(readWithGeneratedScore(twoSectionSketch("\\include \"arabic.vd\"\n", "c \\bayati", "d \\huzam")),
                    {{FindingCode::keyNeedsNewerViruDaza, Severity::warning, 2, "\\key d \\huzam", newer}});
-    expectFindings(readWithGeneratedScore(twoSections("", "c \\major", "d \\minor")), {});
+    expectFindings(readWithGeneratedScore(twoSectionSketch("", "c \\major", "d \\minor")), {});
 }
 
 TEST(Validation, ResultWithoutSongGetsOnlyKeyFindings) {
     // The key of the first section still reaches the result when a track fails to read.
-    ParseResult result = parseSketch(twoSections("", "c \\hijaz_kar", "d \\major") + "\nbroken = { c'1 \\foo |\n}\n");
+    ParseResult result = parseSketch(twoSectionSketch("", "c \\hijaz_kar", "d \\major") + "\nbroken = { c'1 \\foo |\n}\n");
     ASSERT_FALSE(result.song);
     ASSERT_TRUE(result.form);
     const std::vector<Finding> found = Validator::validate(result);
@@ -196,7 +195,7 @@ TEST(Validation, ResultWithoutSongGetsOnlyKeyFindings) {
 }
 
 TEST(Validation, ScoreBlockComparedWithTheGeneratedOne) {
-    const std::string text = sketch("melody = {\n  c'1 |\n}\n\nharmony = \\chordmode {\n  c1 |\n}\n",
+    const std::string text = sketchWithStaves("melody = {\n  c'1 |\n}\n\nharmony = \\chordmode {\n  c1 |\n}\n",
                                     {"Staff melody", "ChordNames harmony"});
     const ParseResult first = parseSketch(text);
     ASSERT_TRUE(first.song);
@@ -243,7 +242,7 @@ TEST(Validation, ScoreBlockComparedWithTheGeneratedOne) {
 
 TEST(Validation, ScoreWithoutTheLiftedVoicesIsNotHandEdited) {
     const std::string text =
-        sketch("melody = {\n  << { a'2 d'' } \\\\ { fs'2 fs' } >> |\n}\n", {"Staff melody"});
+        sketchWithStaves("melody = {\n  << { a'2 d'' } \\\\ { fs'2 fs' } >> |\n}\n", {"Staff melody"});
     const ParseResult lifted = parseSketch(text);
     ASSERT_TRUE(lifted.song);
     ASSERT_EQ(lifted.song->tracks.size(), 2u);
@@ -257,7 +256,7 @@ TEST(Validation, ScoreWithoutTheLiftedVoicesIsNotHandEdited) {
 }
 
 TEST(Validation, PhraseUsesAreReportedOncePerUseAndNotForRepeatedPasses) {
-    const std::string text = sketch(
+    const std::string text = sketchWithStaves(
         "verse = {\n  fs'1 | fs'1 |\n}\n\nmelody = {\n  \\verse | \\repeat unfold 2 { \\verse } | c'1 |\n}\n",
         {"Staff melody"}, 7);
     const ParseResult result = readWithGeneratedScore(text);
@@ -329,7 +328,7 @@ TEST(Validation, SpanTokensInGraceMusicOfKeptBars) {
     // The grace notes keep the bar as written; its slur is found in the text. A parenthesis
     // inside a quoted string is no slur.
     const std::string text =
-        sketch("melody = {\n  \\grace { c''16( d''^\"(\" } e'4 f' g' a' |\n}\n", {"Staff melody"});
+        sketchWithStaves("melody = {\n  \\grace { c''16( d''^\"(\" } e'4 f' g' a' |\n}\n", {"Staff melody"});
     const ParseResult result = readWithGeneratedScore(text);
     ASSERT_TRUE(result.song);
     ASSERT_TRUE(result.song->tracks[0].bars[0].verbatim);
@@ -343,8 +342,23 @@ TEST(Validation, SpanTokensInGraceMusicOfKeptBars) {
     EXPECT_EQ(Validator::argumentEnd(9, u"{ a { b }"), 9u);
 }
 
+TEST(Validation, GraceMusicLeftOpenInAKeptBarRunsToTheEndOfTheText) {
+    // The brace inside the string is counted, so the grace music of the first bar never
+    // closes: it runs on past the bar, and the slur opened in it there is found.
+    const std::string text = "\\grace { c''16^\"{\" d'' } e'1 | f''1( |";
+    const std::int64_t barEnd = static_cast<std::int64_t>(text.find(" |"));
+    Validator::CheckedBar checked;
+    checked.bar = Bar(1, {}, {}, Verbatim{text.substr(0, static_cast<std::size_t>(barEnd)), VerbatimReason::graceNote(),
+                                          {}, {}, {}, {}});
+    checked.map.textRange = IntRange{0, barEnd};
+    checked.place = "bar 1";
+    const std::int64_t slur = static_cast<std::int64_t>(text.find('('));
+    EXPECT_EQ(Validator::spanMarks(checked, text),
+              (std::vector<Validator::SpanMark>{{"(", IntRange{slur, slur + 1}}}));
+}
+
 TEST(Validation, ParseEntryOrdersValidatorFindingsByLineAfterTheRead) {
-    const ParseResult result = parseSketch(sketch("melody = {\n  c'1 | c'1\\clef bass |\n}\n", {"Staff melody"}, 2));
+    const ParseResult result = parseSketch(sketchWithStaves("melody = {\n  c'1 | c'1\\clef bass |\n}\n", {"Staff melody"}, 2));
     ASSERT_TRUE(result.song);
     std::vector<FindingCode> codes;
     for (const Finding& f : result.findings) codes.push_back(f.code);

@@ -73,14 +73,14 @@ ExtractedBar supplied(std::int64_t number) {
     return b;
 }
 
-const std::string kText =
+const std::string kMelText =
     "mel = {\n"
     "  c4 d | \\key d \\major e2 \\clef \"bass\" f2 |\n"
     "  \\riff \\repeat unfold 2 { g1 \\transpose c d \\riff }\n"
     "}\n";
 
 TEST(VariableContents, UsesBarsAndMarks) {
-    Fixture f(kText);
+    Fixture f(kMelText);
     const Pitch c(0, 0, 4);
     const Duration q = Duration::quarter();
     SkeletonExtractor::Result result;

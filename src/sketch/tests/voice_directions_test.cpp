@@ -2,6 +2,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/steps/meter_beat.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,11 @@ namespace ondrel::sketch {
 
 namespace {
 
-Event quarter() { return Event::note(Pitch(std::int64_t{96}), Duration::quarter()); }
-Event whole() { return Event::note(Pitch(std::int64_t{96}), Duration::whole()); }
-
 Bar fourQuarters(std::int64_t n) { return Bar(n, {quarter(), quarter(), quarter(), quarter()}); }
 
-Form formOf(std::int64_t bars, Meter meter = Meter(4, 4)) {
-    return Form({Section{std::nullopt, meter, Tempo::standard(), std::nullopt, BarRange{1, bars}}},
-                {SkeletonItem::bars(1, bars)});
-}
-
-Song songOf(std::vector<Track> tracks, std::int64_t bars, Meter meter = Meter(4, 4)) {
+Song songOfBars(std::vector<Track> tracks, std::int64_t bars, Meter meter = Meter(4, 4)) {
     Song song;
-    song.form = formOf(bars, meter);
+    song.form = plainForm(bars, meter);
     song.tracks = std::move(tracks);
     return song;
 }
@@ -65,7 +58,7 @@ TEST(VoiceDirections, MeterBeats) {
 }
 
 TEST(VoiceDirections, ASpacerBarLetsTheOtherVoiceGoSolo) {
-    const Song song = songOf({upper(4), lower(4, 3, {Event::spacer(Duration::whole())})}, 4);
+    const Song song = songOfBars({upper(4), lower(4, 3, {Event::spacer(Duration::whole())})}, 4);
     const auto map = VoiceDirections::inferred(song);
     EXPECT_EQ(map.at(0), (Map{{{2, 0}, VoiceDirection::oneVoice}, {{3, 0}, VoiceDirection::voiceOne}}));
     EXPECT_TRUE(map.at(1).empty());
@@ -79,10 +72,10 @@ TEST(VoiceDirections, ShortSpacersAndRestsLeaveNoRoom) {
         {Event::rest(Duration::whole())},
     };
     for (const auto& gap : gaps) {
-        EXPECT_TRUE(VoiceDirections::inferred(songOf({upper(4), lower(4, 3, gap)}, 4)).at(0).empty());
+        EXPECT_TRUE(VoiceDirections::inferred(songOfBars({upper(4), lower(4, 3, gap)}, 4)).at(0).empty());
     }
     // Exactly one beat of room counts; the event there must fit inside it.
-    const Song beat = songOf(
+    const Song beat = songOfBars(
         {upper(2), lower(2, 2, {Event::spacer(Duration::quarter()), Event::note(Pitch(std::int64_t{96}),
                                                                                    Duration::make(2, 1).value())})},
         2);
@@ -98,7 +91,7 @@ TEST(VoiceDirections, CompoundBeatIsADottedQuarter) {
         const Fraction rest = Fraction(3, 4) - gap.length();
         Track bottom("lower", Track::Kind::notes, true, {},
                      {Bar(1, {Event::spacer(gap), Event::note(Pitch(std::int64_t{96}), Duration::fromLength(rest).value())})});
-        return VoiceDirections::inferred(songOf({top, bottom}, 1, Meter(6, 8))).at(0);
+        return VoiceDirections::inferred(songOfBars({top, bottom}, 1, Meter(6, 8))).at(0);
     };
     EXPECT_TRUE(sixEight(Duration::quarter()).empty());
     EXPECT_EQ(sixEight(Duration::make(4, 1).value()), (Map{{{0, 0}, VoiceDirection::oneVoice},
@@ -109,11 +102,11 @@ TEST(VoiceDirections, RunsStartAtTheFirstNoteAndEndAtTheTrackEnd) {
     // The solo run reaches the end: no return direction.
     Track top("upper", Track::Kind::notes, false, {},
               {Bar(1, {Event::spacer(Duration::half()), quarter(), quarter()}), fourQuarters(2)});
-    const Song song = songOf({top, lower(2, 2, {Event::spacer(Duration::whole())})}, 2);
+    const Song song = songOfBars({top, lower(2, 2, {Event::spacer(Duration::whole())})}, 2);
     EXPECT_EQ(VoiceDirections::inferred(song).at(0), (Map{{{1, 0}, VoiceDirection::oneVoice}}));
     // A run of spacers alone sets nothing.
     Track quiet("upper", Track::Kind::notes, false, {}, {fourQuarters(1), Bar(2, {Event::spacer(Duration::whole())})});
-    EXPECT_TRUE(VoiceDirections::inferred(songOf({quiet, lower(2, 2, {Event::spacer(Duration::whole())})}, 2))
+    EXPECT_TRUE(VoiceDirections::inferred(songOfBars({quiet, lower(2, 2, {Event::spacer(Duration::whole())})}, 2))
                     .at(0)
                     .empty());
 }
@@ -124,9 +117,9 @@ TEST(VoiceDirections, OthersSoundingBackToBackLeaveNoSilence) {
                  {Bar(1, {Event::note(Pitch(std::int64_t{96}), Duration::half()), Event::spacer(Duration::half())})});
     Track third("third", Track::Kind::notes, true, {},
                 {Bar(1, {Event::spacer(Duration::half()), Event::note(Pitch(std::int64_t{96}), Duration::half())})});
-    EXPECT_TRUE(VoiceDirections::inferred(songOf({top, second, third}, 1)).at(0).empty());
+    EXPECT_TRUE(VoiceDirections::inferred(songOfBars({top, second, third}, 1)).at(0).empty());
     // Each alone would leave the first member a half bar on its own.
-    EXPECT_EQ(VoiceDirections::inferred(songOf({top, second}, 1)).at(0),
+    EXPECT_EQ(VoiceDirections::inferred(songOfBars({top, second}, 1)).at(0),
               (Map{{{0, 2}, VoiceDirection::oneVoice}}));
 }
 
@@ -137,25 +130,25 @@ TEST(VoiceDirections, BlockedEventsEndRunsWithoutAReturn) {
     Track bottom("lower", Track::Kind::notes, true, {},
                  {Bar(1, {whole()}), Bar(2, {Event::spacer(Duration::whole())}),
                   Bar(3, {Event::spacer(Duration::whole())}), Bar(4, {whole()})});
-    EXPECT_EQ(VoiceDirections::inferred(songOf({top, bottom}, 4)).at(0), (Map{{{1, 0}, VoiceDirection::oneVoice}}));
+    EXPECT_EQ(VoiceDirections::inferred(songOfBars({top, bottom}, 4)).at(0), (Map{{{1, 0}, VoiceDirection::oneVoice}}));
     // A verbatim bar ends the run and takes the return direction.
     Track kept = upper(3);
     kept.bars[2].verbatim = Verbatim{"c4 c c c", VerbatimReason::tremolo(), {}, {}, {}, {}};
     Track gap("lower", Track::Kind::notes, true, {},
               {Bar(1, {whole()}), Bar(2, {Event::spacer(Duration::whole())}), Bar(3, {whole()})});
-    EXPECT_EQ(VoiceDirections::inferred(songOf({kept, gap}, 3)).at(0),
+    EXPECT_EQ(VoiceDirections::inferred(songOfBars({kept, gap}, 3)).at(0),
               (Map{{{1, 0}, VoiceDirection::oneVoice}, {{2, 0}, VoiceDirection::voiceOne}}));
 }
 
 TEST(VoiceDirections, StoredDirectionsWinAndLoneStavesWriteNone) {
-    Song song = songOf({upper(4), lower(4, 3, {Event::spacer(Duration::whole())})}, 4);
+    Song song = songOfBars({upper(4), lower(4, 3, {Event::spacer(Duration::whole())})}, 4);
     song.tracks[0].bars[2].events[0].voiceDirection = VoiceDirection::voiceThree;
     song.tracks[0].bars[0].events[1].voiceDirection = VoiceDirection::oneVoice;
     EXPECT_EQ(VoiceDirections::directions(0, song), (Map{{{0, 1}, VoiceDirection::oneVoice},
                                                          {{2, 0}, VoiceDirection::voiceThree},
                                                          {{3, 0}, VoiceDirection::voiceOne}}));
     EXPECT_TRUE(VoiceDirections::directions(5, song).empty());
-    Song alone = songOf({upper(2)}, 2);
+    Song alone = songOfBars({upper(2)}, 2);
     alone.tracks[0].bars[0].events[0].voiceDirection = VoiceDirection::voiceTwo;
     EXPECT_TRUE(VoiceDirections::inferred(alone).empty());
     EXPECT_TRUE(VoiceDirections::directions(0, alone).empty());

@@ -1,20 +1,13 @@
 #include "sketch/chords/grid_layout.hpp"
 #include "sketch/writer/web_rows.hpp"
+#include "song_builders.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ondrel::sketch {
 
-namespace {
-
-Section section(std::int64_t first, std::int64_t last, std::optional<std::string> label = std::nullopt) {
-    return Section{std::move(label), Meter(4, 4), Tempo::standard(), std::nullopt, BarRange{first, last}};
-}
-
-} // namespace
-
 TEST(WebRows, RowsOfAtMostFourBarsBrokenAtRepeatsAndSections) {
-    const Form form({section(1, 6, "Verse"), section(7, 10, "Chorus")},
+    const Form form({sectionOf(1, 6, "Verse"), sectionOf(7, 10, "Chorus")},
                     {SkeletonItem::sectionLabel("Verse"), SkeletonItem::bars(1, 2),
                      SkeletonItem::repeat(RepeatKind::volta, 2, {SkeletonItem::bars(3, 6)}),
                      SkeletonItem::sectionLabel("Chorus"), SkeletonItem::bars(7, 10), SkeletonItem::fine()});
@@ -27,9 +20,9 @@ TEST(WebRows, RowsOfAtMostFourBarsBrokenAtRepeatsAndSections) {
     EXPECT_EQ(web.starts, (std::vector<std::int64_t>{1, 3, 7}));
     EXPECT_EQ(web.breakBars(), (std::set<std::int64_t>{2, 6}));
 
-    const Form plain({section(1, 8)}, {SkeletonItem::bars(1, 8)});
+    const Form plain({sectionOf(1, 8)}, {SkeletonItem::bars(1, 8)});
     EXPECT_EQ(WebRows(plain).breakBars(), (std::set<std::int64_t>{4}));
-    const Form short_({section(1, 3)}, {SkeletonItem::bars(1, 3)});
+    const Form short_({sectionOf(1, 3)}, {SkeletonItem::bars(1, 3)});
     EXPECT_TRUE(WebRows(short_).breakBars().empty());
 }
 

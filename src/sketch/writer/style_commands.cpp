@@ -19,14 +19,14 @@ bool isSpanMarkText(std::string_view text) {
 
 bool hasMarkKey(const Event& event, std::string_view key) {
     return std::any_of(event.marks.begin(), event.marks.end(),
-                       [&](const std::string& mark) { return markKey(mark) == key; });
+                       [&](const std::string& mark) { return slurMarkKey(mark) == key; });
 }
 
 std::int64_t scalarLengthOf(const std::string& text) { return static_cast<std::int64_t>(sketch::text::scalarCount(text)); }
 
 } // namespace
 
-std::string markKey(std::string_view mark) {
+std::string slurMarkKey(std::string_view mark) {
     const std::string bare = markWithoutTweaks(mark).text;
     if (isSpanMarkText(bare)) {
         return bare;

@@ -26,7 +26,7 @@ std::vector<std::string> styleSwitches(const Event& event, StyleState& state);
 // The commands that return a bar's styles to the defaults; the state is reset.
 std::vector<std::string> styleResets(StyleState& state);
 // The form of a mark compared when looking for a slur or phrasing slur start.
-std::string markKey(std::string_view mark);
+std::string slurMarkKey(std::string_view mark);
 // Appends a token and advances the column by its length in scalars and a space.
 void appendToken(const std::string& token, std::vector<std::string>& tokens, std::int64_t& column);
 // 0 followed by the column of each token, each moved on by its gap.

@@ -11,13 +11,22 @@
               text))
         "unknown type")))
 
-;; One object property per property family (translation-type?,
-;; music-type?, backend-type?) that maps a deprecated property symbol to its
+;; The object property of a property family (translation-type?,
+;; music-type?, backend-type?) kept in the table, made on first use.
+(define (family-object-property table family)
+  (or (hashq-ref table family)
+      (let ((property (make-object-property)))
+        (hashq-set! table family property)
+        property)))
+
+;; Per family, a deprecated property symbol written under it maps to its
 ;; record (predicate converter new-symbol [message]).
 (define deprecated-setter-properties (make-hash-table))
-
 (define (deprecated-setter-object-property family)
-  (or (hashq-ref deprecated-setter-properties family)
-      (let ((property (make-object-property)))
-        (hashq-set! deprecated-setter-properties family property)
-        property)))
+  (family-object-property deprecated-setter-properties family))
+
+;; The same for reading: a deprecated property name read under a family
+;; gives (new-symbol (converter) [message]).
+(define deprecated-getter-properties (make-hash-table))
+(define (deprecated-getter-object-property family)
+  (family-object-property deprecated-getter-properties family))

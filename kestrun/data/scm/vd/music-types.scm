@@ -1,0 +1,63 @@
+;;; The music types that reading music input makes besides the core ones:
+;;; events that attach to notes, lyrics and figures, property and context
+;;; music, repeats and the commands of the input language.
+
+(define input-music-descriptions
+  `((AbsoluteDynamicEvent (types . (post-event event dynamic-event absolute-dynamic-event)))
+    (AlternativeEvent (types . (event alternative-event)))
+    (ApplyContext (types . (apply-context)))
+    (BarCheck (types . (bar-check)))
+    (BassFigureEvent (types . (event rhythmic-event bass-figure-event)))
+    (BeamEvent (types . (post-event event beam-event span-event)))
+    (BreathingEvent (types . (event breathing-event)))
+    (ContextChange (types . (translator-change-instruction)))
+    (ContextSpeccedMusic
+     (length-callback . ,vd:music-wrapper::length-callback)
+     (start-callback . ,vd:music-wrapper::start-callback)
+     (types . (context-specification music-wrapper-music)))
+    (CrescendoEvent (types . (post-event event span-event span-dynamic-event crescendo-event)))
+    (DecrescendoEvent (types . (post-event event span-event span-dynamic-event decrescendo-event)))
+    (ExtenderEvent (types . (post-event event extender-event)))
+    (FingeringEvent (types . (post-event event fingering-event)))
+    (HyphenEvent (types . (post-event event hyphen-event)))
+    (KeyChangeEvent (types . (event key-change-event)))
+    (LyricEvent (types . (event rhythmic-event lyric-event)))
+    (MarkEvent (types . (event mark-event)))
+    (MultiMeasureRestMusic
+     (length-callback . ,vd:music::duration-length-callback)
+     (types . (multi-measure-rest)))
+    (Music (types . ()))
+    (OverrideProperty (types . (layout-instruction-event override-property-event)))
+    (PartialSet (types . (partial-set)))
+    (PhrasingSlurEvent (types . (post-event event span-event phrasing-slur-event)))
+    (PostEvents (types . (post-event post-event-wrapper)))
+    (PropertySet (types . (layout-instruction-event property-set-event)))
+    (PropertyUnset (types . (layout-instruction-event property-unset-event)))
+    (RepeatedMusic
+     (length-callback . ,vd:music-sequence::cumulative-length-callback)
+     (types . (repeated-music)))
+    (RevertProperty (types . (layout-instruction-event revert-property-event)))
+    (ScriptEvent (types . (post-event event script-event)))
+    (SectionEvent (types . (event section-event)))
+    (SectionLabelEvent (types . (event section-label-event)))
+    (SequentialAlternativeMusic (types . (sequential-alternative-music sequential-music)))
+    (SlurEvent (types . (post-event event span-event slur-event)))
+    (SpanDynamicEvent (types . (post-event event span-event span-dynamic-event)))
+    (StringNumberEvent (types . (post-event event string-number-event)))
+    (TempoChangeEvent (types . (event tempo-change-event)))
+    (TextScriptEvent (types . (post-event event script-event text-script-event)))
+    (TieEvent (types . (post-event event tie-event)))
+    (TimeScaledMusic
+     (length-callback . ,vd:music-wrapper::length-callback)
+     (types . (time-scaled-music music-wrapper-music)))
+    (TimeSignatureMusic (types . (time-signature-music)))
+    (TransposedMusic
+     (length-callback . ,vd:music-wrapper::length-callback)
+     (types . (music-wrapper-music transposed-music)))
+    (TremoloEvent (types . (post-event event tremolo-event)))
+    (VoiceSeparator (types . (separator)))))
+
+(for-each (lambda (d)
+            (if (not (hashq-ref music-description-table (car d)))
+                (hashq-set! music-description-table (car d) (cdr d))))
+          input-music-descriptions)
