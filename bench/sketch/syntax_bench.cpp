@@ -53,14 +53,23 @@ const std::string& sketch() {
     return text;
 }
 
-void BM_Tokenize(benchmark::State& state) {
-    const std::string& text = sketch();
+void tokenizeEach(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto tokens = Tokenizer::tokenize(text);
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void highlightEach(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        auto spans = SyntaxHighlighter::highlight(text);
+        benchmark::DoNotOptimize(spans);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_Tokenize(benchmark::State& state) { tokenizeEach(state, sketch()); }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeAndParse(benchmark::State& state) {
@@ -74,14 +83,7 @@ void BM_TokenizeAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond);
 
-void BM_Highlight(benchmark::State& state) {
-    const std::string& text = sketch();
-    for (auto _ : state) {
-        auto spans = SyntaxHighlighter::highlight(text);
-        benchmark::DoNotOptimize(spans);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void BM_Highlight(benchmark::State& state) { highlightEach(state, sketch()); }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond);
 
 // The read benchmark's song of 400 bars in 8 tracks (about 115 KB).
@@ -90,24 +92,10 @@ const std::string& longSong() {
     return text;
 }
 
-void BM_TokenizeLongSong(benchmark::State& state) {
-    const std::string& text = longSong();
-    for (auto _ : state) {
-        auto tokens = Tokenizer::tokenize(text);
-        benchmark::DoNotOptimize(tokens);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void BM_TokenizeLongSong(benchmark::State& state) { tokenizeEach(state, longSong()); }
 BENCHMARK(BM_TokenizeLongSong)->Unit(benchmark::kMillisecond);
 
-void BM_HighlightLongSong(benchmark::State& state) {
-    const std::string& text = longSong();
-    for (auto _ : state) {
-        auto spans = SyntaxHighlighter::highlight(text);
-        benchmark::DoNotOptimize(spans);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void BM_HighlightLongSong(benchmark::State& state) { highlightEach(state, longSong()); }
 BENCHMARK(BM_HighlightLongSong)->Unit(benchmark::kMillisecond);
 
 } // namespace
