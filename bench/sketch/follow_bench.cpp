@@ -8,27 +8,26 @@ namespace {
 
 using namespace ondrel::sketch;
 
-constexpr std::int64_t barCount = 400;
-
 Event chordEvent(std::int64_t root) {
     ChordSymbol s;
     s.root = root;
     return Event(EventKind::chordSymbol(s), Duration::half());
 }
 
-// 400 bars in four sections of c major: a chords track moving through four
-// chords and seven notes tracks of four quarter notes a bar, bound to the
+// 400 (or 800) bars in four sections of c major: a chords track moving through
+// four chords and seven notes tracks of four quarter notes a bar, bound to the
 // scale, the chord and the bass in turn.
-Song bigSong() {
+Song bigSong(std::int64_t barCount = 400) {
+    const std::int64_t sectionBars = barCount / 4;
     Song song;
     std::vector<Section> sections;
     std::vector<SkeletonItem> skeleton;
     for (std::int64_t s = 0; s < 4; ++s) {
-        std::int64_t first = s * 100 + 1;
+        std::int64_t first = s * sectionBars + 1;
         sections.push_back(Section{std::nullopt, Meter(4, 4), Tempo::standard(),
                                    s == 0 ? std::optional<Key>(Key(0, "major")) : std::nullopt,
-                                   BarRange{first, first + 99}});
-        skeleton.push_back(SkeletonItem::bars(first, first + 99));
+                                   BarRange{first, first + sectionBars - 1}});
+        skeleton.push_back(SkeletonItem::bars(first, first + sectionBars - 1));
     }
     song.form = Form(sections, skeleton);
     const std::int64_t roots[] = {0, 10, 14, 18};
@@ -55,19 +54,19 @@ Song bigSong() {
 }
 
 void BM_FollowKeyChange(benchmark::State& state) {
-    const Song song = bigSong();
+    const Song song = bigSong(state.range(0));
     const SongEditCommand command = SongEditCommand::moveNotesToKey(Key(14, "major"), 0);
     for (auto _ : state) benchmark::DoNotOptimize(command.apply(song));
 }
-BENCHMARK(BM_FollowKeyChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowKeyChange)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void BM_FollowEveryChordChanged(benchmark::State& state) {
-    const Song song = bigSong();
+    const Song song = bigSong(state.range(0));
     Song edited = song;
     for (Bar& bar : edited.tracks[0].bars) bar.events = {chordEvent(4), chordEvent(8)};
     for (auto _ : state) benchmark::DoNotOptimize(follow(edited, song, FollowTrigger::chords()));
 }
-BENCHMARK(BM_FollowEveryChordChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowEveryChordChanged)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -75,11 +74,11 @@ namespace {
 
 // The whole song up a whole tone through the edit command, as the session applies it.
 void BM_TransposeSong(benchmark::State& state) {
-    const Song song = bigSong();
+    const Song song = bigSong(state.range(0));
     const SongEditCommand command = SongEditCommand::transposeSong(2);
     for (auto _ : state) benchmark::DoNotOptimize(command.apply(song));
 }
-BENCHMARK(BM_TransposeSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransposeSong)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 // The transposition alone, without the command's common tail.
 void BM_TransposeSongOnly(benchmark::State& state) {
@@ -101,5 +100,17 @@ void BM_CopySong(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopySong)->Unit(benchmark::kMillisecond);
+
+// A copy of the song with one event of one bar changed: what an edit that touches one bar
+// costs beyond its own work.
+void BM_CopySongChangeOneEvent(benchmark::State& state) {
+    const Song song = bigSong();
+    for (auto _ : state) {
+        Song copy = song;
+        copy.tracks[3].bars[200].events[1].duration = Duration::half();
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopySongChangeOneEvent)->Unit(benchmark::kMillisecond);
 
 } // namespace

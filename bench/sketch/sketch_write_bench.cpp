@@ -9,9 +9,7 @@
 namespace ondrel::sketch {
 namespace {
 
-constexpr std::int64_t barCount = 400;
-
-Form longForm() {
+Form longForm(std::int64_t barCount) {
     std::vector<Section> sections;
     std::vector<SkeletonItem> skeleton;
     for (std::int64_t first = 1; first <= barCount; first += 64) {
@@ -39,7 +37,7 @@ Bar noteBar(std::int64_t n, std::int64_t low) {
     return Bar(n, std::move(events));
 }
 
-Song bigSong() {
+Song bigSong(std::int64_t barCount) {
     std::vector<Track> tracks;
     for (int staff = 0; staff < 5; ++staff) {
         std::vector<Bar> bars;
@@ -70,11 +68,11 @@ Song bigSong() {
     }
     tracks.emplace_back("harmony", Track::Kind::chords, false, TrackMetadata{}, std::move(chords));
     tracks.emplace_back("kit", Track::Kind::drums, false, TrackMetadata{}, std::move(drums));
-    return Song::make({}, longForm(), std::move(tracks), {}, {}, {}, {});
+    return Song::make({}, longForm(barCount), std::move(tracks), {}, {}, {}, {});
 }
 
-void BM_WriteSketch400Bars8Tracks(benchmark::State& state) {
-    const Song song = bigSong();
+void BM_WriteSketch8Tracks(benchmark::State& state) {
+    const Song song = bigSong(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto text = writeSketch(song);
@@ -83,10 +81,10 @@ void BM_WriteSketch400Bars8Tracks(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_WriteSketch400Bars8Tracks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSketch8Tracks)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void BM_WriteWebEngraving400Bars8Tracks(benchmark::State& state) {
-    const Song song = bigSong();
+    const Song song = bigSong(400);
     for (auto _ : state) {
         const auto text = writeEngravingSketch(song, true, 20, EngravingSettings::Remarks::foot, false);
         benchmark::DoNotOptimize(text.data());

@@ -1,4 +1,7 @@
-// Tokenizing and parsing a generated sketch of about 100 KB.
+// Tokenizing, parsing and highlighting a generated sketch of about 100 KB, and the 400-bar
+// song of the read benchmark.
+
+#include "long_song_text.hpp"
 
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/syntax_highlighter.hpp"
@@ -50,14 +53,23 @@ const std::string& sketch() {
     return text;
 }
 
-void BM_Tokenize(benchmark::State& state) {
-    const std::string& text = sketch();
+void tokenizeEach(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto tokens = Tokenizer::tokenize(text);
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void highlightEach(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        auto spans = SyntaxHighlighter::highlight(text);
+        benchmark::DoNotOptimize(spans);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_Tokenize(benchmark::State& state) { tokenizeEach(state, sketch()); }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeAndParse(benchmark::State& state) {
@@ -71,14 +83,19 @@ void BM_TokenizeAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond);
 
-void BM_Highlight(benchmark::State& state) {
-    const std::string& text = sketch();
-    for (auto _ : state) {
-        auto spans = SyntaxHighlighter::highlight(text);
-        benchmark::DoNotOptimize(spans);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void BM_Highlight(benchmark::State& state) { highlightEach(state, sketch()); }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond);
+
+// The read benchmark's song of 400 bars in 8 tracks (about 115 KB).
+const std::string& longSong() {
+    static const std::string text = bench::longSongText(400, 8);
+    return text;
+}
+
+void BM_TokenizeLongSong(benchmark::State& state) { tokenizeEach(state, longSong()); }
+BENCHMARK(BM_TokenizeLongSong)->Unit(benchmark::kMillisecond);
+
+void BM_HighlightLongSong(benchmark::State& state) { highlightEach(state, longSong()); }
+BENCHMARK(BM_HighlightLongSong)->Unit(benchmark::kMillisecond);
 
 } // namespace

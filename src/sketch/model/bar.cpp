@@ -82,7 +82,7 @@ Verbatim Verbatim::rewritingSpans(
     return result;
 }
 
-BarVoice::BarVoice(Fraction onset, std::vector<Event> events, std::vector<TupletRun> runs,
+BarVoice::BarVoice(Fraction onset, SharedVector<Event> events, std::vector<TupletRun> runs,
                    std::vector<std::string> trailingCommands)
     : onset(onset), events(std::move(events)), runs(normalizeTupletRuns(std::move(runs))),
       trailingCommands(std::move(trailingCommands)) {}
@@ -91,8 +91,8 @@ Fraction BarVoice::length() const {
     return Event::totalLength(events);
 }
 
-Bar::Bar(std::int64_t number, std::vector<Event> events, std::vector<TupletRun> runs, std::optional<Verbatim> verbatim,
-         std::vector<BarVoice> voices, std::vector<std::string> trailingCommands)
+Bar::Bar(std::int64_t number, SharedVector<Event> events, std::vector<TupletRun> runs, std::optional<Verbatim> verbatim,
+         SharedVector<BarVoice> voices, std::vector<std::string> trailingCommands)
     : number(number), events(std::move(events)), runs(normalizeTupletRuns(std::move(runs))),
       verbatim(std::move(verbatim)), voices(std::move(voices)), trailingCommands(std::move(trailingCommands)) {}
 

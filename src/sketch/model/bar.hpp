@@ -3,6 +3,7 @@
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/fraction.hpp"
+#include "sketch/model/shared_vector.hpp"
 #include "sketch/model/tuplet.hpp"
 
 #include <cstdint>
@@ -81,12 +82,12 @@ struct Verbatim {
 // An extra voice of a bar.
 struct BarVoice {
     Fraction onset;
-    std::vector<Event> events;
+    SharedVector<Event> events;
     std::vector<TupletRun> runs;
     std::vector<std::string> trailingCommands;
 
     BarVoice() = default;
-    BarVoice(Fraction onset, std::vector<Event> events, std::vector<TupletRun> runs = {},
+    BarVoice(Fraction onset, SharedVector<Event> events, std::vector<TupletRun> runs = {},
              std::vector<std::string> trailingCommands = {});
 
     Fraction length() const;
@@ -97,15 +98,15 @@ struct BarVoice {
 // One bar of a track or phrase.
 struct Bar {
     std::int64_t number = 1;
-    std::vector<Event> events;
+    SharedVector<Event> events;
     std::vector<TupletRun> runs;
     std::optional<Verbatim> verbatim;
-    std::vector<BarVoice> voices;
+    SharedVector<BarVoice> voices;
     std::vector<std::string> trailingCommands;
 
     Bar() = default;
-    Bar(std::int64_t number, std::vector<Event> events, std::vector<TupletRun> runs = {},
-        std::optional<Verbatim> verbatim = std::nullopt, std::vector<BarVoice> voices = {},
+    Bar(std::int64_t number, SharedVector<Event> events, std::vector<TupletRun> runs = {},
+        std::optional<Verbatim> verbatim = std::nullopt, SharedVector<BarVoice> voices = {},
         std::vector<std::string> trailingCommands = {});
 
     // A bar whose events all lie in one tuplet over the whole bar.

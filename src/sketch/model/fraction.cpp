@@ -4,7 +4,9 @@
 #include "sketch/model/model_error.hpp"
 #include "sketch/model/precondition.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace ondrel::sketch {
 
@@ -17,7 +19,22 @@ UWide magnitude(Wide value) {
     return value < 0 ? UWide(0) - static_cast<UWide>(value) : static_cast<UWide>(value);
 }
 
+std::uint64_t gcd64(std::uint64_t a, std::uint64_t b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    const int shift = __builtin_ctzll(a | b);
+    a >>= __builtin_ctzll(a);
+    do {
+        b >>= __builtin_ctzll(b);
+        if (a > b) std::swap(a, b);
+        b -= a;
+    } while (b != 0);
+    return a << shift;
+}
+
 UWide gcd(UWide a, UWide b) {
+    // Most lengths fit in 64 bits, where the divisions are cheap.
+    if ((a >> 64) == 0 && (b >> 64) == 0) return gcd64(static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b));
     while (b != 0) {
         UWide t = a % b;
         a = b;
@@ -39,15 +56,32 @@ std::int64_t narrow(Wide value) {
 
 // Reduces n/d (d not zero) computed in 128 bits and narrows it back.
 Fraction reduced(Wide n, Wide d) {
-    UWide g = gcd(magnitude(n), magnitude(d));
+    const UWide un = magnitude(n);
+    const UWide ud = magnitude(d);
+    const bool negative = (n < 0) != (d < 0) && n != 0;
+    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if ((un >> 64) == 0 && (ud >> 64) == 0) {
+        std::uint64_t num = static_cast<std::uint64_t>(un);
+        std::uint64_t den = static_cast<std::uint64_t>(ud);
+        std::uint64_t g = gcd64(num, den);
+        if (g == 0) g = 1;
+        num /= g;
+        den /= g;
+        if (den > limit || num > limit + (negative ? 1 : 0)) {
+            refuseTooLarge();
+        }
+        Fraction result;
+        result.numerator = negative ? static_cast<std::int64_t>(0 - num) : static_cast<std::int64_t>(num);
+        result.denominator = static_cast<std::int64_t>(den);
+        return result;
+    }
+    UWide g = gcd(un, ud);
     if (g == 0) {
         g = 1;
     }
-    bool negative = (n < 0) != (d < 0) && n != 0;
-    UWide num = magnitude(n) / g;
-    UWide den = magnitude(d) / g;
-    constexpr UWide limit = static_cast<UWide>(std::numeric_limits<std::int64_t>::max());
-    if (den > limit || num > limit + (negative ? 1 : 0)) {
+    UWide num = un / g;
+    UWide den = ud / g;
+    if (den > UWide(limit) || num > UWide(limit) + (negative ? 1 : 0)) {
         refuseTooLarge();
     }
     Fraction result;

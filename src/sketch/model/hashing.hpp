@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/model/shared_vector.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -20,6 +22,8 @@ void hashInto(std::size_t& seed, const std::optional<T>& value);
 template <typename T>
 void hashInto(std::size_t& seed, const std::vector<T>& values);
 void hashInto(std::size_t& seed, const std::vector<bool>& values);
+template <typename T>
+void hashInto(std::size_t& seed, const SharedVector<T>& values);
 
 template <typename T>
 void hashInto(std::size_t& seed, const T& value) {
@@ -40,6 +44,11 @@ void hashInto(std::size_t& seed, const std::vector<T>& values) {
     for (const auto& value : values) {
         hashInto(seed, value);
     }
+}
+
+template <typename T>
+void hashInto(std::size_t& seed, const SharedVector<T>& values) {
+    hashInto(seed, values.vector());
 }
 
 inline void hashInto(std::size_t& seed, const std::vector<bool>& values) {

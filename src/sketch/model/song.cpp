@@ -85,7 +85,7 @@ bool isLineFeed(const std::string& character) {
 
 } // namespace
 
-Song Song::make(SongHeader header, Form form, std::vector<Track> tracks, std::vector<TrackGroup> groups,
+Song Song::make(SongHeader header, Form form, SharedVector<Track> tracks, std::vector<TrackGroup> groups,
                 std::vector<Lyrics> lyrics, std::vector<Phrase> phrases, std::vector<KeptBlock> keptBlocks) {
     Song song;
     song.header = std::move(header);

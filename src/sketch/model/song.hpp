@@ -55,7 +55,7 @@ struct Lyrics {
 struct Song {
     SongHeader header;
     Form form;
-    std::vector<Track> tracks;
+    SharedVector<Track> tracks;
     std::vector<TrackGroup> groups;
     std::vector<Lyrics> lyrics;
     std::vector<Phrase> phrases;
@@ -63,7 +63,7 @@ struct Song {
 
     // Voice tracks take their staff's settings, groups go into canonical order,
     // then the song is validated; throws the first ModelError.
-    static Song make(SongHeader header, Form form, std::vector<Track> tracks, std::vector<TrackGroup> groups,
+    static Song make(SongHeader header, Form form, SharedVector<Track> tracks, std::vector<TrackGroup> groups,
                      std::vector<Lyrics> lyrics, std::vector<Phrase> phrases, std::vector<KeptBlock> keptBlocks);
 
     static constexpr std::int64_t maxStaves() { return 32; }

@@ -5,6 +5,7 @@
 #include "sketch/performance/instrument.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace ondrel::sketch {
 
@@ -33,12 +34,12 @@ std::optional<TrackFollows> fromRawValue<TrackFollows>(std::string_view text) {
     return std::nullopt;
 }
 
-Track::Track(std::string variableName, Kind kind, bool isVoice, TrackMetadata metadata, std::vector<Bar> bars,
+Track::Track(std::string variableName, Kind kind, bool isVoice, TrackMetadata metadata, SharedVector<Bar> bars,
              std::vector<TrackItem> items)
     : variableName(std::move(variableName)), kind(kind), isVoice(isVoice), metadata(std::move(metadata)),
       bars(std::move(bars)), items_(normalizeTrackItems(items)) {}
 
-Track Track::make(std::string variableName, Kind kind, bool isVoice, TrackMetadata metadata, std::vector<Bar> bars,
+Track Track::make(std::string variableName, Kind kind, bool isVoice, TrackMetadata metadata, SharedVector<Bar> bars,
                   std::vector<TrackItem> items) {
     if (variableNameProblem(variableName)) {
         throw ModelError::invalidTrackName(variableName);
@@ -151,11 +152,13 @@ std::optional<Bar> Track::bar(std::int64_t number) const {
     return std::nullopt;
 }
 
-std::vector<Track> syncVoiceTrackMetadata(std::vector<Track> tracks) {
-    // In place: the list holds every bar of the song, so it is not copied. A staff track is
-    // never a voice, so no metadata read below has been changed by an earlier step.
+SharedVector<Track> syncVoiceTrackMetadata(SharedVector<Track> tracks) {
+    // A staff track is never a voice, so no metadata read below has been changed by an
+    // earlier step. Only a list with a voice to update is written (and so made its own).
+    const auto& list = std::as_const(tracks);
     const Track* staff = nullptr;
-    for (auto& track : tracks) {
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const Track& track = list[index];
         if (!track.isVoice) {
             staff = &track;
             continue;
@@ -163,7 +166,10 @@ std::vector<Track> syncVoiceTrackMetadata(std::vector<Track> tracks) {
         if (staff && staff->kind == track.kind) {
             TrackMetadata copy = staff->metadata;
             copy.name = staff->displayName();
-            track.metadata = std::move(copy);
+            if (copy == track.metadata) continue;
+            const auto staffIndex = static_cast<std::size_t>(staff - list.data());
+            tracks[index].metadata = std::move(copy);
+            staff = &std::as_const(tracks)[staffIndex];
         }
     }
     return tracks;

@@ -47,16 +47,16 @@ public:
     Kind kind = Kind::notes;
     bool isVoice = false;
     TrackMetadata metadata;
-    std::vector<Bar> bars;
+    SharedVector<Bar> bars;
 
     Track() = default;
     // The fields as given (items normalised), unchecked.
     Track(std::string variableName, Kind kind, bool isVoice = false, TrackMetadata metadata = {},
-          std::vector<Bar> bars = {}, std::vector<TrackItem> items = {});
+          SharedVector<Bar> bars = {}, std::vector<TrackItem> items = {});
     // Checks the name and the settings; throws ModelError::invalidTrackName or
     // ModelError::invalidTrackSetting.
     static Track make(std::string variableName, Kind kind, bool isVoice = false, TrackMetadata metadata = {},
-                      std::vector<Bar> bars = {}, std::vector<TrackItem> items = {});
+                      SharedVector<Bar> bars = {}, std::vector<TrackItem> items = {});
 
     // How the bars are laid out; always stored in normal form.
     const std::vector<TrackItem>& items() const { return items_; }
@@ -88,6 +88,6 @@ private:
 std::string trackDisplayName(const std::optional<std::string>& name, const std::string& variable);
 std::optional<TrackFollows> defaultFollows(TrackKind kind, const std::optional<std::string>& sound);
 // Each voice track takes its staff track's settings, named as the staff.
-std::vector<Track> syncVoiceTrackMetadata(std::vector<Track> tracks);
+SharedVector<Track> syncVoiceTrackMetadata(SharedVector<Track> tracks);
 
 } // namespace ondrel::sketch

@@ -8,8 +8,12 @@
 namespace ondrel::sketch {
 
 bool isBlankScalar(char32_t scalar, bool includingLineBreaks) {
-    if (scalar == U'\t') {
+    if (scalar == U'\t' || scalar == U' ') {
         return true;
+    }
+    if (scalar < 0x80) {
+        // The only space separator in ASCII is the space itself.
+        return includingLineBreaks && scalar >= 0x0A && scalar <= 0x0D;
     }
     if (includingLineBreaks) {
         if ((scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||

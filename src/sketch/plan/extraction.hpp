@@ -15,6 +15,7 @@
 #include "sketch/model/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 #include "sketch/plan/anchored_command.hpp"
+#include "sketch/plan/node_list.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
@@ -219,12 +220,12 @@ public:
 // the bar; anchored commands index into this voice's events.
 struct ExtractedVoice {
     ExtractedVoice() = default;
-    ExtractedVoice(std::vector<Event> events_, std::vector<VdPosition> positions_, Fraction onset_ = Fraction(),
+    ExtractedVoice(SharedVector<Event> events_, std::vector<VdPosition> positions_, Fraction onset_ = Fraction(),
                    std::vector<AnchoredCommand> anchored_ = {}, std::vector<TupletRun> runs_ = {})
         : events(std::move(events_)), positions(std::move(positions_)), onset(onset_),
           anchored(std::move(anchored_)), runs(std::move(runs_)) {}
 
-    std::vector<Event> events;
+    SharedVector<Event> events;
     std::vector<VdPosition> positions;  // parallel to events
     Fraction onset;
     std::vector<AnchoredCommand> anchored;
@@ -236,7 +237,7 @@ struct ExtractedVoice {
 // One bar read from a variable's music.
 struct ExtractedBar {
     std::int64_t number = 1;
-    std::vector<Event> events;  // the main events, bar rests expanded
+    SharedVector<Event> events;  // the main events, bar rests expanded
     std::int64_t endLine = 1;   // the line of the last event or of the closing bar check
     bool complete = false;      // the events fill the bar's length exactly
     std::vector<VdPosition> positions;  // parallel to events
@@ -245,7 +246,7 @@ struct ExtractedBar {
     std::vector<TupletRun> runs;
     std::vector<VerbatimReason> verbatim;
     std::vector<AnchoredCommand> anchored;  // kept commands attached to the bar's events
-    std::vector<VdMusic> nodes;             // syntax nodes logged for the bar
+    NodeList nodes;                         // syntax nodes logged for the bar
     std::vector<ExtractedVoice> voices;
     std::vector<std::pair<VdPosition, std::int64_t>> shortVoices;
     std::optional<VdPosition> expandedFrom;
@@ -258,7 +259,7 @@ struct ExtractedBar {
 struct PhraseInfo {
     std::string name;
     TrackKind kind = TrackKind::notes;
-    std::vector<Bar> bars;
+    SharedVector<Bar> bars;
 };
 
 struct SkeletonExtractor {
@@ -294,12 +295,15 @@ struct SkeletonExtractor {
     // One pass over a phrase's music. Without a table of bar lengths every bar is
     // unbounded and closes only at a bar check or the end; with one, each bar closes at
     // its length.
+    // The music is walked in place when an owner keeps it alive, else a copy is.
     static PhraseReading readPhrase(const VdMusic& music, const std::string& name,
                                     const std::vector<DialectComment>& comments,
-                                    const std::optional<std::map<std::int64_t, Fraction>>& lengths);
+                                    const std::optional<std::map<std::int64_t, Fraction>>& lengths,
+                                    std::shared_ptr<const void> owner = nullptr);
     // Two passes: the first measures the phrase's bars, the second reads it against them.
     static PhraseReading extractResolving(const VdMusic& music, const std::string& name,
-                                          const std::vector<DialectComment>& comments);
+                                          const std::vector<DialectComment>& comments,
+                                          std::shared_ptr<const void> owner = nullptr);
     // The meter of the first section whose bars hold the bar, else of the last section.
     // The sections must not be empty.
     static Meter sectionMeter(std::int64_t bar, const std::vector<Section>& sections);

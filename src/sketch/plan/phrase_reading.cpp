@@ -4,7 +4,9 @@
 #include "sketch/pitch/component_version.hpp"
 
 #include <exception>
+#include <memory>
 #include <optional>
+#include <span>
 
 namespace ondrel::sketch {
 
@@ -16,7 +18,7 @@ using K = VdMusic::Kind;
 
 SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
     const VdMusic& music, const std::string& name, const std::vector<DialectComment>& comments,
-    const std::optional<std::map<std::int64_t, Fraction>>& lengths) {
+    const std::optional<std::map<std::int64_t, Fraction>>& lengths, std::shared_ptr<const void> owner) {
     std::optional<Walker> made;
     try {
         const Meter fourFour(4, 4);
@@ -48,7 +50,12 @@ SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
     std::vector<SkeletonItem> skeleton;
     std::optional<DialectError> error;
     try {
-        walker.walk({*body}, skeleton);
+        if (owner) {
+            walker.nodeOwner = std::move(owner);
+            walker.walkNodes(std::span<const VdMusic>(body, 1), skeleton);
+        } else {
+            walker.walk({*body}, skeleton);
+        }
     } catch (const DialectError& e) {
         error = e;
     } catch (const std::exception& e) {
@@ -56,16 +63,17 @@ SkeletonExtractor::PhraseReading SkeletonExtractor::readPhrase(
     }
     PhraseReading reading;
     reading.result.skeleton = mergeBarRanges(skeleton);
-    reading.result.bars = walker.bars;
-    reading.result.marks = walker.marks;
+    reading.result.bars = std::move(walker.bars);
+    reading.result.marks = std::move(walker.marks);
     if (error) reading.result.failurePosition = walker.site->position;
     reading.error = std::move(error);
     return reading;
 }
 
 SkeletonExtractor::PhraseReading SkeletonExtractor::extractResolving(const VdMusic& music, const std::string& name,
-                                                                     const std::vector<DialectComment>& comments) {
-    PhraseReading first = readPhrase(music, name, comments, std::nullopt);
+                                                                     const std::vector<DialectComment>& comments,
+                                                                     std::shared_ptr<const void> owner) {
+    PhraseReading first = readPhrase(music, name, comments, std::nullopt, owner);
     if (first.error) return first;
     std::map<std::int64_t, Fraction> table;
     for (const ExtractedBar& bar : first.result.bars) {
@@ -73,7 +81,7 @@ SkeletonExtractor::PhraseReading SkeletonExtractor::extractResolving(const VdMus
         for (const ExtractedVoice& voice : bar.voices) voices.emplace_back(voice.onset, voice.events);
         table[bar.number] = Bar(bar.number, bar.events, {}, std::nullopt, std::move(voices)).filledLength();
     }
-    return readPhrase(music, name, comments, table);
+    return readPhrase(music, name, comments, table, std::move(owner));
 }
 
 } // namespace ondrel::sketch

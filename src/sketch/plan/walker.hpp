@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -57,7 +58,7 @@ public:
 
     // A node logged for the bars, with how many events were pending before it.
     struct LoggedNode {
-        VdMusic node;
+        std::shared_ptr<const VdMusic> node;
         std::int64_t at = 0;
         std::vector<VerbatimReason> reasons;
         std::vector<std::string> anchored;
@@ -156,9 +157,16 @@ public:
     std::vector<std::pair<VoiceDirection, VdPosition>> directions;
     std::shared_ptr<ErrorSite> site;
     int depth = 0;  // nesting of walks, capped at maxDepth
+    // What keeps the music being walked alive: the bars hold its nodes by reference. Empty
+    // when the music outlives everything the walk gives.
+    std::shared_ptr<const void> nodeOwner;
 
-    // The walk and the closing of bars.
+    // The walk and the closing of bars. This form walks a copy of the nodes that the bars
+    // keep alive; walkNodes walks music in place, kept alive by nodeOwner.
     void walk(const std::vector<VdMusic>& nodes, std::vector<SkeletonItem>& skeleton);
+    void walkNodes(std::span<const VdMusic> nodes, std::vector<SkeletonItem>& skeleton);
+    // A logged handle of a node of the music being walked.
+    std::shared_ptr<const VdMusic> handleOf(const VdMusic& node) const { return {nodeOwner, &node}; }
     Fraction barLength(std::int64_t bar) const;
     Fraction meterLength(std::int64_t bar) const;
     bool inCadenzaBar() const;
@@ -168,6 +176,8 @@ public:
                     bool keepLoose);
     // The result of the walk so far, with the given skeleton (bar ranges joined).
     Result result(const std::vector<SkeletonItem>& skeleton, bool failed) const;
+    // The same, moving the bars, marks and items out of the walker.
+    Result takeResult(const std::vector<SkeletonItem>& skeleton, bool failed);
 
     // Node step and its services.
     void step(const VdMusic& node, std::vector<SkeletonItem>& skeleton);

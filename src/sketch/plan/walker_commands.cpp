@@ -336,9 +336,9 @@ void Walker::cadenzaOff(VdPosition at, std::vector<SkeletonItem>& skeleton) {
 std::vector<SkeletonItem> Walker::walkBody(const VdMusic& music) {
     std::vector<SkeletonItem> body;
     if (const auto* block = music.kind.get<K::Sequential>()) {
-        walk(block->items, body);
+        walkNodes(block->items, body);
     } else {
-        walk({music}, body);
+        walkNodes(std::span<const VdMusic>(&music, 1), body);
     }
     return body;
 }

@@ -5,7 +5,10 @@
 #include "sketch/reader/kept_commands.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace ondrel::sketch {
 
@@ -171,6 +174,13 @@ bool Walker::inCadenzaBar() const {
 }
 
 void Walker::walk(const std::vector<VdMusic>& nodes, std::vector<SkeletonItem>& skeleton) {
+    auto copy = std::make_shared<const std::vector<VdMusic>>(nodes);
+    const std::shared_ptr<const void> saved = std::exchange(nodeOwner, copy);
+    const ScopeExit restore([&] { nodeOwner = saved; });
+    walkNodes(*copy, skeleton);
+}
+
+void Walker::walkNodes(std::span<const VdMusic> nodes, std::vector<SkeletonItem>& skeleton) {
     ++depth;
     const ScopeExit leaveLevel([this] { --depth; });
     if (depth > maxDepth) {
@@ -207,20 +217,25 @@ void Walker::walk(const std::vector<VdMusic>& nodes, std::vector<SkeletonItem>& 
         });
         if (closedCadenza) continue;
         takeCommentsBefore(node.position);
-        std::optional<std::vector<VdMusic>> replaced;
+        std::shared_ptr<const std::vector<VdMusic>> replaced;
         if (const auto* simultaneous = node.kind.get<VdMusic::Kind::Simultaneous>()) {
-            replaced = splitBarredVoices(simultaneous->items, node.position);
+            if (auto split = splitBarredVoices(simultaneous->items, node.position)) {
+                replaced = std::make_shared<const std::vector<VdMusic>>(std::move(*split));
+            }
         }
         const auto handle = [&](const VdMusic& handled) {
             reasons.clear();
             anchoredNames.clear();
             const auto at = static_cast<std::int64_t>(pending.size());
             guarded(handled.position, [&] { step(handled, skeleton); });
-            if (isLoggedNode(*this, handled)) nodeLog.push_back(LoggedNode{handled, at, reasons, anchoredNames});
+            if (isLoggedNode(*this, handled)) nodeLog.push_back(LoggedNode{handleOf(handled), at, reasons, anchoredNames});
             reasons.clear();
             anchoredNames.clear();
         };
         if (replaced) {
+            // The voices split at their bar checks are made here: the bars keep them alive.
+            const std::shared_ptr<const void> savedOwner = std::exchange(nodeOwner, replaced);
+            const ScopeExit restoreOwner([&] { nodeOwner = savedOwner; });
             const VdMusic* savedSibling = nextSibling;
             for (const VdMusic& part : *replaced) {
                 nextSibling = savedSibling;
@@ -253,7 +268,9 @@ void Walker::closeBars(std::vector<SkeletonItem>& skeleton, std::optional<VdPosi
         if (static_cast<std::int64_t>(bars.size()) >= maxBars) fail(blame, limitMessage());
         ExtractedBar bar;
         bar.number = nextBar;
-        bar.events.assign(pending.begin() + start, pending.begin() + end);
+        // The pending events of a closed bar are taken, not copied: they are dropped below.
+        bar.events = std::vector<Event>(std::make_move_iterator(pending.begin() + start),
+                                        std::make_move_iterator(pending.begin() + end));
         bar.positions.assign(pendingPositions.begin() + start, pendingPositions.begin() + end);
         bar.endLine = pendingEnd;
         bar.complete = complete;
@@ -272,16 +289,23 @@ void Walker::closeBars(std::vector<SkeletonItem>& skeleton, std::optional<VdPosi
     std::int64_t barStart = 0;
     Fraction fill;
     std::int64_t i = 0;
+    // The lengths of the bar being filled, looked up again only when the bar changes.
+    std::int64_t lengthsOf = nextBar - 1;
+    Fraction barLen;
+    Fraction meterLen;
     while (i < count) {
         const Event& event = pending[static_cast<std::size_t>(i)];
         const Fraction length = lengths[static_cast<std::size_t>(i)];
         const VdPosition position = pendingPositions[static_cast<std::size_t>(i)];
         const bool wholeBarRest = pendingBarRest[static_cast<std::size_t>(i)];
-        const Fraction barLen = barLength(nextBar);
-        const Fraction meterLen = meterLength(nextBar);
+        if (lengthsOf != nextBar) {
+            barLen = barLength(nextBar);
+            meterLen = meterLength(nextBar);
+            lengthsOf = nextBar;
+        }
         const bool meterBar = barLen == meterLen;
-        const std::string durationText = event.duration ? event.duration->text() : std::string();
-        const std::string inTrack = track ? " in " + *track : std::string();
+        const auto durationText = [&] { return event.duration ? event.duration->text() : std::string(); };
+        const auto inTrack = [&] { return track ? " in " + *track : std::string(); };
 
         if (isRestOrSpacer(event) && length > Fraction::zero() && fill == Fraction::zero() && meterBar &&
             (length > barLen || wholeBarRest)) {
@@ -298,7 +322,7 @@ void Walker::closeBars(std::vector<SkeletonItem>& skeleton, std::optional<VdPosi
                     const std::string part = nextBar != startBar
                                                  ? ", which would end part-way through bar " + std::to_string(nextBar)
                                                  : std::string();
-                    fail(position, letter + durationText + inTrack + " starts at bar " + std::to_string(startBar) +
+                    fail(position, letter + durationText() + inTrack() + " starts at bar " + std::to_string(startBar) +
                                        part + ": `" + letter +
                                        "` must fill whole bars (a bar here is " + barMeter.text() +
                                        " of a whole note), so it has to end exactly at a bar end.");
@@ -307,11 +331,15 @@ void Walker::closeBars(std::vector<SkeletonItem>& skeleton, std::optional<VdPosi
                 const Meter m = meterAt ? (*meterAt)(nextBar) : meter;
                 ExtractedBar bar;
                 bar.number = nextBar;
+                std::vector<Event> events;
                 if (first) {
-                    bar.events.assign(pending.begin() + barStart, pending.begin() + i);
+                    events.reserve(static_cast<std::size_t>(i - barStart) + 1);
+                    events.assign(std::make_move_iterator(pending.begin() + barStart),
+                                  std::make_move_iterator(pending.begin() + i));
                     bar.positions.assign(pendingPositions.begin() + barStart, pendingPositions.begin() + i);
                 }
-                bar.events.push_back(copyEvent(event, Duration::filling(m.numerator, m.denominator), first));
+                events.push_back(copyEvent(event, Duration::filling(m.numerator, m.denominator), first));
+                bar.events = std::move(events);
                 bar.positions.push_back(position);
                 bar.endLine = pendingEnd;
                 bar.complete = true;
@@ -333,7 +361,7 @@ void Walker::closeBars(std::vector<SkeletonItem>& skeleton, std::optional<VdPosi
         }
         if (wholeBarRest) {
             if (meterBar) {
-                fail(position, "R" + durationText + inTrack + " starts at bar " + std::to_string(nextBar) +
+                fail(position, "R" + durationText() + inTrack() + " starts at bar " + std::to_string(nextBar) +
                                    ": `R` must fill whole bars (a bar here is " + meterLen.text() +
                                    " of a whole note), so it has to end exactly at a bar end.");
             }
@@ -483,7 +511,7 @@ void Walker::finishBars(std::size_t from, const std::vector<std::pair<std::int64
                 for (const LoggedNode* logged : anchoredNodes) {
                     std::int64_t index = std::clamp<std::int64_t>(logged->at - ranges[b].first, 0, eventCount);
                     while (index < eventCount && !bar.events[static_cast<std::size_t>(index)].duration) ++index;
-                    bar.anchored.push_back(AnchoredCommand{logged->node, logged->anchored.front(), index});
+                    bar.anchored.push_back(AnchoredCommand{*logged->node, logged->anchored.front(), index});
                 }
             } else {
                 barReasons.clear();
@@ -500,7 +528,9 @@ void Walker::finishBars(std::size_t from, const std::vector<std::pair<std::int64
             bar.expandedFrom = origins[b];
         }
     }
-    nodeLog = std::move(kept);
+    // The log keeps its room for the next bars.
+    nodeLog.clear();
+    std::move(kept.begin(), kept.end(), std::back_inserter(nodeLog));
 }
 
 SkeletonExtractor::Result Walker::result(const std::vector<SkeletonItem>& skeleton, bool failed) const {
@@ -513,10 +543,32 @@ SkeletonExtractor::Result Walker::result(const std::vector<SkeletonItem>& skelet
         out.failurePosition = site->position;
     } else {
         out.trailing = pendingPositions;
-        for (const LoggedNode& logged : nodeLog) out.unattached.push_back(logged.node.position);
+        for (const LoggedNode& logged : nodeLog) out.unattached.push_back(logged.node->position);
     }
     out.staffChanges = staffChanges;
     out.directions = directions;
+    return out;
+}
+
+SkeletonExtractor::Result Walker::takeResult(const std::vector<SkeletonItem>& skeleton, bool failed) {
+    Result out;
+    out.skeleton = mergeBarRanges(skeleton);
+    out.bars = std::move(bars);
+    out.marks = std::move(marks);
+    out.items = std::move(items);
+    if (failed) {
+        out.failurePosition = site->position;
+    } else {
+        out.trailing = pendingPositions;
+        for (const LoggedNode& logged : nodeLog) out.unattached.push_back(logged.node->position);
+    }
+    out.staffChanges = std::move(staffChanges);
+    out.directions = std::move(directions);
+    bars.clear();
+    marks.clear();
+    items.clear();
+    staffChanges.clear();
+    directions.clear();
     return out;
 }
 

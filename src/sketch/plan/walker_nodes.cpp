@@ -165,7 +165,7 @@ void Walker::step(const VdMusic& node, std::vector<SkeletonItem>& skeleton) {
     if (const auto* block = std::get_if<K::Sequential>(&v)) {
         if (voiceDepth > 0) fail(at, "A { … } inside << >> must be one of its voices, not nested in another.");
         closeBars(skeleton, std::nullopt, true);
-        walk(block->items, skeleton);
+        walkNodes(block->items, skeleton);
     } else if (const auto* simultaneous = std::get_if<K::Simultaneous>(&v)) {
         readSimultaneous(simultaneous->items, at);
     } else if (const auto* note = std::get_if<K::Note>(&v)) {

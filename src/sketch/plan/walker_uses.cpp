@@ -66,7 +66,7 @@ void Walker::startAtBarLine(const std::string& name, VdPosition at, std::vector<
     }
     if (!pending.empty() && bars.empty() && !insideUnfold &&
         std::all_of(pending.begin(), pending.end(), isClef) &&
-        std::all_of(nodeLog.begin(), nodeLog.end(), [](const LoggedNode& l) { return isClefCommand(l.node); })) {
+        std::all_of(nodeLog.begin(), nodeLog.end(), [](const LoggedNode& l) { return isClefCommand(*l.node); })) {
         carriedClefs = pending;
         nodeLog.clear();
         pending.clear();
@@ -226,7 +226,7 @@ void Walker::readUnfold(std::int64_t count, const VdMusic& body, VdPosition at, 
         insideUnfold = true;
         unfoldUses.clear();
         const ScopeExit leave([this] { insideUnfold = false; });
-        walk(block->items, bodySkeleton);
+        walkNodes(block->items, bodySkeleton);
     }
     for (const SkeletonItem& item : bodySkeleton) {
         if (!std::holds_alternative<SkeletonItem::Bars>(item.value)) {

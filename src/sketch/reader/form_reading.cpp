@@ -205,7 +205,8 @@ SongBuilder::FormReading SongBuilder::readForm(const SketchLayout::Source& sourc
                 walker->inChords = command->name == "chordmode";
             }
         }
-        walker->walk({*music}, skeleton);
+        walker->nodeOwner = value->music.shared();
+        walker->walkNodes(std::span<const VdMusic>(music, 1), skeleton);
     } catch (...) {
         DialectError refusal = DialectError::layout(music->position.line, "The form could not be read.");
         try {

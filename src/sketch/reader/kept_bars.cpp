@@ -34,7 +34,7 @@ void collectReplacements(const VdMusic& root, TrackKind kind, const SpanIndex& s
             if (kind == TrackKind::drums) continue;
             auto tokenRange = spans.tokenRange(node.position);
             if (!tokenRange) continue;
-            std::vector<Token> tokens = spans.tokensIn(*tokenRange);
+            const TokenRun tokens = spans.tokenRun(*tokenRange);
             if (tokens.empty()) continue;
             out.push_back({tokens.front().utf16Range, text::toUtf16(note->note.spelling), false});
         } else if (const auto* chord = node.kind.get<K::Chord>()) {
@@ -47,7 +47,7 @@ void collectReplacements(const VdMusic& root, TrackKind kind, const SpanIndex& s
         } else if (const auto* symbol = node.kind.get<K::ChordSymbol>()) {
             auto tokenRange = spans.tokenRange(node.position);
             if (!tokenRange) continue;
-            std::vector<Token> tokens = spans.tokensIn(*tokenRange);
+            const TokenRun tokens = spans.tokenRun(*tokenRange);
             if (tokens.empty()) continue;
             out.push_back({tokens.front().utf16Range, text::toUtf16(symbol->symbol.rootSpelling), true});
             for (std::size_t i = 1; i < tokens.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "sketch/syntax/relative_music.hpp"
 
 #include <exception>
+#include <memory>
 
 namespace ondrel::sketch {
 
@@ -93,19 +94,21 @@ SongBuilder::PhraseRead SongBuilder::readPhrase(const SketchLayout::Source& sour
         return {};
     }
 
-    VdMusic music = *value->music;
+    // The phrase is read in place; \relative music is read from its absolute copy.
+    std::shared_ptr<const VdMusic> held = value->music.shared();
+    const VdMusic& written = *held;
     std::optional<Finding> relativeNote;
-    if (const auto* command = music.kind.get<K::Command>(); command && command->name == "relative") {
+    if (const auto* command = written.kind.get<K::Command>(); command && command->name == "relative") {
         if (kind != TrackKind::notes) {
-            reportAt(context, DialectError::disallowed("relative", music.position.line, std::nullopt), std::nullopt,
-                     music.position, assignmentRange);
+            reportAt(context, DialectError::disallowed("relative", written.position.line, std::nullopt), std::nullopt,
+                     written.position, assignmentRange);
             return {};
         }
         try {
-            VdMusic absolute = resolveRelative(music);
+            auto absolute = std::make_shared<const VdMusic>(resolveRelative(written));
             std::int64_t line = assignmentLine;
             std::optional<IntRange> range = assignmentRange;
-            if (auto tokens = context.spans.tokenRange(music.position); tokens && context.spans.holds(*tokens)) {
+            if (auto tokens = context.spans.tokenRange(written.position); tokens && context.spans.holds(*tokens)) {
                 const Token& first = context.spans.tokens[static_cast<std::size_t>(tokens->lowerBound)];
                 line = first.line;
                 range = first.utf16Range;
@@ -115,20 +118,22 @@ SongBuilder::PhraseRead SongBuilder::readPhrase(const SketchLayout::Source& sour
                                        " is written \\relative: it is read as absolute pitches, and the next write "
                                        "makes it absolute.",
                                    Severity::info, FindingCode::relativeConverted, range, name);
-            music = std::move(absolute);
+            held = std::move(absolute);
         } catch (...) {
-            reportAt(context, refusalOf(std::current_exception(), assignmentLine), std::nullopt, music.position,
+            reportAt(context, refusalOf(std::current_exception(), assignmentLine), std::nullopt, written.position,
                      assignmentRange);
             return {};
         }
     }
 
+    const VdMusic& music = *held;
     if (auto problem = phraseBodyProblem(music, name)) {
         refuse(problem->first.line, std::move(problem->second), context.spans.range(problem->first));
         return {};
     }
 
-    SkeletonExtractor::PhraseReading reading = SkeletonExtractor::extractResolving(music, name, source.comments);
+    SkeletonExtractor::PhraseReading reading =
+        SkeletonExtractor::extractResolving(music, name, source.comments, held);
     PhraseRead read;
     read.extraction = reading.result;
     const SkeletonExtractor::Result& result = reading.result;

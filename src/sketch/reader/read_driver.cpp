@@ -45,17 +45,20 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
     ParsedSource parsed;
     std::optional<DialectSyntaxError> parserError;
     try {
-        ASTParser::Outcome outcome = ASTParser::parse(tokens);
+        ASTParser::Outcome outcome = ASTParser::parse(std::move(tokens));
         parsed = std::move(outcome.source);
         parserError = std::move(outcome.error);
     } catch (const DialectSyntaxError& error) {
         parserError = error;
-        parsed.tokens = tokens;
+        parsed.tokens = std::move(tokens);
     }
-    if (parsed.tokens.empty()) parsed.tokens = tokens;
+    if (parsed.tokens.empty()) parsed.tokens = std::move(tokens);
 
-    ParseResult result{std::string(text)};
-    BuildContext context(SpanIndex(result.text, parsed.tokens, parsed.spans));
+    // The text is held by the result and by the span index; the line table is built once, by
+    // the span index, and handed to the source map at the end.
+    ParseResult result{std::string()};
+    result.text = std::string(text);
+    BuildContext context(SpanIndex(result.text, std::move(parsed.tokens), std::move(parsed.spans)));
     std::optional<DialectSyntaxError> syntaxError = tokenizerError ? tokenizerError : parserError;
 
     BuildOutput output = build(parsed.file, options, context);
@@ -76,7 +79,7 @@ ParseResult SongBuilder::read(std::string_view text, ReadOptions options) {
     // The span index is not needed after this: hand it to the map instead of copying it.
     MapInput mapInput{std::move(context.spans), std::move(parsed), std::move(output.layout),
                       std::move(output.extractions), std::move(output.built)};
-    result.sourceMap = mapInput.build();
+    result.sourceMap = std::move(mapInput).build();
     return result;
 }
 

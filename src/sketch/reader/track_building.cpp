@@ -32,7 +32,8 @@ std::int64_t firstBar(const ExtractedItem& item) {
 
 Bar SongBuilder::bar(const ExtractedBar& extracted, TrackKind kind, const SpanIndex& spans) {
     Bar bar(extracted.number, extracted.events, normalizeTupletRuns(extracted.runs));
-    ExtractedBar reasoned = extracted;
+    // The reason a kept command gives when it cannot be kept as text replaces the bar's own.
+    std::optional<VerbatimReason> commandReason;
     if (!extracted.anchored.empty()) {
         auto texts = commandTexts(extracted.anchored, static_cast<std::int64_t>(extracted.events.size()),
                                   extracted.positions, spans);
@@ -44,7 +45,7 @@ Bar SongBuilder::bar(const ExtractedBar& extracted, TrackKind kind, const SpanIn
             }
             bar.trailingCommands = texts->trailing;
         } else {
-            reasoned.verbatim = {VerbatimReason::command(extracted.anchored.front().name)};
+            commandReason = VerbatimReason::command(extracted.anchored.front().name);
         }
     }
     for (const ExtractedVoice& voice : extracted.voices) {
@@ -60,12 +61,18 @@ Bar SongBuilder::bar(const ExtractedBar& extracted, TrackKind kind, const SpanIn
                 }
                 made.trailingCommands = texts->trailing;
             } else {
-                reasoned.verbatim = {VerbatimReason::command(voice.anchored.front().name)};
+                commandReason = VerbatimReason::command(voice.anchored.front().name);
             }
         }
         bar.voices.push_back(std::move(made));
     }
-    bar.verbatim = VerbatimText::verbatim(reasoned, kind, spans);
+    if (commandReason) {
+        ExtractedBar reasoned = extracted;
+        reasoned.verbatim = {*commandReason};
+        bar.verbatim = VerbatimText::verbatim(reasoned, kind, spans);
+    } else {
+        bar.verbatim = VerbatimText::verbatim(extracted, kind, spans);
+    }
     return bar;
 }
 

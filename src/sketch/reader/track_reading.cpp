@@ -12,6 +12,8 @@
 #include "sketch/text/unicode_text.hpp"
 
 #include <exception>
+#include <memory>
+#include <span>
 
 namespace ondrel::sketch {
 
@@ -127,19 +129,20 @@ SongBuilder::TrackReading SongBuilder::readTrack(
     }
     const auto* musicValue = std::get_if<VdValue::Music>(&value);
     if (!musicValue) return fail(DialectError::layout(assignmentLine, name + " must be a music block."), assignmentRange);
-    VdMusic music = *musicValue->music;
+    // The music is walked in place; \relative music is read as absolute pitches, from a copy.
+    std::shared_ptr<const VdMusic> held = musicValue->music.shared();
+    const VdMusic& written = *held;
 
-    // \relative music is read as absolute pitches.
-    if (const auto* command = music.kind.get<K::Command>(); command && command->name == "relative") {
+    if (const auto* command = written.kind.get<K::Command>(); command && command->name == "relative") {
         std::optional<IntRange> range = assignmentRange;
-        if (auto tokens = spans.tokenRange(music.position); tokens && spans.holds(*tokens) && !tokens->isEmpty()) {
+        if (auto tokens = spans.tokenRange(written.position); tokens && spans.holds(*tokens) && !tokens->isEmpty()) {
             range = spans.tokens[static_cast<std::size_t>(tokens->lowerBound)].utf16Range;
         }
         if (source.kind != TrackKind::notes) {
-            return fail(DialectError::disallowed("relative", music.position.line, std::nullopt), range);
+            return fail(DialectError::disallowed("relative", written.position.line, std::nullopt), range);
         }
         try {
-            music = resolveRelative(music);
+            held = std::make_shared<const VdMusic>(resolveRelative(written));
         } catch (...) {
             return fail(refusalOf(std::current_exception(), assignmentLine), range);
         }
@@ -153,6 +156,7 @@ SongBuilder::TrackReading SongBuilder::readTrack(
     }
 
     // The walk.
+    const VdMusic& music = *held;
     std::optional<std::function<Meter(std::int64_t)>> meterSource = meterAt;
     if (!meterSource && form) meterSource = SkeletonExtractor::meterSource(*form);
     const VdMusic* body = &music;
@@ -177,14 +181,15 @@ SongBuilder::TrackReading SongBuilder::readTrack(
     walker.headPosition = body->position;
     walker.form = form;
     walker.voiceTrack = placement != VoicePlacement::none;
+    walker.nodeOwner = held;
     std::vector<SkeletonItem> skeleton;
     std::optional<DialectError> walkError;
     try {
-        walker.walk({*body}, skeleton);
+        walker.walkNodes(std::span<const VdMusic>(body, 1), skeleton);
     } catch (...) {
         walkError = refusalOf(std::current_exception(), body->position.line);
     }
-    reading.extraction = walker.result(skeleton, walkError.has_value());
+    reading.extraction = walker.takeResult(skeleton, walkError.has_value());
     const SkeletonExtractor::Result& extraction = *reading.extraction;
     if (walkError) {
         std::optional<IntRange> range;

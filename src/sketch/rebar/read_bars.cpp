@@ -322,7 +322,7 @@ ReadBars readBars(const Song& song, std::int64_t track, std::int64_t from, const
     }
     // A clef after the last bar line has its own sentence below.
     bool onlyClefs = std::all_of(walker.nodeLog.begin(), walker.nodeLog.end(), [](const auto& logged) {
-        const auto* command = logged.node.kind.template get<K::Command>();
+        const auto* command = logged.node->kind.template get<K::Command>();
         return command && command->name == "clef";
     });
     if (!walker.nodeLog.empty() && !(onlyClefs && !walker.pendingPositions.empty()))

@@ -12,6 +12,7 @@ std::vector<EventMap> eventMaps(const SpanIndex& spans, const std::vector<Event>
                                 const std::unordered_map<VdPosition, VdPosition>* graceStarts) {
     std::vector<EventMap> maps;
     const std::size_t n = std::min(events.size(), positions.size());
+    maps.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::optional<VdPosition> grace;
         if (graceStarts != nullptr) {
@@ -66,8 +67,13 @@ std::optional<BarMap> barMap(const SpanIndex& spans, const ExtractedBar& bar) {
     if (map.barCheck && map.barCheck->upperBound > map.range.upperBound) {
         map.range.upperBound = map.barCheck->upperBound;
     }
-    for (const ExtractedVoice& voice : bar.voices) {
-        map.voices.push_back(eventMaps(spans, voice.events, voice.positions, nullptr));
+    if (!bar.voices.empty()) {
+        std::vector<std::vector<EventMap>> voices;
+        voices.reserve(bar.voices.size());
+        for (const ExtractedVoice& voice : bar.voices) {
+            voices.push_back(eventMaps(spans, voice.events, voice.positions, nullptr));
+        }
+        map.voices = std::move(voices);
     }
     map.line = spans.line(map.range.lowerBound);
     map.endLine = bar.endLine;

@@ -57,7 +57,7 @@ IntRange span(const Token& first, const Token& last) {
 
 // A written duration at k: a number, dots, then "*" multipliers with an optional "/n".
 // Answers the range (none when no number stands at k) and the index after it.
-std::pair<std::optional<IntRange>, std::size_t> readDuration(const std::vector<Token>& toks,
+std::pair<std::optional<IntRange>, std::size_t> readDuration(std::span<const Token> toks,
                                                              std::size_t k) {
     if (k >= toks.size() || !toks[k].is<TokenKind::Number>()) {
         return {std::nullopt, k};
@@ -89,7 +89,7 @@ bool isMapNoteName(std::string_view word) {
     return c && c->letter < 7 && c->accidental >= -4 && c->accidental <= 4;
 }
 
-std::optional<IntRange> tieRange(const std::vector<Token>& toks, std::size_t from) {
+std::optional<IntRange> tieRange(std::span<const Token> toks, std::size_t from) {
     for (std::size_t i = from; i < toks.size(); ++i) {
         if (toks[i].is<TokenKind::Tilde>()) {
             return toks[i].utf16Range;
@@ -98,7 +98,7 @@ std::optional<IntRange> tieRange(const std::vector<Token>& toks, std::size_t fro
     return std::nullopt;
 }
 
-std::size_t markupArgumentEnd(const std::vector<Token>& toks, std::size_t from) {
+std::size_t markupArgumentEnd(std::span<const Token> toks, std::size_t from) {
     std::size_t i = from;
     while (i < toks.size() && toks[i].is<TokenKind::Command>()) {
         ++i;
@@ -120,7 +120,7 @@ std::size_t markupArgumentEnd(const std::vector<Token>& toks, std::size_t from) 
     return toks.size();
 }
 
-std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& toks, std::size_t index) {
+std::optional<std::size_t> directionMarkEnd(std::span<const Token> toks, std::size_t index) {
     // A loop rather than recursion: "-\parenthesize -\parenthesize ..." may nest at will.
     for (std::size_t i = index;;) {
         if (i + 1 >= toks.size()) {
@@ -158,7 +158,7 @@ std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& toks, std:
     }
 }
 
-std::vector<IntRange> markRanges(const std::vector<Token>& toks, std::size_t from) {
+std::vector<IntRange> markRanges(std::span<const Token> toks, std::size_t from) {
     std::vector<IntRange> marks;
     for (std::size_t i = from; i < toks.size();) {
         const Token& t = toks[i];
@@ -219,7 +219,7 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
     if (!t) {
         return std::nullopt;
     }
-    const std::vector<Token> toks = spans.tokensIn(*t);
+    const TokenRun toks = spans.tokenRun(*t);
     const std::optional<IntRange> extent = spans.textRange(*t);
     if (toks.empty() || !extent) {
         return std::nullopt;
@@ -342,7 +342,7 @@ std::optional<EventMap> locateEvent(const SpanIndex& spans, std::int64_t index, 
             if (const std::optional<IntRange> grace = spans.textRange(*t2)) {
                 e.graceRange = grace;
                 e.range.lowerBound = std::min(e.range.lowerBound, grace->lowerBound);
-                for (const Token& g : spans.tokensIn(*t2)) {
+                for (const Token& g : spans.tokenRun(*t2)) {
                     if (const std::string* w = wordText(g); w != nullptr && isMapNoteName(*w)) {
                         e.gracePitches.push_back(g.utf16Range);
                     }

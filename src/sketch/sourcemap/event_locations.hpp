@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ondrel::sketch {
@@ -28,13 +29,13 @@ struct EventShape {
 bool isMapNoteName(std::string_view word);
 
 // The first tie at or after `from`.
-std::optional<IntRange> tieRange(const std::vector<Token>& tokens, std::size_t from);
+std::optional<IntRange> tieRange(std::span<const Token> tokens, std::size_t from);
 // The post-event marks starting at `from`, in written order.
-std::vector<IntRange> markRanges(const std::vector<Token>& tokens, std::size_t from);
+std::vector<IntRange> markRanges(std::span<const Token> tokens, std::size_t from);
 // The index just past the argument of the direction mark ("-", "^", "_") at `index`.
-std::optional<std::size_t> directionMarkEnd(const std::vector<Token>& tokens, std::size_t index);
+std::optional<std::size_t> directionMarkEnd(std::span<const Token> tokens, std::size_t index);
 // The index just past a markup argument starting at `from`.
-std::size_t markupArgumentEnd(const std::vector<Token>& tokens, std::size_t from);
+std::size_t markupArgumentEnd(std::span<const Token> tokens, std::size_t from);
 // What is written directly in front of the event whose first token has this index in the
 // full token list: \parenthesize, and \footnote with its markup.
 std::optional<IntRange> leadRange(const SpanIndex& spans, std::int64_t firstToken);

@@ -15,20 +15,20 @@ std::int64_t utf16UnitCount(char32_t scalar) { return scalar > 0xFFFF ? 2 : 1; }
 LineTable::LineTable(std::string source) : text(std::move(source)) {
     starts.push_back(0);
     byteStarts_.push_back(0);
-    std::int64_t offset = 0;
-    for (const text::CharacterSpan& c : text::characters(text)) {
-        const auto n = static_cast<std::int64_t>(c.utf16Length);
+    text::CharacterStream stream(text);
+    for (; !stream.atEnd(); stream.advance()) {
+        const text::CharacterSpan& c = stream.current();
         if (text::isLineBreak(c.firstScalar)) {
+            const auto offset = static_cast<std::int64_t>(c.utf16Offset);
             ends.push_back(offset);
             byteEnds_.push_back(c.byteOffset);
-            starts.push_back(offset + n);
+            starts.push_back(offset + static_cast<std::int64_t>(c.utf16Length));
             byteStarts_.push_back(c.byteOffset + c.byteLength);
         }
-        offset += n;
     }
-    ends.push_back(offset);
+    length = static_cast<std::int64_t>(stream.current().utf16Offset);
+    ends.push_back(length);
     byteEnds_.push_back(text.size());
-    length = offset;
 }
 
 std::optional<IntRange> LineTable::range(std::int64_t line) const {

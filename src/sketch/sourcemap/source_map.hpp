@@ -11,6 +11,7 @@
 
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/hashing.hpp"
+#include "sketch/model/shared_vector.hpp"
 #include "sketch/model/track_kind.hpp"
 #include "sketch/sourcemap/line_table.hpp"
 #include "sketch/sourcemap/source_name.hpp"
@@ -93,8 +94,8 @@ struct BarMap {
     IntRange range;
     std::int64_t line = 1;
     std::int64_t endLine = 1;
-    std::vector<EventMap> events;
-    std::vector<std::vector<EventMap>> voices;
+    SharedVector<EventMap> events;
+    SharedVector<std::vector<EventMap>> voices;
     std::optional<IntRange> barCheck;
     bool complete = false;
     std::optional<IntRange> textRange;  // a stretch holding exactly this bar, editable alone
@@ -188,7 +189,7 @@ struct VariableMap {
     std::int64_t line = 1;
     std::optional<IntRange> body;
     std::optional<MetadataMap> metadata;
-    std::vector<BarMap> bars;
+    SharedVector<BarMap> bars;
     std::vector<MarkMap> marks;
     std::vector<UseMap> uses;
     bool built = false;

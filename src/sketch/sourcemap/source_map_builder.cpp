@@ -33,7 +33,7 @@ std::optional<HeaderFieldMap> headerField(const SpanIndex& spans, const VdAssign
     if (!t) {
         return std::nullopt;
     }
-    const std::vector<Token> toks = spans.tokensIn(*t);
+    const TokenRun toks = spans.tokenRun(*t);
     const std::optional<IntRange> range = spans.textRange(*t);
     if (toks.size() < 3 || !range) {
         return std::nullopt;
@@ -168,12 +168,12 @@ std::unordered_map<std::int64_t, IntRange> MapInput::barTextRanges(
 
 VariableMap MapInput::variableMap(
     std::int64_t item, const VdAssignment& assignment, IntRange range,
-    const std::unordered_map<std::int64_t, SketchLayout::Source>& sources) const {
+    const std::unordered_map<std::int64_t, const SketchLayout::Source*>& sources) const {
     const SketchLayout::Source* source = nullptr;
     if (layout.form && layout.form->index == item) {
         source = &*layout.form;
     } else if (const auto found = sources.find(item); found != sources.end()) {
-        source = &found->second;
+        source = found->second;
     }
 
     VariableMap map;
@@ -202,7 +202,7 @@ VariableMap MapInput::variableMap(
     map.line = assignment.position.line;
 
     const std::optional<IntRange> t = spans.tokenRange(assignment.position);
-    const std::vector<Token> toks = t ? spans.tokensIn(*t) : std::vector<Token>{};
+    const TokenRun toks = t ? spans.tokenRun(*t) : TokenRun();
     map.nameRange = toks.empty() ? IntRange{range.lowerBound, range.lowerBound} : toks.front().utf16Range;
     if (toks.size() >= 3) {
         map.body = IntRange{toks[2].utf16Range.lowerBound, range.upperBound};
@@ -235,7 +235,7 @@ VariableMap MapInput::variableMap(
 }
 
 std::optional<VariableMap> MapInput::unfinishedVariableMap(IntRange tokens) const {
-    const std::vector<Token> toks = spans.tokensIn(tokens);
+    const TokenRun toks = spans.tokenRun(tokens);
     const std::optional<IntRange> range = spans.textRange(tokens);
     if (toks.size() < 2 || !range || !toks[0].is<TK::Word>() || !toks[1].is<TK::Equals>()) {
         return std::nullopt;
@@ -268,16 +268,28 @@ std::optional<VariableMap> MapInput::unfinishedVariableMap(IntRange tokens) cons
     return map;
 }
 
-SourceMap MapInput::build() const {
-    SourceMap map{LineTable(spans.text), leadingCommentRange(spans), {}, std::nullopt, {},
+SourceMap MapInput::build() const& {
+    SourceMap map = assemble();
+    map.lineTable = LineTable(spans.text);
+    return map;
+}
+
+SourceMap MapInput::build() && {
+    SourceMap map = assemble();
+    map.lineTable = std::move(spans.lineTable);
+    return map;
+}
+
+SourceMap MapInput::assemble() const {
+    SourceMap map{LineTable(std::string()), leadingCommentRange(spans), {}, std::nullopt, {},
                   std::nullopt, {}};
 
-    std::unordered_map<std::int64_t, SketchLayout::Source> sources;
+    std::unordered_map<std::int64_t, const SketchLayout::Source*> sources;
     for (const SketchLayout::Source& s : layout.tracks) {
-        sources.try_emplace(s.index, s);
+        sources.try_emplace(s.index, &s);
     }
     for (const SketchLayout::Source& s : layout.phrases) {
-        sources.try_emplace(s.index, s);
+        sources.try_emplace(s.index, &s);
     }
 
     std::optional<IntRange> exceptionNames;

@@ -24,15 +24,17 @@ struct MapInput {
     std::unordered_map<std::int64_t, SkeletonExtractor::Result> extractions;  // by item index
     std::set<std::int64_t> built;
 
-    // The complete map of the read.
-    SourceMap build() const;
+    // The complete map of the read. Built from a spent input, the map takes the span index's
+    // line table instead of building its own.
+    SourceMap build() const&;
+    SourceMap build() &&;
 
     // The block of "%" comment lines at the head of the text (blank lines between allowed).
     static std::optional<IntRange> leadingCommentRange(const SpanIndex& spans);
 
     // The map of one variable assignment at item `item`, located at `range`.
     VariableMap variableMap(std::int64_t item, const VdAssignment& assignment, IntRange range,
-                            const std::unordered_map<std::int64_t, SketchLayout::Source>& sources) const;
+                            const std::unordered_map<std::int64_t, const SketchLayout::Source*>& sources) const;
     // The map of the assignment at which parsing stopped, when the item is one.
     std::optional<VariableMap> unfinishedVariableMap(IntRange tokens) const;
 
@@ -44,6 +46,10 @@ struct MapInput {
     // cut out cleanly; nothing for music in relative mode.
     std::unordered_map<std::int64_t, IntRange> barTextRanges(const SkeletonExtractor::Result& result,
                                                              const VdAssignment& assignment) const;
+
+private:
+    // Everything but the line table.
+    SourceMap assemble() const;
 };
 
 } // namespace ondrel::sketch

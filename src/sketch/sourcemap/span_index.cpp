@@ -2,16 +2,36 @@
 
 #include "sketch/sourcemap/source_name.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ondrel::sketch {
+
+namespace {
+
+bool isCommentToken(const Token& t) { return t.is<Token::Kind::Comment>() || t.is<Token::Kind::PlainComment>(); }
+
+} // namespace
 
 SpanIndex::SpanIndex(std::string source, std::vector<Token> allTokens,
                      std::unordered_map<VdPosition, IntRange> spanTable)
     : text(std::move(source)), lineTable(text), tokens(std::move(allTokens)),
       spans(std::move(spanTable)) {
-    tokenAt.reserve(tokens.size());
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        tokenAt.insert_or_assign(tokens[i].position(), static_cast<std::int64_t>(i));
+    commentsBefore_.reserve(tokens.size() + 1);
+    std::uint32_t comments = 0;
+    for (const Token& token : tokens) {
+        commentsBefore_.push_back(comments);
+        if (isCommentToken(token)) ++comments;
     }
+    commentsBefore_.push_back(comments);
+}
+
+std::optional<std::int64_t> SpanIndex::tokenIndex(VdPosition position) const {
+    // Tokens stand in text order, so their positions ascend.
+    const auto after = std::upper_bound(tokens.begin(), tokens.end(), position,
+                                        [](const VdPosition& p, const Token& t) { return p < t.position(); });
+    if (after == tokens.begin() || std::prev(after)->position() != position) return std::nullopt;
+    return static_cast<std::int64_t>(std::prev(after) - tokens.begin());
 }
 
 bool SpanIndex::holds(IntRange r) const {
@@ -23,8 +43,8 @@ std::optional<IntRange> SpanIndex::tokenRange(VdPosition position) const {
     if (const auto span = spans.find(position); span != spans.end()) {
         return span->second;
     }
-    if (const auto token = tokenAt.find(position); token != tokenAt.end()) {
-        return IntRange{token->second, token->second + 1};
+    if (const auto token = tokenIndex(position)) {
+        return IntRange{*token, *token + 1};
     }
     return std::nullopt;
 }
@@ -43,11 +63,11 @@ std::optional<IntRange> SpanIndex::textRange(IntRange r) const {
 }
 
 std::optional<IntRange> SpanIndex::tokenTextRange(VdPosition position) const {
-    const auto token = tokenAt.find(position);
-    if (token == tokenAt.end()) {
+    const auto token = tokenIndex(position);
+    if (!token) {
         return std::nullopt;
     }
-    return tokens[static_cast<std::size_t>(token->second)].utf16Range;
+    return tokens[static_cast<std::size_t>(*token)].utf16Range;
 }
 
 std::vector<Token> SpanIndex::tokensIn(IntRange r) const {
@@ -62,6 +82,18 @@ std::vector<Token> SpanIndex::tokensIn(IntRange r) const {
         }
     }
     return out;
+}
+
+TokenRun SpanIndex::tokenRun(IntRange r) const {
+    if (!holds(r)) {
+        return TokenRun();
+    }
+    const auto lower = static_cast<std::size_t>(r.lowerBound);
+    const auto upper = static_cast<std::size_t>(r.upperBound);
+    if (commentsBefore_[lower] == commentsBefore_[upper]) {
+        return TokenRun(std::span<const Token>(tokens).subspan(lower, upper - lower));
+    }
+    return TokenRun(tokensIn(r));
 }
 
 std::int64_t SpanIndex::line(std::int64_t offset) const { return lineTable.line(offset); }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,12 +21,39 @@
 
 namespace ondrel::sketch {
 
+// The tokens of a range without comments: a view into the token list when no comment lies
+// inside (the usual case), else into a filtered copy that it holds. Not to be copied.
+class TokenRun {
+public:
+    TokenRun() = default;
+    explicit TokenRun(std::span<const Token> inPlace) : tokens_(inPlace) {}
+    explicit TokenRun(std::vector<Token> filtered) : copy_(std::move(filtered)), tokens_(copy_) {}
+    TokenRun(TokenRun&& other) noexcept
+        : copy_(std::move(other.copy_)), tokens_(copy_.empty() ? other.tokens_ : std::span<const Token>(copy_)) {}
+    TokenRun(const TokenRun&) = delete;
+    TokenRun& operator=(const TokenRun&) = delete;
+    TokenRun& operator=(TokenRun&&) = delete;
+
+    std::span<const Token> tokens() const { return tokens_; }
+    operator std::span<const Token>() const { return tokens_; }  // NOLINT: a run reads as its tokens
+    std::size_t size() const { return tokens_.size(); }
+    bool empty() const { return tokens_.empty(); }
+    const Token& operator[](std::size_t index) const { return tokens_[index]; }
+    const Token& front() const { return tokens_.front(); }
+    const Token& back() const { return tokens_.back(); }
+    auto begin() const { return tokens_.begin(); }
+    auto end() const { return tokens_.end(); }
+
+private:
+    std::vector<Token> copy_;
+    std::span<const Token> tokens_;
+};
+
 struct SpanIndex {
     std::string text;
     LineTable lineTable;
     std::vector<Token> tokens;                           // in text order, comments included
     std::unordered_map<VdPosition, IntRange> spans;      // node start -> token indices
-    std::unordered_map<VdPosition, std::int64_t> tokenAt;  // token start -> its index (the later one)
 
     SpanIndex(std::string text, std::vector<Token> tokens,
               std::unordered_map<VdPosition, IntRange> spans);
@@ -41,6 +69,10 @@ struct SpanIndex {
     std::optional<IntRange> tokenTextRange(VdPosition position) const;
     // The tokens of the range in order without comments; empty for a range outside the list.
     std::vector<Token> tokensIn(IntRange tokenIndices) const;
+    // The same without copying them (see TokenRun).
+    TokenRun tokenRun(IntRange tokenIndices) const;
+    // The index of the token starting at the position (the later one of two), if any.
+    std::optional<std::int64_t> tokenIndex(VdPosition position) const;
     // The 1-based line holding the offset (clamped into the text).
     std::int64_t line(std::int64_t offset) const;
     // The range (quotes included) of the quoted string of the first `name = "..."` whose name
@@ -49,6 +81,10 @@ struct SpanIndex {
 
     // Whether a token-index range lies inside the token list.
     bool holds(IntRange tokenIndices) const;
+
+private:
+    // How many comment tokens stand before each token (one more entry for the end).
+    std::vector<std::uint32_t> commentsBefore_;
 };
 
 } // namespace ondrel::sketch

@@ -76,6 +76,7 @@ Validator::CheckedTable Validator::checkedTable(const Song& song, const SourceMa
 
 std::vector<Validator::CheckedBar> Validator::checkedBars(const Track& track, const VariableIndex& index) {
     std::vector<CheckedBar> bars;
+    bars.reserve(track.bars.size());
     for (const Bar& bar : track.bars) {
         if (auto checked = checkedBar(bar, index)) bars.push_back(std::move(*checked));
     }

@@ -15,6 +15,8 @@
 #include "sketch/transforms/scale_in_force.hpp"
 
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace ondrel::sketch {
 
@@ -29,9 +31,9 @@ struct Lane {
 
 // The bar's own events, then each voice that the bar's map has a list for.
 std::vector<Lane> lanes(const Validator::CheckedBar& checked) {
-    std::vector<Lane> result{Lane{&checked.bar.events, &checked.map.events, Fraction(0)}};
+    std::vector<Lane> result{Lane{&checked.bar.events.vector(), &checked.map.events.vector(), Fraction(0)}};
     for (std::size_t k = 0; k < checked.bar.voices.size() && k < checked.map.voices.size(); ++k) {
-        result.push_back(Lane{&checked.bar.voices[k].events, &checked.map.voices[k], checked.bar.voices[k].onset});
+        result.push_back(Lane{&checked.bar.voices[k].events.vector(), &checked.map.voices[k], checked.bar.voices[k].onset});
     }
     return result;
 }
@@ -41,6 +43,13 @@ const EventMap* eventMap(const std::vector<EventMap>& maps, std::size_t position
         if (map.index == static_cast<std::int64_t>(position)) return &map;
     }
     return nullptr;
+}
+
+// The pitches of a note or chord where they stand; none for other kinds.
+std::optional<std::span<const Pitch>> pitchesInPlace(const EventKind& kind) {
+    if (const auto* note = std::get_if<EventKind::Note>(&kind.value)) return std::span<const Pitch>(&note->pitch, 1);
+    if (const auto* chord = std::get_if<EventKind::NoteChord>(&kind.value)) return std::span<const Pitch>(chord->pitches);
+    return std::nullopt;
 }
 
 // The scale and root a key puts in force, when its mode has a scale in the current library.
@@ -107,7 +116,7 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
             for (const Lane& lane : lanes(bar)) {
                 for (std::size_t i = 0; i < lane.events->size(); ++i) {
                     const Event& event = (*lane.events)[i];
-                    const auto pitches = event.kind().pitches();
+                    const auto pitches = pitchesInPlace(event.kind());
                     if (!pitches) continue;
                     const EventMap* map = eventMap(*lane.maps, i);
                     if (map == nullptr) continue;
@@ -115,7 +124,7 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
                     for (std::size_t j = 0; j < pitches->size() && j < map->pitches.size(); ++j) {
                         const Pitch& pitch = (*pitches)[j];
                         const IntRange range = map->pitches[j];
-                        const std::string label = noteDisplayName(pitch.letter, pitch.accidental, pitch.octave);
+                        const auto label = [&] { return noteDisplayName(pitch.letter, pitch.accidental, pitch.octave); };
                         if (single && scale) {
                             const std::int64_t slot =
                                 floorMod(floorMod(pitch.slot(), 24) - scale->root, 24);
@@ -129,7 +138,7 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
                                                      std::holds_alternative<ScaleVerdict::Out>(verdict.scale->value));
                                 if (!(chordTone && leaves)) {
                                     findings.push_back(barFinding(result, name, n,
-                                                                  name + ": " + label + " in " + bar.place +
+                                                                  name + ": " + label() + " in " + bar.place +
                                                                       " is not in the scale (" +
                                                                       verdict.explanation(false) + ").",
                                                                   Severity::info, FindingCode::outOfScale, range));
@@ -140,7 +149,7 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
                             const std::int64_t p = pitch.slot();
                             if (p < bounds->lowerBound.slot() || p > bounds->upperBound.slot()) {
                                 findings.push_back(barFinding(result, name, n,
-                                                              name + ": " + label + " in " + bar.place +
+                                                              name + ": " + label() + " in " + bar.place +
                                                                   " is outside the track's range.",
                                                               Severity::warning, FindingCode::outOfRange, range));
                             }

@@ -18,15 +18,14 @@ ASTParser::Nesting::Nesting(ASTParser& parser, int levels) : parser_(parser), le
     }
 }
 
-ASTParser::ASTParser(const std::vector<Token>& inputTokens) {
-    tokens.reserve(inputTokens.size());
-    originalIndex.reserve(inputTokens.size());
-    for (std::size_t i = 0; i < inputTokens.size(); ++i) {
-        const Token& t = inputTokens[i];
+ASTParser::ASTParser(std::vector<Token> inputTokens) : input(std::move(inputTokens)) {
+    originalIndex.reserve(input.size());
+    spans.reserve(input.size() / 2);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const Token& t = input[i];
         if (const auto* comment = t.get<TokenKind::Comment>()) {
             comments.push_back(DialectComment{comment->kind, t.position()});
         } else if (!t.is<TokenKind::PlainComment>()) {
-            tokens.push_back(t);
             originalIndex.push_back(static_cast<std::int64_t>(i));
         }
     }
@@ -85,12 +84,12 @@ const CommandShapeTable& ASTParser::commandShapes() {
 
 // ---- helpers ----
 
-const Token* ASTParser::current() const { return atEnd() ? nullptr : &tokens[static_cast<std::size_t>(pos)]; }
+const Token* ASTParser::current() const { return atEnd() ? nullptr : &tokenAt(pos); }
 
 const Token* ASTParser::peek(std::int64_t ahead) const {
     const std::int64_t i = pos + ahead;
-    if (i < 0 || i >= static_cast<std::int64_t>(tokens.size())) return nullptr;
-    return &tokens[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= tokenCount()) return nullptr;
+    return &tokenAt(i);
 }
 
 bool ASTParser::currentIsCommand(std::string_view name) const {
@@ -102,7 +101,7 @@ bool ASTParser::currentIsCommand(std::string_view name) const {
 
 VdPosition ASTParser::currentPosition() const {
     if (const Token* t = current()) return t->position();
-    if (!tokens.empty()) return tokens.back().position();
+    if (tokenCount() > 0) return tokenAt(tokenCount() - 1).position();
     return {1, 1};
 }
 
@@ -156,8 +155,8 @@ void ASTParser::skipBracedBlock() {
     if (atEnd()) throw errorHere("Unclosed '{'");
     const VdPosition start = currentPosition();
     std::int64_t depth = 0;
-    for (std::int64_t i = pos; i < static_cast<std::int64_t>(tokens.size()); ++i) {
-        const Token& t = tokens[static_cast<std::size_t>(i)];
+    for (std::int64_t i = pos; i < tokenCount(); ++i) {
+        const Token& t = tokenAt(i);
         if (t.is<TokenKind::Lbrace>()) {
             ++depth;
         } else if (t.is<TokenKind::Rbrace>()) {
@@ -167,7 +166,7 @@ void ASTParser::skipBracedBlock() {
             }
         }
     }
-    pos = static_cast<std::int64_t>(tokens.size());
+    pos = tokenCount();
     throw DialectSyntaxError(start.line, start.column, "Unclosed '{'");
 }
 
@@ -188,6 +187,11 @@ std::string ASTParser::describe(const Token* token) {
 // ---- top level ----
 
 VdFile ASTParser::parseFile() {
+    parseItems();
+    return VdFile{items, comments};
+}
+
+void ASTParser::parseItems() {
     while (!atEnd()) {
         itemStart = pos;
         const VdPosition at = currentPosition();
@@ -200,7 +204,6 @@ VdFile ASTParser::parseFile() {
             throw;
         }
     }
-    return VdFile{items, comments};
 }
 
 VdTopLevelItem::Kind ASTParser::parseTopLevelItem(VdPosition at) {
@@ -338,23 +341,30 @@ std::vector<VdAssignment> ASTParser::parseAssignmentBlock(bool allowContext) {
 // ---- entries ----
 
 ASTParser::Outcome ASTParser::parse(const std::vector<Token>& inputTokens) {
-    ASTParser parser(inputTokens);
+    std::vector<Token> copy = inputTokens;
+    return parse(std::move(copy));
+}
+
+ASTParser::Outcome ASTParser::parse(std::vector<Token>&& inputTokens) {
+    // The parser reads the list in place and hands it on into the outcome.
+    ASTParser parser(std::move(inputTokens));
     Outcome outcome;
     try {
-        VdFile file = parser.parseFile();
-        outcome.source = ParsedSource{std::move(file), inputTokens, std::move(parser.spans), std::nullopt};
+        parser.parseItems();
+        outcome.source = ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)},
+                                      std::move(parser.input), std::move(parser.spans), std::nullopt};
     } catch (const DialectSyntaxError& error) {
-        const auto count = static_cast<std::int64_t>(parser.tokens.size());
+        const std::int64_t count = parser.tokenCount();
         std::optional<IntRange> unfinished;
         if (parser.itemStart < count) {
             const std::int64_t lower = parser.originalIndex[static_cast<std::size_t>(parser.itemStart)];
             const std::int64_t upper =
                 parser.pos < count ? parser.originalIndex[static_cast<std::size_t>(parser.pos)] + 1
-                                   : static_cast<std::int64_t>(inputTokens.size());
+                                   : static_cast<std::int64_t>(parser.input.size());
             unfinished = IntRange{lower, upper};
         }
         outcome.source = ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)},
-                                      inputTokens, std::move(parser.spans), unfinished};
+                                      std::move(parser.input), std::move(parser.spans), unfinished};
         outcome.error = error;
     }
     return outcome;
@@ -371,8 +381,9 @@ VdFile ASTParser::parseFile(const std::vector<Token>& inputTokens) {
 
 ParsedSource ASTParser::parseSource(const std::vector<Token>& inputTokens) {
     ASTParser parser(inputTokens);
-    VdFile file = parser.parseFile();
-    return ParsedSource{std::move(file), inputTokens, std::move(parser.spans), std::nullopt};
+    parser.parseItems();
+    return ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)}, std::move(parser.input),
+                        std::move(parser.spans), std::nullopt};
 }
 
 } // namespace ondrel::sketch

@@ -48,11 +48,13 @@ public:
     // cannot take exponential time.
     static constexpr int relativeRetryBudget = 64;
 
-    explicit ASTParser(const std::vector<Token>& inputTokens);
+    explicit ASTParser(std::vector<Token> inputTokens);
 
     // Reads a whole token list. A syntax error gives the partial tree together with the
     // error; any other failure propagates.
     static Outcome parse(const std::vector<Token>& inputTokens);
+    // The same, handing the token list on into the outcome instead of copying it.
+    static Outcome parse(std::vector<Token>&& inputTokens);
     // Reads from pos to the end; throws the first DialectSyntaxError.
     VdFile parseFile();
     static VdFile parseFile(std::string_view text);
@@ -64,9 +66,9 @@ public:
     static const CommandShapeTable& commandShapes();
     static const CommandShapeTable& baseCommandShapes();
 
-    // State.
-    std::vector<Token> tokens;               // the input without comment tokens
-    std::vector<std::int64_t> originalIndex; // index of each token in the input
+    // State. The tokens read are the input's without comments, by their input index.
+    std::vector<Token> input;                // the input tokens, comments included
+    std::vector<std::int64_t> originalIndex; // input index of each token read
     std::int64_t pos = 0;
     std::vector<DialectComment> comments;
     SpanTable spans;
@@ -121,6 +123,9 @@ public:
 private:
     int depth_ = 0;
     int retriesLeft_ = relativeRetryBudget;
+    // The items of the music lists being read, innermost last: each list gathers its items
+    // here and takes them in one block of the right size when it closes.
+    std::vector<VdMusic> listItems_;
 
     // Counts one level of nesting for the life of the guard.
     class Nesting {
@@ -137,7 +142,12 @@ private:
 
     const Token* current() const;
     const Token* peek(std::int64_t ahead) const;
-    bool atEnd() const { return pos >= static_cast<std::int64_t>(tokens.size()); }
+    // The token read at index i (no comment).
+    const Token& tokenAt(std::int64_t i) const {
+        return input[static_cast<std::size_t>(originalIndex[static_cast<std::size_t>(i)])];
+    }
+    std::int64_t tokenCount() const { return static_cast<std::int64_t>(originalIndex.size()); }
+    bool atEnd() const { return pos >= tokenCount(); }
     template <typename Case>
     bool currentIs() const {
         const Token* t = current();
@@ -148,6 +158,8 @@ private:
     void consume() { ++pos; }
     DialectSyntaxError errorHere(std::string message) const;
 
+    // Reads the items from pos to the end into `items`; throws the first DialectSyntaxError.
+    void parseItems();
     VdTopLevelItem::Kind parseTopLevelItem(VdPosition at);
     VdValue parseValue();
     VdMusic parseMusicRecordingSpan(bool chordMode);

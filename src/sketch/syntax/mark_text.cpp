@@ -198,6 +198,8 @@ std::optional<std::size_t> markValueEnd(std::string_view v) {
 }
 
 std::optional<MarkTweaks> splitMarkTweaks(std::string_view mark) {
+    // Most marks carry no tweak: then there is nothing to cut into characters.
+    if (mark.find("\\tweak") == std::string_view::npos) return std::nullopt;
     Chars t(mark);
     if (t.empty() || !isDirectionText(t[0])) return std::nullopt;
     const std::string_view d = t[0];
@@ -222,6 +224,9 @@ std::optional<MarkTweaks> splitMarkTweaks(std::string_view mark) {
 }
 
 MarkWithoutTweaks markWithoutTweaks(std::string_view mark) {
+    if (mark.find("\\tweak") == std::string_view::npos && mark.find("\\parenthesize") == std::string_view::npos) {
+        return {std::string(mark), false};
+    }
     if (auto split = splitMarkTweaks(mark)) return {std::move(split->rest), false};
     Chars t(mark);
     if (!t.empty() && isDirectionText(t[0]) && t.startsWith(1, "\\parenthesize")) {

@@ -93,13 +93,23 @@ VdMusic ASTParser::parseMusic(bool chordMode) {
 
 std::vector<VdMusic> ASTParser::parseMusicList(const Token::Kind& closing, VdPosition openedAt,
                                                bool chordMode) {
-    std::vector<VdMusic> out;
+    // The list's items stand at the end of listItems_ from `first` on; an inner list read
+    // meanwhile takes its own items off before this one adds the next.
+    const std::size_t first = listItems_.size();
+    struct Drop {
+        std::vector<VdMusic>& items;
+        std::size_t first;
+        ~Drop() { items.erase(items.begin() + static_cast<std::ptrdiff_t>(first), items.end()); }
+    } drop{listItems_, first};
+    const std::size_t closingCase = closing.value.index();
     while (!atEnd()) {
-        if (current()->kind == closing) {
+        if (current()->kind.value.index() == closingCase) {
             consume();
-            return out;
+            return std::vector<VdMusic>(std::make_move_iterator(listItems_.begin() + static_cast<std::ptrdiff_t>(first)),
+                                        std::make_move_iterator(listItems_.end()));
         }
-        out.push_back(parseMusicRecordingSpan(chordMode));
+        VdMusic item = parseMusicRecordingSpan(chordMode);
+        listItems_.push_back(std::move(item));
     }
     throw DialectSyntaxError(openedAt.line, openedAt.column,
                              closing.is<TokenKind::Rbrace>() ? "Unclosed '{'" : "Unclosed '<<'");

@@ -37,9 +37,12 @@ void ASTParser::finishPostEvent(std::vector<VdPostEvent>& out, std::int64_t star
     VdPostEvent event;
     event.direction = direction;
     event.kind = std::move(kind);
-    event.position = tokens[static_cast<std::size_t>(start)].position();
-    event.text = Token::sourceText(std::span<const Token>(tokens).subspan(
-        static_cast<std::size_t>(start), static_cast<std::size_t>(pos - start)));
+    event.position = tokenAt(start).position();
+    // The tokens' texts, one blank before every token that is not glued.
+    for (std::int64_t i = start; i < pos; ++i) {
+        if (i > start && !tokenAt(i).glued) event.text += ' ';
+        event.text += tokenAt(i).kind.sourceText();
+    }
     event.parenthesised = parenthesised;
     event.tweaked = tweaked;
     recordSpan(event.position, start);

@@ -22,14 +22,15 @@ struct Failure {
 class SourceReader {
 public:
     SourceReader(std::string_view text, Tokenizer::Options options)
-        : text_(text), chars_(text::characters(text)), options_(options) {
-        tokens_.reserve(chars_.size() / 3 + 8);
+        : text_(text), stream_(text), options_(options) {
+        // About one token for every three bytes of music; the list grows past that if need be.
+        tokens_.reserve(text.size() / 3 + 8);
     }
 
     std::vector<Token> run() {
-        while (i_ < chars_.size()) {
-            start_ = i_;
-            startOffset_ = offset_;
+        while (!atEnd()) {
+            startByte_ = here().byteOffset;
+            startOffset_ = offset();
             startLine_ = line_;
             startColumn_ = column_;
             try {
@@ -38,7 +39,7 @@ public:
                 if (!options_.lenient) {
                     throw DialectSyntaxError(failure.line, failure.column, failure.message);
                 }
-                if (i_ == start_) advance();
+                if (here().byteOffset == startByte_) advance();
                 emit(Token::Kind::error());
             }
         }
@@ -47,74 +48,70 @@ public:
 
 private:
     std::string_view text_;
-    std::vector<text::CharacterSpan> chars_;
+    text::CharacterStream stream_;
     Tokenizer::Options options_;
     std::vector<Token> tokens_;
-    std::vector<std::string_view> views_;  // the characters as text, made for lyric blocks
-    std::size_t i_ = 0;
-    std::int64_t offset_ = 0;
     std::int64_t line_ = 1;
     std::int64_t column_ = 1;
-    std::int64_t lastEnd_ = -1;
-    std::size_t start_ = 0;
+    std::size_t lastEndByte_ = std::string_view::npos;
+    std::size_t startByte_ = 0;
     std::int64_t startOffset_ = 0;
     std::int64_t startLine_ = 1;
     std::int64_t startColumn_ = 1;
 
+    const text::CharacterSpan& here() const { return stream_.current(); }
+    std::int64_t offset() const { return static_cast<std::int64_t>(here().utf16Offset); }
     // The scalar of a character made of one scalar, else notSingle.
-    char32_t at(std::size_t k) const {
-        if (k >= chars_.size() || chars_[k].scalarLength != 1) return notSingle;
-        return chars_[k].firstScalar;
+    static char32_t single(const text::CharacterSpan& c) {
+        return c.byteLength == 0 || c.scalarLength != 1 ? notSingle : c.firstScalar;
     }
-    char32_t cur() const { return at(i_); }
-    bool atEnd() const { return i_ >= chars_.size(); }
-    std::string_view charText(std::size_t k) const { return chars_[k].in(text_); }
+    char32_t cur() const { return single(here()); }
+    char32_t peek() const { return single(stream_.next()); }
+    bool atEnd() const { return stream_.atEnd(); }
+    std::string_view charText() const { return here().in(text_); }
+    std::size_t byteHere() const { return atEnd() ? text_.size() : here().byteOffset; }
 
     static bool asciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
     static bool asciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+    // Passes plain ASCII characters on one line (the test must refuse line breaks).
+    template <typename Test>
+    void skipOnLine(Test test) {
+        column_ += static_cast<std::int64_t>(stream_.skipAscii(test));
+    }
+
     void advance() {
-        const auto& c = chars_[i_];
-        offset_ += static_cast<std::int64_t>(c.utf16Length);
-        if (text::isLineBreak(c.firstScalar)) {
+        if (text::isLineBreak(here().firstScalar)) {
             ++line_;
             column_ = 1;
         } else {
             ++column_;
         }
-        ++i_;
+        stream_.advance();
     }
 
     [[noreturn]] void failAtStart(std::string message) const {
         throw Failure{startLine_, startColumn_, std::move(message)};
     }
 
-    void emit(Token::Kind kind) {
-        Token t;
-        t.kind = std::move(kind);
-        t.line = startLine_;
-        t.column = startColumn_;
-        t.utf16Range = {startOffset_, offset_};
-        t.glued = static_cast<std::int64_t>(start_) == lastEnd_;
-        tokens_.push_back(std::move(t));
-        lastEnd_ = static_cast<std::int64_t>(i_);
+    void emit(Token::Kind&& kind) {
+        const bool glued = startByte_ == lastEndByte_;
+        tokens_.emplace_back(std::move(kind), startLine_, startColumn_, IntRange{startOffset_, offset()}, glued);
+        lastEndByte_ = byteHere();
     }
 
-    void emitComment(Token::Kind kind, bool isBarNumbers) {
-        Token t;
-        t.kind = std::move(kind);
-        t.line = startLine_;
-        t.column = startColumn_;
-        t.utf16Range = {startOffset_, offset_};
-        t.glued = false;
-        t.isBarNumbers = isBarNumbers;
-        tokens_.push_back(std::move(t));
+    void emitComment(Token::Kind&& kind, bool isBarNumbers) {
+        tokens_.emplace_back(std::move(kind), startLine_, startColumn_, IntRange{startOffset_, offset()}, false,
+                             isBarNumbers);
     }
 
     void readItem() {
-        const char32_t first = chars_[i_].firstScalar;
-        if (text::isWhiteSpace(first)) {
-            advance();
+        if (text::isWhiteSpace(here().firstScalar)) {
+            do {
+                skipOnLine([](unsigned char b) { return b == ' ' || b == '\t'; });
+                if (atEnd() || !text::isWhiteSpace(here().firstScalar)) break;
+                advance();
+            } while (!atEnd() && text::isWhiteSpace(here().firstScalar));
             return;
         }
         const char32_t c = cur();
@@ -137,13 +134,13 @@ private:
             readWord();
             return;
         }
-        if (c == U'<' && at(i_ + 1) == U'<') {
+        if (c == U'<' && peek() == U'<') {
             advance();
             advance();
             emit(Token::Kind::lDouble());
             return;
         }
-        if (c == U'>' && at(i_ + 1) == U'>') {
+        if (c == U'>' && peek() == U'>') {
             advance();
             advance();
             emit(Token::Kind::rDouble());
@@ -158,7 +155,7 @@ private:
             emit(std::move(*kind));
             return;
         }
-        std::string ch(charText(i_));
+        std::string ch(charText());
         advance();
         failAtStart("Unexpected character '" + ch + "'");
     }
@@ -192,36 +189,25 @@ private:
     }
 
     void readNumber() {
-        std::string digits;
-        while (asciiDigit(cur())) {
-            digits += static_cast<char>(cur());
-            advance();
-        }
+        const std::size_t begin = byteHere();
+        skipOnLine([](unsigned char b) { return b >= '0' && b <= '9'; });
+        const std::string_view digits = text_.substr(begin, byteHere() - begin);
         std::uint64_t value = 0;
         const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
         for (char d : digits) {
             const auto digit = static_cast<std::uint64_t>(d - '0');
-            if (value > (limit - digit) / 10) failAtStart("Number too large: " + digits);
+            if (value > (limit - digit) / 10) failAtStart("Number too large: " + std::string(digits));
             value = value * 10 + digit;
         }
         emit(Token::Kind::number(static_cast<std::int64_t>(value)));
     }
 
     void readWord() {
-        std::string word;
-        while (asciiLetter(cur())) {
-            word += static_cast<char>(cur());
-            advance();
-        }
-        while (cur() == U'\'' || cur() == U',') {
-            word += static_cast<char>(cur());
-            advance();
-        }
-        if (cur() == U'?' || cur() == U'!') {
-            word += static_cast<char>(cur());
-            advance();
-        }
-        emit(Token::Kind::word(std::move(word)));
+        const std::size_t begin = byteHere();
+        skipOnLine([](unsigned char b) { return asciiLetter(b); });
+        skipOnLine([](unsigned char b) { return b == '\'' || b == ','; });
+        if (cur() == U'?' || cur() == U'!') advance();
+        emit(Token::Kind::word(std::string(text_.substr(begin, byteHere() - begin))));
     }
 
     void readBackslash() {
@@ -238,17 +224,16 @@ private:
         default: break;
         }
         if (!asciiLetter(c)) failAtStart("Unexpected backslash");
-        std::string name;
+        const std::size_t begin = byteHere();
         for (;;) {
-            const char32_t n = cur();
-            if (asciiLetter(n) || n == U'_' || (n == U'-' && asciiLetter(at(i_ + 1)))) {
-                name += static_cast<char>(n);
+            skipOnLine([](unsigned char b) { return asciiLetter(b) || b == '_'; });
+            if (cur() == U'-' && asciiLetter(peek())) {
                 advance();
             } else {
                 break;
             }
         }
-        emit(Token::Kind::command(std::move(name)));
+        emit(Token::Kind::command(std::string(text_.substr(begin, byteHere() - begin))));
     }
 
     // Reads a double-quoted string at the current quote and returns its content.
@@ -274,12 +259,12 @@ private:
                 case U't': content += '\t'; break;
                 default:
                     content += '\\';
-                    content += charText(i_);
+                    content += charText();
                 }
                 advance();
                 continue;
             }
-            content += charText(i_);
+            content += charText();
             advance();
         }
     }
@@ -301,7 +286,7 @@ private:
         } else if (c == U'\'') {
             advance();
             if (cur() == U'(') readParenthesised();
-            else if (cur() == U'#' && at(i_ + 1) == U'(') {
+            else if (cur() == U'#' && peek() == U'(') {
                 advance();
                 readParenthesised();
             } else {
@@ -316,8 +301,8 @@ private:
                 advance();
             }
         }
-        const std::size_t begin = chars_[start_].byteOffset;
-        const std::size_t end = atEnd() ? text_.size() : chars_[i_].byteOffset;
+        const std::size_t begin = startByte_;
+        const std::size_t end = byteHere();
         emit(Token::Kind::scheme(std::string(text_.substr(begin, end - begin))));
     }
 
@@ -336,8 +321,8 @@ private:
             } else if (c == U'"') {
                 readString();
             } else if (c == U';') {
-                while (!atEnd() && !text::isLineBreak(chars_[i_].firstScalar)) advance();
-            } else if (c == U'#' && at(i_ + 1) == U'\\') {
+                while (!atEnd() && !text::isLineBreak(here().firstScalar)) advance();
+            } else if (c == U'#' && peek() == U'\\') {
                 advance();
                 advance();
                 if (!atEnd()) advance();
@@ -348,12 +333,12 @@ private:
     }
 
     void readComment() {
-        if (at(i_ + 1) == U'{') {
+        if (peek() == U'{') {
             advance();
             advance();
             for (;;) {
                 if (atEnd()) failAtStart("Unterminated block comment");
-                if (cur() == U'%' && at(i_ + 1) == U'}') {
+                if (cur() == U'%' && peek() == U'}') {
                     advance();
                     advance();
                     break;
@@ -364,18 +349,23 @@ private:
             return;
         }
         advance();
-        const std::size_t begin = atEnd() ? text_.size() : chars_[i_].byteOffset;
-        while (!atEnd() && !text::isLineBreak(chars_[i_].firstScalar)) advance();
-        const std::size_t end = atEnd() ? text_.size() : chars_[i_].byteOffset;
+        const std::size_t begin = byteHere();
+        while (!atEnd() && !text::isLineBreak(here().firstScalar)) {
+            skipOnLine([](unsigned char b) { return !text::isLineBreak(b); });
+            if (!atEnd() && !text::isLineBreak(here().firstScalar)) advance();
+        }
+        const std::size_t end = byteHere();
         const std::string_view body = text_.substr(begin, end - begin);
-        const std::string trimmedBody = trimmed(body, true);
         constexpr std::string_view prefix = "sketch:";
-        if (trimmedBody.starts_with(prefix) &&
-            (trimmedBody.size() == prefix.size() ||
-             text::characterIndexOfByte(trimmedBody, prefix.size()) == prefix.size())) {
-            std::string payload = trimmed(std::string_view(trimmedBody).substr(prefix.size()), true);
-            emitComment(Token::Kind::comment(DialectComment::Kind::sketch(std::move(payload))), false);
-            return;
+        const auto first = firstNonBlankIndex(body, true);
+        if (first && body.substr(*first).starts_with(prefix)) {
+            const std::string trimmedBody = trimmed(body, true);
+            if (trimmedBody.size() == prefix.size() ||
+                text::characterIndexOfByte(trimmedBody, prefix.size()) == prefix.size()) {
+                std::string payload = trimmed(std::string_view(trimmedBody).substr(prefix.size()), true);
+                emitComment(Token::Kind::comment(DialectComment::Kind::sketch(std::move(payload))), false);
+                return;
+            }
         }
         if (options_.keepPlainComments) {
             emitComment(Token::Kind::plainComment(), Tokenizer::isBarNumberText(body));
@@ -406,24 +396,28 @@ private:
     }
 
     void readLyricBlock() {
-        if (views_.empty()) {
-            views_.reserve(chars_.size());
-            for (const auto& c : chars_) views_.push_back(c.in(text_));
+        // The braces are matched over the characters from here on, made for this block only.
+        const std::size_t from = byteHere();
+        const std::vector<std::size_t> bounds = text::characterBoundaries(text_.substr(from));
+        std::vector<std::string_view> views;
+        views.reserve(bounds.size());
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            views.push_back(text_.substr(from + bounds[k], bounds[k + 1] - bounds[k]));
         }
-        const auto close = matchingCloseBrace(views_, i_ + 1);
+        const auto close = matchingCloseBrace(views, 1);
         if (!close) {
             while (!atEnd()) advance();
             failAtStart("Unclosed '{' in lyrics");
         }
         advance();
         emit(Token::Kind::lbrace());
-        start_ = i_;
-        startOffset_ = offset_;
+        startByte_ = byteHere();
+        startOffset_ = offset();
         startLine_ = line_;
         startColumn_ = column_;
-        while (i_ < *close) advance();
-        const std::size_t begin = chars_[start_].byteOffset;
-        const std::size_t end = chars_[i_].byteOffset;
+        for (std::size_t k = 1; k < *close; ++k) advance();
+        const std::size_t begin = startByte_;
+        const std::size_t end = byteHere();
         emit(Token::Kind::lyricText(std::string(text_.substr(begin, end - begin))));
     }
 };

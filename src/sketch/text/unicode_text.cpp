@@ -15,11 +15,6 @@ namespace ondrel::sketch::text {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::size_t utf16Units(char32_t scalar) { return scalar > 0xFFFF ? 2 : 1; }
 
 // The text as UTF-16, with the byte offset of the scalar that each unit belongs to
@@ -157,7 +152,11 @@ std::size_t utf16Length(std::string_view text) { return utf16OffsetOfByte(text, 
 
 std::size_t scalarCount(std::string_view text) { return scalarIndexOfByte(text, text.size()); }
 
-std::size_t characterCount(std::string_view text) { return characterBoundaries(text).size() - 1; }
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (CharacterStream stream(text); !stream.atEnd(); stream.advance()) ++count;
+    return count;
+}
 
 std::size_t utf16OffsetOfByte(std::string_view text, std::size_t byteOffset) {
     std::size_t units = 0;
@@ -236,29 +235,78 @@ std::string sliceUtf16(std::string_view text, std::size_t begin, std::size_t end
 
 std::vector<std::size_t> characterBoundaries(std::string_view text) {
     std::vector<std::size_t> bounds;
-    if (isAscii(text)) {
-        // In ASCII the only cluster of two scalars is CR LF.
-        bounds.reserve(text.size() + 1);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (!(i > 0 && text[i] == '\n' && text[i - 1] == '\r')) {
-                bounds.push_back(i);
-            }
-        }
-        bounds.push_back(text.size());
-        return bounds;
+    bounds.reserve(text.size() + 1);
+    for (CharacterStream stream(text); !stream.atEnd(); stream.advance()) {
+        bounds.push_back(stream.current().byteOffset);
     }
-    const Utf16Map map = utf16Map(text);
+    bounds.push_back(text.size());
+    return bounds;
+}
+
+CharacterStream::CharacterStream(std::string_view text) : text_(text) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const std::size_t n = text.size();
+    std::size_t floor = 0;  // where the last segmented stretch ended
+    for (std::size_t i = 0; i < n;) {
+        if (byte(i) >= 0x80) {
+            // Between two ASCII characters there is always a boundary (CR LF aside), so the
+            // stretch from the ASCII character before a run of other bytes to the one after
+            // it segments alone as it would in the whole text.
+            std::size_t begin = i;
+            if (begin > floor) {
+                --begin;
+                if (text[begin] == '\n' && begin > floor && text[begin - 1] == '\r') --begin;
+            }
+            std::size_t end = i;
+            for (;;) {
+                while (end < n && byte(end) >= 0x80) ++end;
+                if (end < n) {
+                    end += text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1;
+                }
+                if (end >= n || byte(end) < 0x80) break;
+            }
+            segment(begin, end);
+            floor = end;
+            i = end;
+        } else if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
+            // A pair followed by other bytes is left to the stretch that takes them.
+            if (i + 2 >= n || byte(i + 2) < 0x80) clusters_.push_back(Cluster{i, 2, 2, 2, U'\r'});
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    clusterAt_ = clusters_.empty() ? noCluster : clusters_.front().byteOffset;
+    measure(current_, 0);
+}
+
+void CharacterStream::segment(std::size_t begin, std::size_t end) {
+    const std::string_view stretch = text_.substr(begin, end - begin);
+    const Utf16Map map = utf16Map(stretch);
     icu::BreakIterator& breaker = characterBreaker();
     breaker.setText(map.units);
+    std::vector<std::size_t> bounds;
     for (std::int32_t b = breaker.first(); b != icu::BreakIterator::DONE; b = breaker.next()) {
         bounds.push_back(map.byteOfUnit[static_cast<std::size_t>(b)]);
     }
     // Keep the iterator from pointing into text that is about to go away.
     breaker.setText(icu::UnicodeString());
-    if (bounds.empty() || bounds.back() != text.size()) {
-        bounds.push_back(text.size());
+    if (bounds.empty() || bounds.back() != stretch.size()) bounds.push_back(stretch.size());
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        if (bounds[k] >= bounds[k + 1]) continue;
+        if (bounds[k + 1] - bounds[k] == 1 && static_cast<unsigned char>(stretch[bounds[k]]) < 0x80) continue;
+        Cluster cluster;
+        cluster.byteOffset = begin + bounds[k];
+        cluster.byteLength = static_cast<std::uint32_t>(bounds[k + 1] - bounds[k]);
+        for (std::size_t i = bounds[k]; i < bounds[k + 1];) {
+            const DecodedScalar d = decodeScalar(stretch, i);
+            if (i == bounds[k]) cluster.firstScalar = d.scalar;
+            cluster.utf16Length += static_cast<std::uint32_t>(utf16Units(d.scalar));
+            ++cluster.scalarLength;
+            i += d.length;
+        }
+        clusters_.push_back(cluster);
     }
-    return bounds;
 }
 
 std::string leadingCharacters(std::string_view text, std::size_t count) {
@@ -278,34 +326,13 @@ std::vector<std::string> characterTexts(std::string_view text) {
 }
 
 std::vector<CharacterSpan> characters(std::string_view text) {
-    const std::vector<std::size_t> bounds = characterBoundaries(text);
     std::vector<CharacterSpan> out;
-    out.reserve(bounds.size() - 1);
-    std::size_t utf16 = 0;
-    std::size_t scalarIndex = 0;
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        CharacterSpan span;
-        span.byteOffset = bounds[k];
-        span.byteLength = bounds[k + 1] - bounds[k];
-        span.utf16Offset = utf16;
-        span.scalarIndex = scalarIndex;
-        for (std::size_t i = bounds[k]; i < bounds[k + 1];) {
-            const DecodedScalar d = decodeScalar(text, i);
-            if (i == bounds[k]) {
-                span.firstScalar = d.scalar;
-            }
-            span.utf16Length += utf16Units(d.scalar);
-            ++span.scalarLength;
-            i += d.length;
-        }
-        utf16 += span.utf16Length;
-        scalarIndex += span.scalarLength;
-        out.push_back(span);
-    }
+    out.reserve(text.size());
+    for (CharacterStream stream(text); !stream.atEnd(); stream.advance()) out.push_back(stream.current());
     return out;
 }
 
-bool isWhiteSpace(char32_t scalar) {
+bool isWhiteSpaceBeyondAscii(char32_t scalar) {
     return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE) != 0;
 }
 
@@ -323,10 +350,6 @@ bool isDecimalDigit(char32_t scalar) {
 
 bool isAlphanumeric(char32_t scalar) { return isLetter(scalar) || isNumeric(scalar); }
 
-bool isLineBreak(char32_t scalar) {
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
-           scalar == 0x2029;
-}
 
 bool isUppercase(char32_t scalar) { return u_isUUppercase(static_cast<UChar32>(scalar)) != 0; }
 

@@ -78,6 +78,93 @@ struct CharacterSpan {
     std::string_view in(std::string_view text) const { return text.substr(byteOffset, byteLength); }
 };
 
+// The characters of a text one after another, without a table of every character: a plain
+// ASCII character stands for itself, and only the stretches around other scalars (and CR LF
+// pairs) are segmented, once, when the stream is made. Keeps the place in every unit as it
+// goes. Gives the same characters as characters() below.
+class CharacterStream {
+public:
+    explicit CharacterStream(std::string_view text);
+
+    bool atEnd() const noexcept { return current_.byteOffset >= text_.size(); }
+    // The character at the stream's place; past the end its lengths are 0.
+    const CharacterSpan& current() const noexcept { return current_; }
+    // The character after the current one; past the end its lengths are 0.
+    CharacterSpan next() const noexcept {
+        CharacterSpan span;
+        span.byteOffset = current_.byteOffset + current_.byteLength;
+        span.utf16Offset = current_.utf16Offset + current_.utf16Length;
+        span.scalarIndex = current_.scalarIndex + current_.scalarLength;
+        measure(span, nextCluster_ + (current_.byteOffset == clusterAt_ ? 1 : 0));
+        return span;
+    }
+    void advance() noexcept {
+        if (current_.byteOffset == clusterAt_) {
+            ++nextCluster_;
+            clusterAt_ = nextCluster_ < clusters_.size() ? clusters_[nextCluster_].byteOffset : noCluster;
+        }
+        current_.byteOffset += current_.byteLength;
+        current_.utf16Offset += current_.utf16Length;
+        current_.scalarIndex += current_.scalarLength;
+        measure(current_, nextCluster_);
+    }
+
+    // Passes the plain ASCII characters from here on whose byte satisfies the test (a CR
+    // before LF and a letter with a combining mark are not plain); gives how many it passed.
+    template <typename Test>
+    std::size_t skipAscii(Test test) noexcept {
+        const std::size_t from = current_.byteOffset;
+        const std::size_t limit = clusterAt_ < text_.size() ? clusterAt_ : text_.size();
+        std::size_t at = from;
+        while (at < limit && test(static_cast<unsigned char>(text_[at]))) ++at;
+        const std::size_t passed = at - from;
+        if (passed > 0) {
+            current_.byteOffset = at;
+            current_.utf16Offset += passed;
+            current_.scalarIndex += passed;
+            measure(current_, nextCluster_);
+        }
+        return passed;
+    }
+
+private:
+    // A character that is not one ASCII byte.
+    struct Cluster {
+        std::size_t byteOffset = 0;
+        std::uint32_t byteLength = 0;
+        std::uint32_t utf16Length = 0;
+        std::uint32_t scalarLength = 0;
+        char32_t firstScalar = 0;
+    };
+
+    static constexpr std::size_t noCluster = static_cast<std::size_t>(-1);
+
+    std::string_view text_;
+    std::vector<Cluster> clusters_;  // in text order
+    std::size_t nextCluster_ = 0;    // the first cluster at or after the current character
+    std::size_t clusterAt_ = noCluster;  // where that cluster starts
+    CharacterSpan current_;
+
+    // Fills in the lengths and first scalar of the character at span.byteOffset, given the
+    // first cluster at or after it.
+    void measure(CharacterSpan& span, std::size_t cluster) const noexcept {
+        if (span.byteOffset >= text_.size()) {
+            span.byteLength = span.utf16Length = span.scalarLength = 0;
+            span.firstScalar = 0;
+        } else if (cluster < clusters_.size() && clusters_[cluster].byteOffset == span.byteOffset) {
+            const Cluster& c = clusters_[cluster];
+            span.byteLength = c.byteLength;
+            span.utf16Length = c.utf16Length;
+            span.scalarLength = c.scalarLength;
+            span.firstScalar = c.firstScalar;
+        } else {
+            span.byteLength = span.utf16Length = span.scalarLength = 1;
+            span.firstScalar = static_cast<unsigned char>(text_[span.byteOffset]);
+        }
+    }
+    void segment(std::size_t begin, std::size_t end);
+};
+
 // The characters of a text in order.
 std::vector<CharacterSpan> characters(std::string_view text);
 // The first `count` characters of a text; the whole text when it is shorter.
@@ -88,7 +175,12 @@ std::vector<std::string> characterTexts(std::string_view text);
 std::vector<std::size_t> characterBoundaries(std::string_view text);
 
 // Unicode properties of scalars.
-bool isWhiteSpace(char32_t scalar);    // White_Space
+bool isWhiteSpaceBeyondAscii(char32_t scalar);
+// White_Space; in ASCII that is tab, the line breaks and space.
+inline bool isWhiteSpace(char32_t scalar) {
+    if (scalar < 0x80) return scalar == 0x20 || (scalar >= 0x09 && scalar <= 0x0D);
+    return isWhiteSpaceBeyondAscii(scalar);
+}
 bool isLetter(char32_t scalar);        // general category L*
 bool isNumeric(char32_t scalar);       // general category N*
 bool isDecimalDigit(char32_t scalar);  // general category Nd
@@ -96,7 +188,9 @@ bool isAlphanumeric(char32_t scalar);  // L* or N*
 bool isUppercase(char32_t scalar);     // Uppercase property
 bool isLowercase(char32_t scalar);     // Lowercase property
 // The scalars that end a line: U+000A-U+000D, U+0085, U+2028, U+2029.
-bool isLineBreak(char32_t scalar);
+inline bool isLineBreak(char32_t scalar) {
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
 
 // A character is white space / a line break when its first scalar is.
 bool isWhiteSpace(std::string_view character);
