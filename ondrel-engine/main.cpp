@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <pthread.h>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,6 @@ std::vector<OpenFile> openFiles(const std::vector<std::string>& paths, const Run
     return open;
 }
 
-volatile std::sig_atomic_t terminated = 0;
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +91,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // In host mode SIGTERM and SIGINT are taken by one waiting thread; every thread made
+    // from here on inherits the blocked mask.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGINT);
+    if (hosting) {
+        pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    }
+
     auto main = std::make_shared<LoopMainQueue>();
     Runtime runtime{main, std::make_shared<ThreadBackground>(2), std::make_shared<SystemClock>(main)};
     auto registry = std::make_shared<OpenDocuments>();
@@ -98,12 +108,7 @@ int main(int argc, char** argv) {
     const auto bundle = engineResourceBundle();
 
     if (hosting) {
-        sigset_t stopping;
-        sigemptyset(&stopping);
-        sigaddset(&stopping, SIGTERM);
-        sigaddset(&stopping, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-        auto host = MCPHost::make(registry, engineVersion, editsAllowedNow, noLibrary, main, bundle);
+        auto host = MCPHost::make(registry, engineVersion, editsAllowedNow, noLibrary, main, bundle, runtime.clock);
         const auto problem = host->start(ondrel::ports::mcpSocketPath());
         if (problem) {
             std::fprintf(stderr, "ondrel-engine: %s\n", problem->c_str());
