@@ -70,6 +70,14 @@ void OndrelToolbox::dispatch(const std::string& name, const ToolArguments& argum
         finish(Texts{listDocuments()});
         return;
     }
+    if (name == "describe_song") {
+        describeSong(arguments, std::move(finish));
+        return;
+    }
+    if (name == "read_bars") {
+        finish(Texts{readBars(arguments)});
+        return;
+    }
     if (editToolNames().contains(name)) {
         runEdit(name, arguments, std::move(finish));
         return;

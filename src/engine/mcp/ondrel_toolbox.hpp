@@ -10,7 +10,9 @@
 #include "engine/mcp/tool_arguments.hpp"
 #include "engine/session/document_session.hpp"
 #include "ports/playback_driving.hpp"
+#include "sketch/edit/form_spec.hpp"
 #include "sketch/model/song.hpp"
+#include "sketch/steps/step_grid.hpp"
 #include "sketch/performance/instrument.hpp"
 #include "sketch/syntax/findings.hpp"
 
@@ -113,6 +115,18 @@ public:
     nlohmann::json documentSummary(const OpenDocumentEntry& entry) const;
     std::optional<std::string> editBlockedReason(const OpenDocumentEntry& entry) const;
     void getSketch(const ToolArguments& arguments, Finish finish);
+    void describeSong(const ToolArguments& arguments, Finish finish);
+    std::string readBars(const ToolArguments& arguments) const;
+    // The tokens of every step of a step view; a chords track writes a rest as "s".
+    static std::vector<std::string> stepTokens(const sketch::StepBar& bar, bool chords);
+    static std::string stepToken(std::size_t at, const sketch::StepBar& bar, bool chords);
+
+    static nlohmann::json tempoSummary(const sketch::Tempo& tempo);
+    static nlohmann::json roadmapSummary(const sketch::Roadmap& roadmap);
+    static std::optional<sketch::KeyMode> keyMode(std::string_view named);
+    // The name of a tonic without octave marks, spelled as the scale spells it.
+    static std::string tonicName(std::int64_t tonic, const std::string& scaleCode);
+    static std::optional<std::string> openingClef(const sketch::Bar& bar);
 
     // The reading rule of the song-reading tools: the session's last clean song, or the
     // never-read-cleanly refusal.
@@ -133,6 +147,7 @@ public:
 private:
     static void answer(const EditResult& result, const std::shared_ptr<DocumentSession>& session, Finish finish);
     void recordRefusal(DocumentSession& session, const std::string& title, const std::string& text) const;
+    nlohmann::json describeSongAnswer(const sketch::Song& song, const sketch::ParseResult& parse) const;
 
     std::shared_ptr<OpenDocuments> registry;
     std::function<std::string()> clientName;

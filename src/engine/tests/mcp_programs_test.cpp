@@ -167,6 +167,28 @@ TEST_F(McpEngineProgram, InitializesListsToolsAndReadsTheSketch) {
                                                             json{{"type", "text"}, {"text", "Findings (0): none"}}})},
                                   {"isError", false}}));
 
+    const json described = speaker.ask(toolCall(41, "describe_song", {{"document", id}}))["result"];
+    EXPECT_EQ(described["isError"], false);
+    EXPECT_EQ(described["content"][0]["text"], json::parse(R"({
+        "bar_count": 2, "errors": 0, "warnings": 0, "groups": [], "phrases": [], "header": {"title": ""},
+        "roadmap": {"kind": "none"},
+        "sections": [{"bars": "1-2", "body_bars": 2, "index": 0, "key_is_own": true, "key_mode": "major",
+                      "key_tonic": "c", "meter": "4/4", "repeat": 1, "scale": "MAJ", "scale_name": "Major",
+                      "scale_root": "c", "tempo": {"bpm": 120, "unit": "4"}}],
+        "tracks": [{"display_name": "Melody", "follows": "scale", "instrument": "acoustic grand", "kind": "notes",
+                    "name": "melody", "own_sound": true, "plays_as": null}]})")
+                                                    .dump(2));
+    const json bars =
+        speaker.ask(toolCall(42, "read_bars", {{"document", id}, {"track", "melody"}, {"from", 1}, {"to", 2}}))["result"];
+    EXPECT_EQ(bars["content"][0]["text"], json::parse(R"({"track": "melody", "bars": [
+        {"bar": 1, "grid": "4", "steps": ["c'", "-", "-", "-"], "text": "c'1 |"},
+        {"bar": 2, "grid": "4", "steps": ["d'", "-", "-", "-"], "text": "d'1 |"}]})")
+                                              .dump(2));
+    const json pastEnd =
+        speaker.ask(toolCall(43, "read_bars", {{"document", id}, {"track", "melody"}, {"from", 2}, {"to", 3}}))["result"];
+    EXPECT_EQ(pastEnd["isError"], true);
+    EXPECT_EQ(pastEnd["content"][0]["text"], "The song has 2 bars; bar 3 is past the end.");
+
     // With edits off the edit answers the refusal and the file stays byte for byte.
     const json refused =
         speaker.ask(toolCall(5, "write_bars", {{"document", id}, {"track", "melody"}, {"from", 1}, {"text", "e'1 |"}}))
@@ -219,6 +241,9 @@ TEST_F(McpEngineProgram, AppliedEditsAreSavedAndNotifiedOncePerChange) {
 
     const json again = speaker.ask(toolCall(6, "get_sketch", {{"document", id}}))["result"];
     EXPECT_EQ(again["content"][0]["text"], onDisk);
+    const json readBack =
+        speaker.ask(toolCall(61, "read_bars", {{"document", id}, {"track", "melody"}, {"from", 2}}))["result"];
+    EXPECT_EQ(json::parse(readBack["content"][0]["text"].get<std::string>())["bars"][0]["text"], "e'1 |");
     // The answer to a later request comes after the notification of the change.
     std::size_t updates = 0;
     for (const auto& message : speaker.notifications) {
