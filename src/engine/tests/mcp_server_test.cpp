@@ -1,0 +1,232 @@
+// The MCP server in one process: the toolbox's shared texts and readers, the edit run path
+// against a session, and the connection's resources and subscriptions.
+
+#include "engine/mcp/ondrel_connection.hpp"
+#include "session_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ondrel::engine {
+namespace {
+
+using namespace ondrel::engine::mcp;
+using nlohmann::json;
+
+// A transport that keeps what is sent and never receives anything.
+class RecordingTransport : public McpTransport {
+public:
+    void connect() override {}
+    void disconnect() override { stream->finish(); }
+    void send(std::string_view message) override {
+        std::lock_guard guard(lock);
+        sent.push_back(json::parse(message));
+    }
+    std::shared_ptr<MessageStream> receive() override { return stream; }
+    const McpLogger& logger() const override { return log; }
+
+    std::vector<json> messages() {
+        std::lock_guard guard(lock);
+        return sent;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<json> sent;
+    std::shared_ptr<MessageStream> stream = std::make_shared<MessageStream>();
+    McpLogger log;
+};
+
+struct McpBench {
+    McpBench() { add(cleanSketchText()); }
+
+    sketch::UUID add(const std::string& text) {
+        benches.push_back(std::make_unique<SessionBench>(text));
+        return registry->registerDocument(benches.back()->session, benches.back()->document);
+    }
+    std::shared_ptr<OndrelToolbox> toolbox(bool edits) {
+        return std::make_shared<OndrelToolbox>(
+            registry, [] { return std::string("tester"); }, [edits] { return edits; },
+            [] { return InstrumentResolver([](const sketch::Instrument&) { return InstrumentResolution{}; }); },
+            std::filesystem::path(ONDREL_BIN_DIR));
+    }
+    ToolResult call(OndrelToolbox& tools, const std::string& name, json arguments) {
+        std::optional<ToolResult> result;
+        tools.call(name, arguments, [&](ToolResult given) { result = std::move(given); });
+        for (const auto& bench : benches) {
+            bench->manual.settle();
+        }
+        EXPECT_TRUE(result.has_value()) << name;
+        return result.value_or(ToolResult{});
+    }
+    std::string firstId() { return registry->entries().front().id.uuidString(); }
+
+    std::shared_ptr<OpenDocuments> registry = std::make_shared<OpenDocuments>();
+    std::vector<std::unique_ptr<SessionBench>> benches;
+};
+
+sketch::Finding findingOf(sketch::Severity severity, std::int64_t line) {
+    return sketch::Finding(line, std::nullopt, "m" + std::to_string(line), severity, sketch::FindingCode::syntax);
+}
+
+TEST(McpToolbox, FindingLinesPutErrorsFirstAndStopAtTheLimit) {
+    std::vector<sketch::Finding> findings;
+    for (int i = 1; i <= 249; ++i) {
+        findings.push_back(findingOf(sketch::Severity::warning, i));
+    }
+    findings.push_back(findingOf(sketch::Severity::error, 400));
+    const auto lines = OndrelToolbox::findingLines(findings, 200);
+    ASSERT_EQ(lines.size(), 201U);
+    EXPECT_EQ(lines.front(), "error: line 400: m400");
+    EXPECT_EQ(lines[1], "warning: line 1: m1");
+    EXPECT_EQ(lines.back(), "(50 more findings not shown)");
+    findings.erase(findings.begin() + 200, findings.end());
+    EXPECT_EQ(OndrelToolbox::findingLines(findings, 200).size(), 200U);
+
+    sketch::Finding placed(12, 3, "too long", sketch::Severity::error, sketch::FindingCode::syntax, std::nullopt,
+                           std::string("melody"));
+    EXPECT_EQ(OndrelToolbox::findingLine(placed), "error: line 12, bar 3, melody: too long");
+}
+
+TEST(McpToolbox, TitlesSentencesAndArgumentRefusals) {
+    EXPECT_EQ(OndrelToolbox::editTitle("write_bars"), "Write bars");
+    EXPECT_EQ(OndrelToolbox::sentence("  Replaced bar 2 \n"), "Replaced bar 2.");
+    EXPECT_EQ(OndrelToolbox::sentence("Done?"), "Done?");
+    EXPECT_EQ(OndrelToolbox::sentence(" "), "");
+    EXPECT_EQ(OndrelToolbox::claudeEditingRefusal().size(), 130U);
+
+    const struct {
+        json arguments;
+        std::function<void(const ToolArguments&)> read;
+        std::string message;
+    } cases[] = {
+        {json::object(), [](const ToolArguments& a) { a.requiredString("track"); }, "Missing argument \"track\"."},
+        {{{"track", nullptr}}, [](const ToolArguments& a) { a.requiredString("track"); },
+         "Missing argument \"track\"."},
+        {{{"keep_notes", "yes"}}, [](const ToolArguments& a) { a.boolean("keep_notes", false); },
+         "Argument \"keep_notes\" must be true or false."},
+        {{{"from", 2.5}}, [](const ToolArguments& a) { a.integer("from", 1, 100000); },
+         "Argument \"from\" must be a whole number."},
+        {{{"from", 3}, {"to", 2}}, [](const ToolArguments& a) { a.barRange(); },
+         "\"to\" (2) comes before \"from\" (3)."},
+    };
+    for (const auto& item : cases) {
+        try {
+            item.read(ToolArguments(item.arguments));
+            ADD_FAILURE() << "no refusal for " << item.arguments.dump();
+        } catch (const ToolError& refusal) {
+            EXPECT_EQ(refusal.message, item.message);
+        }
+    }
+    EXPECT_EQ(ToolArguments(json{{"from", 4.0}}).integer("from", 1, 10), 4);
+}
+
+TEST(McpToolbox, EditsOffAreRefusedAndLoggedWhileTheShellMayEdit) {
+    McpBench bench;
+    auto& session = *bench.benches.front()->session;
+    const std::string before = session.text();
+    const json arguments{{"document", bench.firstId()}, {"track", "melody"}, {"from", 2}, {"text", "e'1 |"}};
+
+    const ToolResult refused = bench.call(*bench.toolbox(false), "write_bars", arguments);
+    EXPECT_EQ(refused, (ToolResult{{OndrelToolbox::claudeEditingRefusal()}, true}));
+    EXPECT_EQ(session.text(), before);
+    ASSERT_EQ(session.activity().entries().size(), 1U);
+    EXPECT_EQ(session.activity().entries()[0].actionName, "Write bars");
+    EXPECT_EQ(session.activity().entries()[0].origin, EditOrigin::claude("tester"));
+
+    const ToolResult done = bench.call(*bench.toolbox(true), "write_bars", arguments);
+    ASSERT_FALSE(done.isError) << done.texts[0];
+    EXPECT_TRUE(done.texts[0].starts_with("Done: ")) << done.texts[0];
+    EXPECT_NE(session.text(), before);
+    EXPECT_EQ(bench.call(*bench.toolbox(true), "write_bars", arguments).texts[0],
+              "No change: the sketch already reads that way.");
+}
+
+TEST(McpToolbox, ASketchWithErrorsRefusesEditsBeforeReadingArguments) {
+    McpBench bench;
+    auto& session = *bench.benches.front()->session;
+    session.typeText(cleanSketchText() + "melody = { c'4 |\n");
+    bench.benches.front()->manual.settle();
+    ASSERT_TRUE(session.isStale());
+
+    const ToolResult refused = bench.call(*bench.toolbox(true), "set_grid", {{"document", bench.firstId()}});
+    ASSERT_TRUE(refused.isError);
+    EXPECT_TRUE(refused.texts[0].starts_with(
+        "The sketch's text has errors, so edits are refused until they are fixed in Ondrel. Nothing was changed.\n"
+        "error: line "))
+        << refused.texts[0];
+
+    const ToolResult described = bench.call(*bench.toolbox(true), "describe_song", {{"document", bench.firstId()}});
+    EXPECT_TRUE(described.texts[0].starts_with(
+        "Note: the text has errors; this describes the last version that read cleanly.\n{"));
+}
+
+TEST(McpConnectionResources, ListsDocumentsThenReferencesAndRefusesWhatIsNotThere) {
+    McpBench bench;
+    const auto second = bench.add(remarkedSketchText());
+    const json list = OndrelConnection::resourceList(*bench.registry);
+    ASSERT_EQ(list.size(), 6U);
+    EXPECT_EQ(list[0]["name"], "Untitled (sketch)");
+    EXPECT_EQ(list[0]["description"], "The text of the open sketch \"Untitled\", live.");
+    EXPECT_EQ(list[1]["uri"], "ondrel://documents/" + second.uuidString() + "/sketch.vd");
+    EXPECT_EQ(list[2]["name"], "dialect.md");
+    EXPECT_EQ(list[5]["name"], "scales.md");
+
+    auto tools = bench.toolbox(false);
+    const auto read = [&](const std::string& uri) { return OndrelConnection::readResource(uri, *bench.registry, *tools); };
+    EXPECT_EQ(std::get<McpError>(read("ondrel://documents/not-a-uuid/sketch.vd")),
+              McpError::invalidParams("Unknown resource ondrel://documents/not-a-uuid/sketch.vd."));
+    const std::string closedId = sketch::UUID::make().uuidString();
+    EXPECT_EQ(std::get<McpError>(read("ondrel://documents/" + closedId + "/sketch.vd")),
+              McpError::invalidParams("The document " + closedId + " is not open."));
+    EXPECT_EQ(std::get<McpError>(read("ondrel://reference/other.md")),
+              McpError::invalidParams("Unknown resource ondrel://reference/other.md."));
+    const json scales = std::get<json>(read("ondrel://reference/scales.md"));
+    EXPECT_EQ(scales[0]["mimeType"], "text/markdown");
+
+    bench.benches.pop_back();
+    EXPECT_EQ(OndrelConnection::resourceList(*bench.registry).size(), 5U);
+}
+
+TEST(McpConnectionResources, OneNotificationPerChangeAndNoneAfterStop) {
+    McpBench bench;
+    auto& manual = bench.benches.front()->manual;
+    auto connection = OndrelConnection::make(
+        bench.registry, "1", "", [] { return true; },
+        [] { return InstrumentResolver([](const sketch::Instrument&) { return InstrumentResolution{}; }); },
+        manual.main, std::filesystem::path(ONDREL_BIN_DIR));
+    auto transport = std::make_shared<RecordingTransport>();
+    connection->start(transport);
+    const std::string uri = "ondrel://documents/" + bench.firstId() + "/sketch.vd";
+    EXPECT_FALSE(connection->subscribe(uri));
+    EXPECT_FALSE(connection->subscribe(uri));
+    EXPECT_EQ(connection->subscribe("ondrel://reference/dialect.md"),
+              McpError::invalidParams("Only an open document's sketch.vd can be subscribed to."));
+
+    auto& session = *bench.benches.front()->session;
+    session.edit("Respell", EditOrigin::grid(), respellNote(1, 0, 1));
+    manual.settle();
+    const auto updates = [&] {
+        const auto sent = transport->messages();
+        return std::count_if(sent.begin(), sent.end(), [&](const json& message) {
+            return message.value("method", "") == "notifications/resources/updated" &&
+                   message["params"].value("uri", "") == uri;
+        });
+    };
+    EXPECT_EQ(updates(), 1);
+
+    bench.add(cleanSketchText());
+    manual.settle();
+    const auto sent = transport->messages();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const json& m) { return m.value("method", "") == "notifications/resources/list_changed"; }),
+              1);
+
+    connection->stop();
+    session.edit("Respell", EditOrigin::grid(), respellNote(1, 0, 2));
+    manual.settle();
+    EXPECT_EQ(updates(), 1);
+    EXPECT_TRUE(connection->subscriptions().empty());
+}
+
+} // namespace
+} // namespace ondrel::engine
