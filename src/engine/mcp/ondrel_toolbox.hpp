@@ -143,6 +143,10 @@ public:
     // The plan of one edit tool against the current song.
     struct EditPlan;
     static EditPlan plan(const std::string& name, const ToolArguments& arguments, const sketch::Song& song);
+    // Applies several commands in order as one change; the combined outcome goes into `box`.
+    static sketch::Song applyAll(const std::vector<sketch::SongEditCommand>& commands, bool keepNotes,
+                                 std::optional<sketch::EditOutcome>& box, const sketch::Song& start);
+    static std::string unknownInstrumentMessage(const std::string& name);
 
 private:
     static void answer(const EditResult& result, const std::shared_ptr<DocumentSession>& session, Finish finish);
