@@ -3,6 +3,13 @@
 // reads.
 
 #include "engine/mcp/ondrel_toolbox.hpp"
+#include "sketch/clips/editorial_kind.hpp"
+#include "sketch/edit/derived_track.hpp"
+#include "sketch/model/key.hpp"
+#include "sketch/model/scale_resolution.hpp"
+#include "sketch/pitch/scale_library.hpp"
+#include "sketch/transforms/tempo_marks.hpp"
+#include "sketch/note_edits/editorial_marks.hpp"
 #include "sketch/performance/instrument.hpp"
 #include "sketch/phrases/phrase_change.hpp"
 #include "sketch/pitch/blank_trimming.hpp"
@@ -81,6 +88,19 @@ sketch::Duration durationArgument(const std::string& given) {
                     "such as 4.");
 }
 
+// The bars "from" to "to" with the optional "from_step" and "to_step" (whole bars without them).
+sketch::StepRange stepRangeArgument(const ToolArguments& arguments) {
+    const auto [from, to] = arguments.barRange();
+    const auto fromStep = arguments.optionalInt("from_step", 0, 4096);
+    const auto toStep = arguments.optionalInt("to_step", 0, 4096);
+    sketch::StepRange range;
+    range.firstBar = from;
+    range.lastBar = to;
+    range.firstStep = fromStep.value_or(0);
+    range.lastStep = toStep.value_or(sketch::StepRange::endOfBar());
+    return range;
+}
+
 std::string kindWord(sketch::TrackKind kind) { return sketch::rawValue(kind); }
 
 std::vector<sketch::SongEditCommand> trackSettingsCommands(const ToolArguments& arguments, const sketch::Track& track) {
@@ -135,6 +155,294 @@ std::vector<sketch::SongEditCommand> trackSettingsCommands(const ToolArguments& 
         throw ToolError("Nothing to change: give at least one setting that differs.");
     }
     return commands;
+}
+
+std::string keyModeVdName(sketch::KeyMode mode) {
+    std::string name;
+    bool upper = false;
+    for (const char c : sketch::rawValue(mode)) {
+        if (c == '_') {
+            upper = true;
+        } else {
+            name.push_back(upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+            upper = false;
+        }
+    }
+    return name;
+}
+
+std::string keyModeNamesText() {
+    std::vector<std::string> names;
+    for (const auto mode : sketch::allCases<sketch::KeyMode>()) {
+        names.push_back(keyModeVdName(mode));
+    }
+    return sketch::text::joined(names, ", ");
+}
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string trimmedBlanksAndTabs(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+sketch::Meter meterArgument(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : text + "/") {
+        if (c == '/') {
+            if (!piece.empty()) {
+                pieces.push_back(piece);
+            }
+            piece.clear();
+        } else {
+            piece.push_back(c);
+        }
+    }
+    const auto whole = [](const std::string& digits) -> std::optional<std::int64_t> {
+        if (digits.empty() || digits.size() > 6) {
+            return std::nullopt;
+        }
+        std::int64_t value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    if (pieces.size() == 2) {
+        const auto numerator = whole(pieces[0]);
+        const auto denominator = whole(pieces[1]);
+        if (numerator && denominator) {
+            try {
+                return sketch::Meter(*numerator, *denominator);
+            } catch (const std::exception&) {
+                throw ToolError("\"" + text + "\" is not a valid time signature.");
+            }
+        }
+    }
+    throw ToolError("\"" + text + "\" is not a time signature; write it like 4/4.");
+}
+
+sketch::KeyMode keyModeArgument(const std::string& text) {
+    std::string normal;
+    for (const char c : lowerCased(trimmedBlanksAndTabs(text))) {
+        if (c == '\\') {
+            continue;
+        }
+        normal.push_back(c == ' ' ? '_' : c);
+    }
+    if (const auto mode = OndrelToolbox::keyMode(normal)) {
+        return *mode;
+    }
+    const auto library = sketch::ScaleLibrary::currentShared();
+    std::string upper = trimmedBlanksAndTabs(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    std::optional<sketch::Scale> scale = library->scale(upper);
+    if (!scale) {
+        const std::string wanted = lowerCased(trimmedBlanksAndTabs(text));
+        for (const auto& candidate : library->scales) {
+            if (lowerCased(candidate.name) == wanted) {
+                scale = candidate;
+                break;
+            }
+        }
+    }
+    const std::string modes = " The eighteen modes are " + keyModeNamesText() + ".";
+    if (!scale) {
+        throw ToolError(text + " is not a ViruDaza key mode." + modes);
+    }
+    const auto mode = sketch::keyMode(*scale);
+    if (!mode) {
+        throw ToolError(scale->name + " has no ViruDaza key of its own (it is a custom scale)." + modes);
+    }
+    const std::string code = sketch::scaleCode(*mode);
+    const auto modeScale = library->scale(code);
+    throw ToolError(scale->name + " is a scale, not a key: a section takes a ViruDaza key, and " + scale->name +
+                    " is written under \\" + keyModeVdName(*mode) + " (" + (modeScale ? modeScale->name : code) +
+                    "). Set key_mode to " + keyModeVdName(*mode) + "." + modes);
+}
+
+std::string notEditableSentence() {
+    std::string text = sketch::GridError::formNotEditable().errorDescription();
+    if (text.empty()) {
+        text = "The form cannot be edited here.";
+    }
+    return text + " Use Source for it.";
+}
+
+std::vector<sketch::SongEditCommand> sectionEditCommands(const ToolArguments& arguments, const sketch::Song& song) {
+    using Command = sketch::SongEditCommand;
+    const std::int64_t section = arguments.integer("section", -editIndexLimit, editIndexLimit);
+    const auto count = static_cast<std::int64_t>(song.form.sections.size());
+    if (section < 0 || section >= count) {
+        throw ToolError("There is no section " + std::to_string(section) + " (sections run from 0 to " +
+                        std::to_string(count - 1) + ").");
+    }
+    std::vector<Command> commands;
+    if (arguments.has("label") || arguments.has("bars") || arguments.has("meter") || arguments.has("repeat") ||
+        arguments.has("endings")) {
+        const auto spec = sketch::FormSpec::fromForm(song.form);
+        if (!spec) {
+            throw ToolError(notEditableSentence());
+        }
+        if (section >= static_cast<std::int64_t>(spec->sections.size())) {
+            throw ToolError("There is no section " + std::to_string(section) + ".");
+        }
+        sketch::FormSpec edited = *spec;
+        auto& target = edited.sections[static_cast<std::size_t>(section)];
+        if (const auto label = arguments.optionalString("label")) {
+            target.label = label->empty() ? std::nullopt : std::optional(*label);
+        }
+        if (const auto bars = arguments.optionalInt("bars", 1, 10000)) {
+            target.barCount = *bars;
+        }
+        if (const auto meter = arguments.optionalString("meter")) {
+            target.meter = meterArgument(*meter);
+        }
+        if (const auto repeat = arguments.optionalInt("repeat", 1, 1000)) {
+            target.repeatCount = *repeat;
+        }
+        if (const auto endings = arguments.optionalIntList("endings")) {
+            target.endings = *endings;
+        }
+        commands.push_back(Command::reshape(std::move(edited), *spec));
+    }
+    const auto& current = song.form.sections[static_cast<std::size_t>(section)];
+    // Starts from the section's tempo; no tempo means the song's.
+    std::optional<sketch::Tempo> sectionTempo = current.tempo;
+    bool tempoChanges = false;
+    if (arguments.boolean("inherit_tempo", false)) {
+        sectionTempo.reset();
+        tempoChanges = true;
+    } else if (const auto bpm = arguments.optionalInt("tempo_bpm", 1, 1000)) {
+        sectionTempo->bpm = *bpm;
+        if (const auto unit = arguments.optionalString("tempo_unit")) {
+            sectionTempo->unit = durationArgument(*unit);
+        }
+        tempoChanges = true;
+    }
+    if (tempoChanges) {
+        commands.push_back(Command::setSectionTempo(sectionTempo, section));
+    }
+    const bool moveNotes = arguments.boolean("move_notes", false);
+    const auto keyCommand = [&](std::optional<sketch::Key> key) {
+        return moveNotes ? Command::moveNotesToKey(std::move(key), section)
+                         : Command::setSectionKey(std::move(key), section);
+    };
+    if (arguments.boolean("inherit_key", false)) {
+        if (section == 0) {
+            throw ToolError("The first section's key is the song's opening key, so it cannot inherit one: give "
+                            "key_tonic and key_mode.");
+        }
+        commands.push_back(keyCommand(std::nullopt));
+    } else if (arguments.has("key_tonic") || arguments.has("key_mode")) {
+        const auto inForce = sketch::key(song.form, section);
+        std::int64_t tonic = inForce ? inForce->tonic : 0;
+        if (const auto given = arguments.optionalString("key_tonic")) {
+            tonic = noteNameArgument(*given);
+        }
+        std::string mode = "major";
+        if (const auto given = arguments.optionalString("key_mode")) {
+            mode = sketch::rawValue(keyModeArgument(*given));
+        } else if (inForce) {
+            if (!OndrelToolbox::keyMode(inForce->mode)) {
+                throw ToolError("The key in force uses a mode outside the eighteen ViruDaza keys: give key_mode (" +
+                                keyModeNamesText() + ").");
+            }
+            mode = inForce->mode;
+        }
+        try {
+            commands.push_back(keyCommand(sketch::Key(tonic, mode)));
+        } catch (const std::exception& refusal) {
+            throw ToolError(refusal.what());
+        }
+    }
+    if (commands.empty()) {
+        throw ToolError("Nothing to change: give at least one setting.");
+    }
+    return commands;
+}
+
+std::vector<sketch::SongEditCommand> tempoMarkCommands(const ToolArguments& arguments, const sketch::Song& song) {
+    using Command = sketch::SongEditCommand;
+    const std::int64_t bar = arguments.integer("bar", 1, 100000);
+    const bool remove = arguments.boolean("remove", false);
+    const bool tempoGiven = arguments.has("text") || arguments.has("tempo_bpm");
+    if (remove) {
+        if (tempoGiven || arguments.has("tempo_unit")) {
+            throw ToolError("Give either remove or a tempo (tempo_bpm, text), not both.");
+        }
+        if (const auto reason = sketch::tempoMarkRemovalRefusal(song.form, bar)) {
+            throw ToolError(*reason + " Nothing was changed.");
+        }
+        return {Command::removeTempoMark(bar)};
+    }
+    if (!tempoGiven) {
+        throw ToolError("Give tempo_bpm, text (such as rit. or a tempo) or remove.");
+    }
+    std::optional<std::string> text;
+    if (const auto given = arguments.optionalString("text")) {
+        text = trimmedBlanksAndTabs(*given);
+        if (text->empty()) {
+            throw ToolError("text is empty; give words such as rit. or a tempo, or leave it out.");
+        }
+    }
+    const auto bpm = arguments.optionalInt("tempo_bpm", 1, 1000);
+    if (!bpm) {
+        if (arguments.has("tempo_unit")) {
+            throw ToolError("tempo_unit goes with tempo_bpm.");
+        }
+        if (const auto reason = sketch::tempoMarkRefusal(song.form, bar)) {
+            throw ToolError(*reason + " Nothing was changed.");
+        }
+        return {Command::setTempoMark(sketch::TempoMark(bar, std::nullopt, text))};
+    }
+    sketch::Tempo tempo;
+    tempo.unit = durationArgument(arguments.optionalString("tempo_unit").value_or("4"));
+    tempo.bpm = *bpm;
+    tempo.text = text;
+    return {Command::setTempoMark(sketch::TempoMark(bar, tempo, text))};
+}
+
+sketch::SongEditCommand roadmapCommand(const ToolArguments& arguments, const sketch::Song& song) {
+    const auto spec = sketch::FormSpec::fromForm(song.form);
+    if (!spec) {
+        throw ToolError(notEditableSentence());
+    }
+    const std::string kind = arguments.requiredString("kind");
+    sketch::FormSpec edited = *spec;
+    if (kind == "none") {
+        edited.roadmap = sketch::Roadmap::none();
+    } else if (kind == "fine") {
+        edited.roadmap = sketch::Roadmap::fine();
+    } else if (kind == "dc_al_fine") {
+        edited.roadmap = sketch::Roadmap::dcAlFine(arguments.integer("fine_after_bar", -editIndexLimit, editIndexLimit));
+    } else if (kind == "ds_al_coda") {
+        const std::int64_t segno = arguments.integer("segno_bar", -editIndexLimit, editIndexLimit);
+        const std::int64_t ending = arguments.integer("ending_bar", -editIndexLimit, editIndexLimit);
+        edited.roadmap = sketch::Roadmap::dsAlCoda(segno, ending,
+                                                   arguments.integer("coda_section", -editIndexLimit, editIndexLimit));
+    } else {
+        throw ToolError("kind must be none, fine, dc_al_fine or ds_al_coda.");
+    }
+    return sketch::SongEditCommand::reshape(std::move(edited), *spec);
 }
 
 sketch::StepContent stepContentArgument(const std::string& token, const std::string& label, sketch::TrackKind kind) {
@@ -310,6 +618,90 @@ OndrelToolbox::EditPlan OndrelToolbox::plan(const std::string& name, const ToolA
             throw ToolError("Bar " + std::to_string(bar) + " of " + target.variableName + " is not in a phrase use.");
         }
         add(Command::setPhraseShift(target.variableName, found->item, arguments.integer("quarter_tones", -240, 240)));
+    } else if (name == "edit_section") {
+        result.commands = sectionEditCommands(arguments, song);
+    } else if (name == "set_tempo_mark") {
+        result.commands = tempoMarkCommands(arguments, song);
+    } else if (name == "set_roadmap") {
+        add(roadmapCommand(arguments, song));
+    } else if (name == "transform" || name == "respell_from_key") {
+        sketch::Transform transform = sketch::Transform::respellFromKey();
+        if (name == "transform") {
+            const std::string kind = arguments.requiredString("transform");
+            if (kind == "invert") {
+                transform = sketch::Transform::invert();
+            } else if (kind == "retrograde") {
+                transform = sketch::Transform::retrograde();
+            } else if (kind == "fit_to_scale") {
+                transform = sketch::Transform::fitToScale();
+            } else if (kind == "sequence") {
+                transform = sketch::Transform::sequence(arguments.integer("degrees", -100, 100));
+            } else if (kind == "transpose") {
+                transform = sketch::Transform::transpose(arguments.integer("quarter_tones", -240, 240));
+            } else {
+                throw ToolError("transform must be invert, retrograde, sequence, fit_to_scale or transpose.");
+            }
+        }
+        const auto& variable = track().variableName;
+        add(Command::transform(std::move(transform), variable, stepRangeArgument(arguments)));
+    } else if (name == "derive") {
+        const std::string kind = arguments.requiredString("kind");
+        if (kind == "pad") {
+            add(Command::derive(sketch::DerivedTrack::pad()));
+        } else if (kind == "bass") {
+            const std::string mode = arguments.optionalString("bass_mode").value_or("roots");
+            if (mode == "roots") {
+                add(Command::derive(sketch::DerivedTrack::bass(sketch::DeriveBassMode::roots)));
+            } else if (mode == "root_and_fifth") {
+                add(Command::derive(sketch::DerivedTrack::bass(sketch::DeriveBassMode::rootAndFifth)));
+            } else {
+                throw ToolError("bass_mode must be roots or root_and_fifth.");
+            }
+        } else {
+            throw ToolError("kind must be pad or bass.");
+        }
+    } else if (name == "set_remark") {
+        std::string text = arguments.requiredString("text");
+        const auto& variable = track().variableName;
+        const std::int64_t bar = arguments.integer("bar", 1, 100000);
+        const std::int64_t step = arguments.integer("step", 0, 4096);
+        add(Command::setRemark(std::move(text), variable, bar, step, arguments.optionalString("grid")));
+    } else if (name == "remove_remark") {
+        const auto& variable = track().variableName;
+        const std::int64_t bar = arguments.integer("bar", 1, 100000);
+        const std::int64_t step = arguments.integer("step", 0, 4096);
+        add(Command::removeRemark(variable, bar, step, arguments.optionalString("grid")));
+    } else if (name == "mark_editorial" || name == "unmark_editorial") {
+        const std::string kindText = arguments.requiredString("kind");
+        const auto& names = editorialKindNames();
+        const auto kinds = sketch::allCases<sketch::EditorialKind>();
+        std::optional<sketch::EditorialKind> kind;
+        for (std::size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
+            if (names[i] == kindText) {
+                kind = kinds[i];
+                break;
+            }
+        }
+        if (!kind) {
+            throw ToolError("kind must be one of: " + sketch::text::joined(names, ", ") + ".");
+        }
+        const std::size_t index = trackIndex(song, arguments, "track");
+        const sketch::StepRange range = stepRangeArgument(arguments);
+        const auto advice = sketch::editorialAdvice(song, *kind, static_cast<std::int64_t>(index), range);
+        const auto& convention = sketch::convention(*kind);
+        if (advice.reason) {
+            throw ToolError(*advice.reason + " Nothing was changed.");
+        }
+        if (name == "mark_editorial" && advice.markedAll) {
+            throw ToolError("Every " + convention.singular + " in that range is already " + convention.marked +
+                            "; nothing was changed. unmark_editorial takes it off.");
+        }
+        if (name == "unmark_editorial" && !advice.markedAll) {
+            throw ToolError("Not every " + convention.singular + " in that range is " + convention.marked +
+                            ", so it cannot all be taken off; nothing was changed. Narrow the range to the marked "
+                            "ones, or call mark_editorial to mark the rest.");
+        }
+        add(Command::markEditorial(*kind, song.tracks[index].variableName, range));
     } else if (name == "replace_sketch") {
         result.text = arguments.requiredString("text");
         result.summary = "Replaced the sketch text";
