@@ -74,9 +74,19 @@ void OndrelToolbox::dispatch(const std::string& name, const ToolArguments& argum
         describeSong(arguments, std::move(finish));
         return;
     }
-    if (name == "read_bars") {
-        finish(Texts{readBars(arguments)});
-        return;
+    using Reader = std::string (OndrelToolbox::*)(const ToolArguments&) const;
+    static const std::array<std::pair<std::string_view, Reader>, 5> readers{{
+        {"read_bars", &OndrelToolbox::readBars},
+        {"grid_options", &OndrelToolbox::gridOptions},
+        {"phrase_advice", &OndrelToolbox::phraseAdvice},
+        {"transform_advice", &OndrelToolbox::transformAdvice},
+        {"list_remarks", &OndrelToolbox::listRemarks},
+    }};
+    for (const auto& [tool, reader] : readers) {
+        if (name == tool) {
+            finish(Texts{(this->*reader)(arguments)});
+            return;
+        }
     }
     if (editToolNames().contains(name)) {
         runEdit(name, arguments, std::move(finish));

@@ -117,6 +117,10 @@ public:
     void getSketch(const ToolArguments& arguments, Finish finish);
     void describeSong(const ToolArguments& arguments, Finish finish);
     std::string readBars(const ToolArguments& arguments) const;
+    std::string gridOptions(const ToolArguments& arguments) const;
+    std::string phraseAdvice(const ToolArguments& arguments) const;
+    std::string transformAdvice(const ToolArguments& arguments) const;
+    std::string listRemarks(const ToolArguments& arguments) const;
     // The tokens of every step of a step view; a chords track writes a rest as "s".
     static std::vector<std::string> stepTokens(const sketch::StepBar& bar, bool chords);
     static std::string stepToken(std::size_t at, const sketch::StepBar& bar, bool chords);
