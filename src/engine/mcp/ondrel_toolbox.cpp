@@ -75,9 +75,10 @@ void OndrelToolbox::dispatch(const std::string& name, const ToolArguments& argum
         return;
     }
     using Reader = std::string (OndrelToolbox::*)(const ToolArguments&) const;
-    static const std::array<std::pair<std::string_view, Reader>, 5> readers{{
+    static const std::array<std::pair<std::string_view, Reader>, 6> readers{{
         {"read_bars", &OndrelToolbox::readBars},
         {"grid_options", &OndrelToolbox::gridOptions},
+        {"scale_guide", &OndrelToolbox::scaleGuide},
         {"phrase_advice", &OndrelToolbox::phraseAdvice},
         {"transform_advice", &OndrelToolbox::transformAdvice},
         {"list_remarks", &OndrelToolbox::listRemarks},

@@ -121,6 +121,7 @@ public:
     std::string phraseAdvice(const ToolArguments& arguments) const;
     std::string transformAdvice(const ToolArguments& arguments) const;
     std::string listRemarks(const ToolArguments& arguments) const;
+    std::string scaleGuide(const ToolArguments& arguments) const;
     // The tokens of every step of a step view; a chords track writes a rest as "s".
     static std::vector<std::string> stepTokens(const sketch::StepBar& bar, bool chords);
     static std::string stepToken(std::size_t at, const sketch::StepBar& bar, bool chords);
