@@ -17,6 +17,16 @@ constexpr std::string_view connectionDocumentPrefix = "ondrel://documents/";
 constexpr std::string_view connectionDocumentSuffix = "/sketch.vd";
 constexpr std::string_view connectionReferencePrefix = "ondrel://reference/";
 
+// The "uri" of a resource request; none, with the error answered, when it is not text.
+std::optional<std::string> requestedURI(const json& params, const McpReply& reply) {
+    const auto uri = params.find("uri");
+    if (uri == params.end() || !uri->is_string()) {
+        reply.error(McpError::invalidParams("Invalid params: the uri must be a string."));
+        return std::nullopt;
+    }
+    return uri->get<std::string>();
+}
+
 } // namespace
 
 const std::string& OndrelConnection::instructionsText() {
@@ -93,12 +103,11 @@ void OndrelConnection::installHandlers() {
         reply.result(json{{"resources", resourceList(*documents)}});
     });
     server_->setHandler("resources/read", [documents = registry, tools = toolbox](const json& params, McpReply reply) {
-        const auto uri = params.find("uri");
-        if (uri == params.end() || !uri->is_string()) {
-            reply.error(McpError::invalidParams("Invalid params: the uri must be a string."));
+        const auto uri = requestedURI(params, reply);
+        if (!uri) {
             return;
         }
-        auto read = readResource(uri->get<std::string>(), *documents, *tools);
+        auto read = readResource(*uri, *documents, *tools);
         if (auto* error = std::get_if<McpError>(&read)) {
             reply.error(*error);
         } else {
@@ -107,13 +116,12 @@ void OndrelConnection::installHandlers() {
     });
     std::weak_ptr<OndrelConnection> weak = weak_from_this();
     server_->setHandler("resources/subscribe", [weak](const json& params, McpReply reply) {
-        const auto uri = params.find("uri");
-        if (uri == params.end() || !uri->is_string()) {
-            reply.error(McpError::invalidParams("Invalid params: the uri must be a string."));
+        const auto uri = requestedURI(params, reply);
+        if (!uri) {
             return;
         }
         if (const auto connection = weak.lock()) {
-            if (const auto error = connection->subscribe(uri->get<std::string>())) {
+            if (const auto error = connection->subscribe(*uri)) {
                 reply.error(*error);
                 return;
             }
@@ -121,13 +129,12 @@ void OndrelConnection::installHandlers() {
         reply.result(json::object());
     });
     server_->setHandler("resources/unsubscribe", [weak](const json& params, McpReply reply) {
-        const auto uri = params.find("uri");
-        if (uri == params.end() || !uri->is_string()) {
-            reply.error(McpError::invalidParams("Invalid params: the uri must be a string."));
+        const auto uri = requestedURI(params, reply);
+        if (!uri) {
             return;
         }
         if (const auto connection = weak.lock()) {
-            connection->unsubscribe(uri->get<std::string>());
+            connection->unsubscribe(*uri);
         }
         reply.result(json::object());
     });

@@ -106,7 +106,18 @@ public:
     std::vector<json> notifications;
 };
 
-class McpEngineProgram : public ScratchFolder {
+// A scratch folder holding the writer-made sketch "song.vd".
+class McpSketchFolder : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        sketch = root / "song.vd";
+        write(sketch, writerSketch);
+    }
+    std::filesystem::path sketch;
+};
+
+class McpEngineProgram : public McpSketchFolder {
 protected:
     std::unique_ptr<McpChild> bridge(bool editsAllowed) {
         auto environment = baseEnvironment();
@@ -116,12 +127,6 @@ protected:
         return std::make_unique<McpChild>(
             std::vector<std::string>{(programFolder / "ondrel-mcp").string(), "--engine"}, environment);
     }
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        sketch = root / "song.vd";
-        write(sketch, writerSketch);
-    }
-    std::filesystem::path sketch;
 };
 
 TEST_F(McpEngineProgram, InitializesListsToolsAndReadsTheSketch) {
@@ -362,7 +367,7 @@ TEST_F(McpBridge, GivesUpAfterTenSecondsWithoutAListenerAndOnOverlongPaths) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-class McpHostProgram : public ScratchFolder {
+class McpHostProgram : public McpSketchFolder {
 protected:
     std::unique_ptr<McpChild> host(const std::filesystem::path& socket) {
         auto environment = baseEnvironment();
@@ -390,12 +395,6 @@ protected:
         }
         return condition();
     }
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        sketch = root / "song.vd";
-        write(sketch, writerSketch);
-    }
-    std::filesystem::path sketch;
 };
 
 TEST_F(McpHostProgram, ListensPrivatelyAndServesTheBridge) {
