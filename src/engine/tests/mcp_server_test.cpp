@@ -160,6 +160,78 @@ TEST(McpToolbox, ASketchWithErrorsRefusesEditsBeforeReadingArguments) {
         "Note: the text has errors; this describes the last version that read cleanly.\n{"));
 }
 
+TEST(McpToolbox, EditToolsRefuseBadArgumentsWithTheirSentences) {
+    McpBench bench;
+    auto tools = bench.toolbox(true);
+    const std::string id = bench.firstId();
+    const struct {
+        std::string tool;
+        json arguments;
+        std::string message;
+    } cases[] = {
+        {"write_bars", {{"track", "melody"}, {"from", 1}, {"text", "c'1 |"}, {"keep_notes", "yes"}},
+         "Argument \"keep_notes\" must be true or false."},
+        {"write_bars", {{"track", "piano"}, {"from", 1}, {"text", "c'1 |"}},
+         "There is no track named \"piano\". Tracks: melody, bass."},
+        {"set_steps", {{"track", "melody"}, {"bar", 1}, {"steps", {"c'", "d'", "c'4"}}},
+         "Step 2: \"c'4\" is not one step for a notes track. A step is a single note, chord, hold (-) or rest with "
+         "no duration."},
+        {"set_track", {{"track", "melody"}, {"sound", "ney"}},
+         "\"ney\" is not a General MIDI instrument name, so nothing changed. Ondrel's Ney plays as `shakuhachi`, the "
+         "General MIDI name to write. The 128 names are ViruDaza's `midiInstrument` names; "
+         "ondrel://reference/dialect.md (section 7) says where they are listed."},
+        {"set_track", {{"track", "melody"}, {"range_low", "c'"}}, "Give both range_low and range_high."},
+        {"set_track", {{"track", "melody"}, {"range_low", "g''"}, {"range_high", "c'"}},
+         "range_low must not be above range_high."},
+        {"set_track", {{"track", "melody"}, {"follows", ""}}, "follows must be scale, chord, bass or pitch."},
+        {"set_track", {{"track", "melody"}}, "Nothing to change: give at least one setting that differs."},
+        {"group_tracks", {{"tracks", {"melody", "bass"}}, {"kind", "duo"}},
+         "kind must be piano_staff, choir_staff or staff_group."},
+        {"edit_section", {{"section", 5}}, "There is no section 5 (sections run from 0 to 0)."},
+        {"edit_section", {{"section", 0}, {"tempo_unit", "8"}}, "Nothing to change: give at least one setting."},
+        {"edit_section", {{"section", 0}, {"meter", "6/8/4"}}, "\"6/8/4\" is not a time signature; write it like 4/4."},
+        {"edit_section", {{"section", 0}, {"inherit_key", true}},
+         "The first section's key is the song's opening key, so it cannot inherit one: give key_tonic and key_mode."},
+        {"set_tempo_mark", {{"bar", 2}, {"remove", true}, {"text", "rit."}},
+         "Give either remove or a tempo (tempo_bpm, text), not both."},
+        {"set_tempo_mark", {{"bar", 2}}, "Give tempo_bpm, text (such as rit. or a tempo) or remove."},
+        {"set_tempo_mark", {{"bar", 2}, {"text", "   "}},
+         "text is empty; give words such as rit. or a tempo, or leave it out."},
+        {"set_pickup", {{"duration", "3"}},
+         "\"3\" is not a duration. Use 1, 2, 4, 8, 16 (a whole, half, quarter ...) with dots such as 4."},
+        {"phrase_shift", {{"track", "melody"}, {"bar", 2}}, "Bar 2 of melody is not in a phrase use."},
+        {"transform", {{"track", "melody"}, {"from", 1}, {"transform", "sequence"}}, "Missing argument \"degrees\"."},
+        {"transform", {{"track", "melody"}, {"from", 1}, {"transform", "mirror"}},
+         "transform must be invert, retrograde, sequence, fit_to_scale or transpose."},
+        {"derive", {{"kind", "Pad"}}, "kind must be pad or bass."},
+        {"mark_editorial", {{"track", "melody"}, {"from", 1}, {"kind", "noteHeads"}},
+         "kind must be one of: articulations, dynamics, fingerings, words, slurs, ties, accidentals, notes, "
+         "note_heads."},
+    };
+    const std::string before = bench.benches.front()->session->text();
+    for (const auto& item : cases) {
+        json arguments = item.arguments;
+        arguments["document"] = id;
+        const ToolResult result = bench.call(*tools, item.tool, arguments);
+        EXPECT_TRUE(result.isError) << item.tool << " " << item.arguments.dump();
+        EXPECT_EQ(result.texts.at(0), item.message) << item.tool << " " << item.arguments.dump();
+    }
+    EXPECT_EQ(bench.benches.front()->session->text(), before);
+}
+
+TEST(McpToolbox, TwoSettingsOfATrackAreOneUndoStepNamedAfterTheTool) {
+    McpBench bench;
+    auto& session = *bench.benches.front()->session;
+    const ToolResult done = bench.call(*bench.toolbox(true), "set_track",
+                                       {{"document", bench.firstId()}, {"track", "bass"}, {"name", "Low"},
+                                        {"clef", "tenor"}});
+    ASSERT_FALSE(done.isError) << done.texts[0];
+    EXPECT_TRUE(done.texts[0].starts_with("Done: ")) << done.texts[0];
+    ASSERT_FALSE(session.activity().entries().empty());
+    EXPECT_EQ(session.activity().entries().back().actionName, "Set track");
+    EXPECT_NE(session.text().find("\\clef tenor"), std::string::npos) << session.text();
+}
+
 TEST(McpConnectionResources, ListsDocumentsThenReferencesAndRefusesWhatIsNotThere) {
     McpBench bench;
     const auto second = bench.add(remarkedSketchText());
