@@ -49,6 +49,12 @@ function(ondrel_tests name dir library)
   target_compile_definitions(${name} PRIVATE
     ONDREL_TEST_FIXTURES="${dir}/tests/fixtures")
   ondrel_target_defaults(${name})
+  if(ONDREL_TEST_CXX_FLAGS)
+    # Test code is mostly macro-made table cases: optimising it costs about half of
+    # a cold build's compile time and buys little, the code under test keeps its flags.
+    separate_arguments(test_flags UNIX_COMMAND "${ONDREL_TEST_CXX_FLAGS}")
+    target_compile_options(${name} PRIVATE ${test_flags})
+  endif()
   ondrel_add_test_suites(${name}
     PREFIX "${library}"
     WORKING_DIRECTORY "${dir}/tests"

@@ -8,6 +8,7 @@
 #include "engine/mcp/mcp_host.hpp"
 #include "engine/mcp/ondrel_connection.hpp"
 #include "engine/runtime/thread_runtime.hpp"
+#include "playback/instrument_library.hpp"
 #include "ports/application_support.hpp"
 
 #include <csignal>
@@ -32,8 +33,12 @@ bool editsAllowedNow() {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-InstrumentResolver noLibrary() {
-    return [](const ondrel::sketch::Instrument&) { return InstrumentResolution{}; };
+// The instruments sound as the built-in instrument library gives them.
+InstrumentResolver builtInLibrary() {
+    return [](const ondrel::sketch::Instrument& instrument) {
+        const auto resolved = ondrel::playback::InstrumentLibrary::builtIn().resolution(instrument);
+        return InstrumentResolution{resolved.fallback, resolved.plays};
+    };
 }
 
 std::vector<std::string> documentsFromEnvironment() {
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
     const auto bundle = engineResourceBundle();
 
     if (hosting) {
-        auto host = MCPHost::make(registry, engineVersion, editsAllowedNow, noLibrary, main, bundle, runtime.clock);
+        auto host = MCPHost::make(registry, engineVersion, editsAllowedNow, builtInLibrary, main, bundle, runtime.clock);
         const auto problem = host->start(ondrel::ports::mcpSocketPath());
         if (problem) {
             std::fprintf(stderr, "ondrel-engine: %s\n", problem->c_str());
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    auto connection = OndrelConnection::make(registry, engineVersion, "", editsAllowedNow, noLibrary, main, bundle);
+    auto connection = OndrelConnection::make(registry, engineVersion, "", editsAllowedNow, builtInLibrary, main, bundle);
     connection->server()->whenFinished([main] { main->quit(); });
     connection->start(std::make_shared<FileHandleTransport>(0, 1));
     main->run();

@@ -1,14 +1,12 @@
 #include "output/svg_values.hpp"
 
+#include "sketch/text/c_number.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <unicode/uchar.h>
 
 #include <array>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace ondrel::output {
 
@@ -16,24 +14,10 @@ namespace {
 
 namespace text = sketch::text;
 
-// Attribute numbers are written in the C locale whatever the process runs under.
-locale_t svgNumberLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 } // namespace
 
-std::optional<double> svgConvertDouble(std::string_view value) {
-    if (value.empty() || isCSpace(value.front())) return std::nullopt;
-    const std::string copy(value);
-    char* end = nullptr;
-    const double result = strtod_l(copy.c_str(), &end, svgNumberLocale());
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
-    return result;
-}
+// The whole text as one floating-point literal (decimal or hexadecimal, inf, nan).
+std::optional<double> svgConvertDouble(std::string_view value) { return text::parseCDouble(value); }
 
 namespace {
 

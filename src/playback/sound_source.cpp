@@ -1,5 +1,7 @@
 #include "playback/sound_source.hpp"
 
+#include "playback/module_resources.hpp"
+
 #include <array>
 #include <string_view>
 
@@ -91,9 +93,14 @@ std::string SoundCatalog::bundledPath(TrackSound sound) {
     return rawValue(family(sound)) + "/" + rawValue(sound) + ".sf2";
 }
 
+std::optional<std::filesystem::path> SoundCatalog::bankURL(TrackSound sound) {
+    return resourceURL(rawValue(sound), "sf2", "Sounds/" + rawValue(family(sound)));
+}
+
 SoundSource SoundCatalog::source(TrackSound sound) {
     const TrackSoundRow& row = rowOf(sound);
     SoundSource source;
+    source.bankFile = bankURL(sound);
     source.bank = 0;
     source.program = row.program;
     source.releaseSeconds = row.releaseSeconds;
@@ -107,6 +114,40 @@ SoundSource SoundCatalog::source(TrackSound sound) {
 
 SoundSource SoundCatalog::builtInSource(const sketch::Instrument& instrument) {
     return source(trackSoundForInstrument(instrument));
+}
+
+SoundSource SoundSource::sfz(std::filesystem::path file, std::int64_t octaveOffset, bool drums, double releaseSeconds,
+                             float gainDB) {
+    SoundSource source;
+    source.bankFile = std::move(file);
+    source.bank = drums ? 128 : 0;
+    source.program = 0;
+    source.releaseSeconds = releaseSeconds;
+    source.gainDB = gainDB;
+    source.octaveOffset = octaveOffset;
+    source.kind = Kind::sfz;
+    return source;
+}
+
+SoundFallback::SoundFallback(TrackSound sound, std::string path, Reason reason, std::optional<TrackSound> replacement)
+    : SoundFallback(playback::instrument(sound), std::move(path), reason,
+                    replacement ? std::optional<sketch::Instrument>(playback::instrument(*replacement)) : std::nullopt) {}
+
+std::string SoundFallback::message() const {
+    const std::string& n = instrument.displayName;
+    const std::string shortOutcome = replacement ? n + " plays as " + replacement->displayName + "." : n + " is silent.";
+    const std::string longOutcome =
+        replacement ? n + " plays as " + replacement->displayName + " on this Mac." : n + " is silent on this Mac.";
+    switch (reason) {
+    case Reason::missing: return "The sound bank " + path + " is missing from the app; " + shortOutcome;
+    case Reason::unreadable: return "The sound bank " + path + " could not be read; " + shortOutcome;
+    case Reason::noOwnSound:
+    case Reason::substitute:
+    case Reason::nothingInFamily: return longOutcome;
+    case Reason::noKit: return "The drums are silent on this Mac: the drum kit has no sound.";
+    case Reason::downloadMissing: return "The sound chosen for " + n + " is missing. " + longOutcome;
+    }
+    return longOutcome;
 }
 
 } // namespace ondrel::playback

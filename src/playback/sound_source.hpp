@@ -32,6 +32,10 @@ struct SoundSource {
 
     bool isDrumKit() const { return bank == 128; }
 
+    // The source of an SFZ program file.
+    static SoundSource sfz(std::filesystem::path file, std::int64_t octaveOffset, bool drums, double releaseSeconds,
+                           float gainDB);
+
     bool operator==(const SoundSource&) const = default;
 };
 
@@ -60,6 +64,28 @@ std::optional<TrackSound> trackSoundFromInstrument(const sketch::Instrument& ins
 // The same, with the piano when none matches.
 TrackSound trackSoundForInstrument(const sketch::Instrument& instrument);
 
+// Why an instrument of the song does not play with its own sound, and what plays instead.
+struct SoundFallback {
+    enum class Reason { missing, unreadable, noOwnSound, substitute, nothingInFamily, noKit, downloadMissing };
+
+    sketch::Instrument instrument;
+    // The bank that failed as the message shows it; empty where no bank file is concerned.
+    std::string path;
+    Reason reason = Reason::missing;
+    std::optional<sketch::Instrument> replacement;
+
+    SoundFallback(sketch::Instrument instrument, std::string path, Reason reason,
+                  std::optional<sketch::Instrument> replacement)
+        : instrument(std::move(instrument)), path(std::move(path)), reason(reason), replacement(std::move(replacement)) {}
+    // The same between built-in sounds.
+    SoundFallback(TrackSound sound, std::string path, Reason reason, std::optional<TrackSound> replacement);
+
+    // The sentence shown to the user: "Viola plays as Violin on this Mac."
+    std::string message() const;
+
+    bool operator==(const SoundFallback&) const = default;
+};
+
 } // namespace ondrel::playback
 
 namespace ondrel::sketch {
@@ -79,10 +105,12 @@ namespace ondrel::playback {
 struct SoundCatalog {
     SoundCatalog() = delete;
 
+    // The built-in bank among the module's resources, Sounds/<family>/<name>.sf2; none when
+    // it is not there.
+    static std::optional<std::filesystem::path> bankURL(TrackSound sound);
     // "<family>/<name>.sf2", for example strings/cello.sf2.
     static std::string bundledPath(TrackSound sound);
-    // The source of a built-in sound. The built-in banks are not installed with the
-    // program yet, so no bank file is found and the source names only its bundled path.
+    // The source of a built-in sound; without its bank file when the bank is not installed.
     static SoundSource source(TrackSound sound);
     // The source of the built-in sound an instrument plays with (the piano's when none).
     static SoundSource builtInSource(const sketch::Instrument& instrument);

@@ -9,7 +9,7 @@
 #include "engine/mcp/open_documents.hpp"
 #include "engine/mcp/tool_arguments.hpp"
 #include "engine/session/document_session.hpp"
-#include "ports/playback_driving.hpp"
+#include "playback/sound_source.hpp"
 #include "sketch/edit/form_spec.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
@@ -35,7 +35,7 @@ namespace ondrel::engine::mcp {
 // How this install sounds one instrument: the fallback when it has no sound of its own, and
 // the instrument that plays in its place.
 struct InstrumentResolution {
-    std::optional<ports::SoundFallback> fallback;
+    std::optional<playback::SoundFallback> fallback;
     std::optional<sketch::Instrument> plays;
 };
 // The instrument library of this install as the tools ask it.

@@ -16,6 +16,12 @@ std::shared_ptr<MemoryPressureResponder> MemoryPressureResponder::make(const Run
     return responder;
 }
 
+std::shared_ptr<MemoryPressureResponder> MemoryPressureResponder::make(const Runtime& runtime,
+                                                                       ports::MemoryPressurePort& pressure,
+                                                                       std::shared_ptr<playback::SFZProgramCache> cache) {
+    return make(runtime, pressure, [cache = std::move(cache)] { return cache->dropIdlePrograms(); });
+}
+
 MemoryPressureResponder::MemoryPressureResponder(Passkey, DropUnused dropUnused) : dropUnused(std::move(dropUnused)) {}
 
 MemoryPressureResponder::~MemoryPressureResponder() { stop(); }

@@ -5,6 +5,7 @@
 
 #include "engine/runtime/runtime.hpp"
 #include "engine/runtime/stream_listener.hpp"
+#include "playback/sfz_program_cache.hpp"
 #include "ports/notice_ports.hpp"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     // main queue; the port itself is not kept.
     static std::shared_ptr<MemoryPressureResponder> make(const Runtime& runtime, ports::MemoryPressurePort& pressure,
                                                          DropUnused dropUnused);
+    // The same over a sample program cache, which drops its idle programs.
+    static std::shared_ptr<MemoryPressureResponder> make(const Runtime& runtime, ports::MemoryPressurePort& pressure,
+                                                         std::shared_ptr<playback::SFZProgramCache> cache);
     MemoryPressureResponder(Passkey, DropUnused dropUnused);
     ~MemoryPressureResponder();
     MemoryPressureResponder(const MemoryPressureResponder&) = delete;

@@ -8,35 +8,12 @@ namespace ondrel::engine {
 
 namespace {
 
-// The start of the first playing of a printed bar, in any pass.
-std::optional<double> firstPlayingStart(const sketch::Performance& performance, std::int64_t printed) {
-    for (const auto& mark : performance.timeline) {
-        if (mark.printed == printed) {
-            return mark.startSeconds;
-        }
-    }
-    return std::nullopt;
-}
-
-// The played bar under the playhead; none before 0 and from the end on.
-std::optional<sketch::PlayheadMark> playheadMarkAt(const sketch::Performance& performance, double seconds) {
-    if (seconds < 0 || seconds >= performance.duration) {
-        return std::nullopt;
-    }
-    for (auto it = performance.timeline.rbegin(); it != performance.timeline.rend(); ++it) {
-        if (it->startSeconds <= seconds) {
-            return *it;
-        }
-    }
-    return std::nullopt;
-}
-
 std::int64_t wholeSeconds(double seconds) { return static_cast<std::int64_t>(std::trunc(seconds)); }
 
 } // namespace
 
 std::shared_ptr<PlaybackController> PlaybackController::make(Runtime runtime,
-                                                             std::shared_ptr<ports::PlaybackDriving> engine,
+                                                             std::shared_ptr<playback::PlaybackDriving> engine,
                                                              std::shared_ptr<ports::AudioOutputPort> output,
                                                              LibrarySource library, std::chrono::nanoseconds debounce,
                                                              std::chrono::nanoseconds pollInterval) {
@@ -47,7 +24,7 @@ std::shared_ptr<PlaybackController> PlaybackController::make(Runtime runtime,
     return controller;
 }
 
-PlaybackController::PlaybackController(Passkey, Runtime runtime, std::shared_ptr<ports::PlaybackDriving> engine,
+PlaybackController::PlaybackController(Passkey, Runtime runtime, std::shared_ptr<playback::PlaybackDriving> engine,
                                        std::shared_ptr<ports::AudioOutputPort> output, LibrarySource library,
                                        std::chrono::nanoseconds debounce, std::chrono::nanoseconds pollInterval)
     : runtime(std::move(runtime)), engine_(std::move(engine)), output_(std::move(output)),
@@ -60,52 +37,54 @@ void PlaybackController::installHandlers() {
     std::weak_ptr<PlaybackController> weak = weak_from_this();
     output_->deviceChanged = [weak] {
         if (auto self = weak.lock()) {
-            self->engine_->releaseAll();
+            self->engine_->releaseAllHeld();
             self->stop();
-            self->engine_->silence();
+            // Cuts what still sounds and forgets the channels of the old device.
+            self->engine_->stop();
         }
     };
     output_->lifecycleHandler = [weak](ports::AudioLifecycleEvent event) {
         if (auto self = weak.lock()) {
-            self->engine_->releaseAll();
+            self->engine_->releaseAllHeld();
             self->stop();
             if (event == ports::AudioLifecycleEvent::mediaServicesReset ||
                 event == ports::AudioLifecycleEvent::configurationChanged) {
-                self->engine_->silence();
+                self->engine_->stop();
             }
         }
     };
 }
 
-ports::InstrumentLibraryRef PlaybackController::currentLibrary() const { return library_ ? library_() : nullptr; }
+playback::InstrumentLibrary PlaybackController::currentLibrary() const {
+    return library_ ? library_() : playback::InstrumentLibrary::builtIn();
+}
 
-double PlaybackController::playheadSeconds() const { return state_ == State::playing ? engine_->position() : 0; }
+double PlaybackController::playheadSeconds() const { return state_ == State::playing ? engine_->currentTime() : 0; }
 
-void PlaybackController::setMixer(ports::MixerState mixer) {
+void PlaybackController::setMixer(playback::MixerState mixer) {
     if (mixer == mixer_) {
         return;
     }
     notices.assignAlways(mixer_, std::move(mixer), Property::mixer);
     if (performance_) {
-        engine_->setTrackGains(trackGains(*performance_));
+        engine_->setGains(trackGains(*performance_));
     }
 }
 
 std::map<std::string, float> PlaybackController::trackGains(const sketch::Performance& performance) const {
     std::map<std::string, float> gains;
     for (const auto& note : performance.notes) {
-        gains.try_emplace(note.track, mixer_.effectiveVolume(note.track));
+        gains.try_emplace(note.track, mixer_.gain(note.track));
     }
     return gains;
 }
 
-std::optional<std::string>
-PlaybackController::loadingText(const std::vector<std::pair<sketch::Instrument, std::filesystem::path>>& pending) {
+std::optional<std::string> PlaybackController::loadingText(const std::vector<std::string>& pending) {
     if (pending.empty()) {
         return std::nullopt;
     }
     if (pending.size() == 1) {
-        return "Loading " + pending.front().first.name + "\u2026";
+        return "Loading " + pending.front() + "\u2026";
     }
     return "Loading " + std::to_string(pending.size()) + " sounds\u2026";
 }
@@ -121,7 +100,7 @@ std::string PlaybackController::failureText(const std::exception_ptr& error) {
 }
 
 void PlaybackController::takeOverFallbacks() {
-    std::vector<ports::SoundFallback> fallbacks = engine_->fallbacks();
+    std::vector<playback::SoundFallback> fallbacks = engine_->fallbacks();
     std::optional<std::string> notice;
     for (const auto& fallback : fallbacks) {
         notice = notice ? *notice + "\n" + fallback.message() : fallback.message();
@@ -157,27 +136,26 @@ void PlaybackController::togglePlayback(const sketch::Song& song, std::optional<
 
 void PlaybackController::play(const sketch::Song& song, std::optional<std::int64_t> fromBar) {
     cancelTasks();
-    engine_->releaseAll();
-    engine_->stop();
+    engine_->releaseAllHeld();
+    engine_->pause();
     const std::int64_t generation = ++generation_;
     notices.assign(state_, State::preparing, Property::state);
     notices.assign(current_, std::nullopt, Property::current);
     notices.assign(lastError_, std::nullopt, Property::lastError);
     notices.assign(soundNotice_, std::nullopt, Property::soundNotice);
-    notices.assign(soundFallbacks_, std::vector<ports::SoundFallback>{}, Property::soundFallbacks);
-    const ports::InstrumentLibraryRef library = currentLibrary();
+    notices.assign(soundFallbacks_, std::vector<playback::SoundFallback>{}, Property::soundFallbacks);
+    const playback::InstrumentLibrary library = currentLibrary();
     engine_->setLibrary(library);
-    sketch::Performance performance = library ? library->performance(song) : sketch::Performance{};
+    sketch::Performance performance = library.performance(song);
     double start = 0;
     if (fromBar) {
-        start = firstPlayingStart(performance, *fromBar).value_or(0);
+        start = performance.startSeconds(*fromBar).value_or(0);
     }
-    notices.assign(loadingNotice_, loadingText(engine_->pendingLoads(performance)), Property::loadingNotice);
+    notices.assign(loadingNotice_, loadingText(engine_->soundsStillLoading(performance.notes)), Property::loadingNotice);
     TaskHandle task;
     prepareTask = task;
     // The preparation holds the controller until the engine's preparation ends.
-    engine_->prepare(performance, task.token(),
-                     [self = shared_from_this(), generation, performance, start](std::exception_ptr error) {
+    engine_->prepare(performance, [self = shared_from_this(), generation, performance, start](std::exception_ptr error) {
                          if (self->generation_ != generation) {
                              return;
                          }
@@ -187,7 +165,7 @@ void PlaybackController::play(const sketch::Song& song, std::optional<std::int64
                              self->notices.assign(self->state_, State::stopped, Property::state);
                              return;
                          }
-                         self->engine_->setTrackGains(self->trackGains(performance));
+                         self->engine_->setGains(self->trackGains(performance));
                          try {
                              self->engine_->start(start);
                          } catch (...) {
@@ -198,7 +176,7 @@ void PlaybackController::play(const sketch::Song& song, std::optional<std::int64
                          }
                          self->takeOverFallbacks();
                          self->performance_ = performance;
-                         self->notices.assign(self->current_, playheadMarkAt(performance, start), Property::current);
+                         self->notices.assign(self->current_, performance.mark(start), Property::current);
                          self->notices.assign(self->elapsedSecond_, wholeSeconds(start), Property::elapsedSecond);
                          self->notices.assign(self->state_, State::playing, Property::state);
                          self->startPoll();
@@ -209,26 +187,26 @@ void PlaybackController::stop() {
     ++generation_;
     cancelTasks();
     notices.assign(loadingNotice_, std::nullopt, Property::loadingNotice);
-    engine_->stop();
+    engine_->pause();
     performance_.reset();
     notices.assign(state_, State::stopped, Property::state);
     notices.assign(current_, std::nullopt, Property::current);
     notices.assign(elapsedSecond_, std::int64_t{0}, Property::elapsedSecond);
     notices.assign(soundNotice_, std::nullopt, Property::soundNotice);
-    notices.assign(soundFallbacks_, std::vector<ports::SoundFallback>{}, Property::soundFallbacks);
+    notices.assign(soundFallbacks_, std::vector<playback::SoundFallback>{}, Property::soundFallbacks);
 }
 
 void PlaybackController::warmUp(const sketch::Song& song) {
-    const ports::InstrumentLibraryRef library = currentLibrary();
+    const playback::InstrumentLibrary library = currentLibrary();
     engine_->setLibrary(library);
-    engine_->preload(library ? library->performance(song) : sketch::Performance{});
+    engine_->prepareSamplePrograms(library.performance(song).notes);
 }
 
 void PlaybackController::shutDown() {
     stop();
-    engine_->releaseAll();
+    engine_->releaseAllHeld();
     engine_->stopClick();
-    engine_->shutDown();
+    engine_->tearDown();
 }
 
 // --- The playhead ---
@@ -264,12 +242,12 @@ void PlaybackController::pollStep() {
     if (state_ != State::playing || !performance_) {
         return;
     }
-    const double position = engine_->position();
+    const double position = engine_->currentTime();
     if (position >= performance_->duration) {
         stop();
         return;
     }
-    updateCurrent(playheadMarkAt(*performance_, position));
+    updateCurrent(performance_->mark(position));
     notices.assign(elapsedSecond_, wholeSeconds(position), Property::elapsedSecond);
 }
 
@@ -312,8 +290,8 @@ void PlaybackController::rerender(const sketch::Song& song, std::int64_t generat
         return;
     }
     const sketch::PlayheadMark was = *current_;
-    const double t0 = engine_->position();
-    const ports::InstrumentLibraryRef library = currentLibrary();
+    const double t0 = engine_->currentTime();
+    const playback::InstrumentLibrary library = currentLibrary();
     std::weak_ptr<PlaybackController> weak = weak_from_this();
     // A re-render overtaken by a stop, a new start or a later change of the document drops
     // its result without a word.
@@ -321,7 +299,7 @@ void PlaybackController::rerender(const sketch::Song& song, std::int64_t generat
         return self.generation_ != generation || task.isCancelled();
     };
     runOffMain(
-        runtime, [library, song] { return library ? library->performance(song) : sketch::Performance{}; },
+        runtime, [library, song] { return library.performance(song); },
         [weak, library, was, t0, task, overtaken](Attempt<sketch::Performance> built) {
             auto self = weak.lock();
             if (!self || overtaken(*self) || self->state_ != State::playing || !built.value) {
@@ -356,7 +334,7 @@ void PlaybackController::rerender(const sketch::Song& song, std::int64_t generat
             };
             self->engine_->setLibrary(library);
             self->engine_->prepare(
-                performance, task.token(),
+                performance,
                 [weak, performance, position, t0, task, overtaken, fail](std::exception_ptr error) {
                     auto controller = weak.lock();
                     if (!controller || overtaken(*controller)) {
@@ -366,9 +344,9 @@ void PlaybackController::rerender(const sketch::Song& song, std::int64_t generat
                         fail(*controller, error);
                         return;
                     }
-                    controller->engine_->setTrackGains(controller->trackGains(performance));
+                    controller->engine_->setGains(controller->trackGains(performance));
                     controller->engine_->reschedule(
-                        position - t0, task.token(), [weak, performance, overtaken, fail](std::exception_ptr failed) {
+                        position - t0, [weak, performance, overtaken, fail](std::exception_ptr failed) {
                             auto rescheduled = weak.lock();
                             if (!rescheduled || overtaken(*rescheduled)) {
                                 return;
@@ -379,8 +357,7 @@ void PlaybackController::rerender(const sketch::Song& song, std::int64_t generat
                             }
                             rescheduled->takeOverFallbacks();
                             rescheduled->performance_ = performance;
-                            rescheduled->updateCurrent(
-                                playheadMarkAt(performance, rescheduled->engine_->position()));
+                            rescheduled->updateCurrent(performance.mark(rescheduled->engine_->currentTime()));
                         });
                 });
         });
@@ -396,18 +373,18 @@ void PlaybackController::audition(const std::vector<sketch::PerformedNote>& note
     engine_->audition(notes);
 }
 
-std::optional<ports::HeldNote> PlaybackController::hold(const std::vector<sketch::PerformedNote>& notes,
+std::optional<playback::HeldNote> PlaybackController::hold(const std::vector<sketch::PerformedNote>& notes,
                                                         bool uncapped) {
     if (state_ != State::stopped) {
         return std::nullopt;
     }
     engine_->setLibrary(currentLibrary());
-    return engine_->hold(notes, uncapped);
+    return engine_->holdNotes(notes, uncapped);
 }
 
-void PlaybackController::release(ports::HeldNote held) { engine_->release(held); }
+void PlaybackController::release(playback::HeldNote held) { engine_->release(held); }
 
-void PlaybackController::releaseAll() { engine_->releaseAll(); }
+void PlaybackController::releaseAll() { engine_->releaseAllHeld(); }
 
 void PlaybackController::stopPlayback() {
     if (state_ != State::stopped) {
@@ -420,7 +397,8 @@ void PlaybackController::startClick(std::int64_t beatsPerBar, std::int64_t accen
         return;
     }
     engine_->setLibrary(currentLibrary());
-    engine_->startClick(beatsPerBar, accent, delay, beatLength);
+    // The second value places the first beat in its bar (0 is a downbeat).
+    engine_->startClick(sketch::HeldQuantiser::ClickBeats{delay, beatLength, beatsPerBar, accent});
 }
 
 void PlaybackController::stopClick() { engine_->stopClick(); }

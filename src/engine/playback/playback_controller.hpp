@@ -8,8 +8,9 @@
 #include "engine/runtime/observer_list.hpp"
 #include "engine/runtime/runtime.hpp"
 #include "engine/session/auditioning.hpp"
+#include "playback/mixer_state.hpp"
+#include "playback/playback_driving.hpp"
 #include "ports/audio_output_port.hpp"
-#include "ports/playback_driving.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/performance/performance.hpp"
 
@@ -44,7 +45,7 @@ public:
         mixer,
     };
 
-    using LibrarySource = std::function<ports::InstrumentLibraryRef()>;
+    using LibrarySource = std::function<playback::InstrumentLibrary()>;
 
     // The application builds every controller with these.
     static constexpr std::chrono::milliseconds standardDebounce{150};
@@ -52,13 +53,13 @@ public:
 
     // A controller driving `engine`; with an output, its device and lifecycle handlers are
     // installed. `library` answers the instrument library in force, read each time a
-    // performance is built or notes are auditioned.
-    static std::shared_ptr<PlaybackController> make(Runtime runtime, std::shared_ptr<ports::PlaybackDriving> engine,
+    // performance is built or notes are auditioned; without one the built-in library plays.
+    static std::shared_ptr<PlaybackController> make(Runtime runtime, std::shared_ptr<playback::PlaybackDriving> engine,
                                                     std::shared_ptr<ports::AudioOutputPort> output,
                                                     LibrarySource library,
                                                     std::chrono::nanoseconds debounce = standardDebounce,
                                                     std::chrono::nanoseconds pollInterval = standardPollInterval);
-    PlaybackController(Passkey, Runtime runtime, std::shared_ptr<ports::PlaybackDriving> engine,
+    PlaybackController(Passkey, Runtime runtime, std::shared_ptr<playback::PlaybackDriving> engine,
                        std::shared_ptr<ports::AudioOutputPort> output, LibrarySource library,
                        std::chrono::nanoseconds debounce, std::chrono::nanoseconds pollInterval);
     PlaybackController(const PlaybackController&) = delete;
@@ -73,17 +74,17 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     const std::optional<std::string>& loadingNotice() const { return loadingNotice_; }
     const std::optional<std::string>& soundNotice() const { return soundNotice_; }
-    const std::vector<ports::SoundFallback>& soundFallbacks() const { return soundFallbacks_; }
-    const ports::MixerState& mixer() const { return mixer_; }
+    const std::vector<playback::SoundFallback>& soundFallbacks() const { return soundFallbacks_; }
+    const playback::MixerState& mixer() const { return mixer_; }
     // A different mix is stored and, while a performance plays, applied at once.
-    void setMixer(ports::MixerState mixer);
+    void setMixer(playback::MixerState mixer);
     std::uint64_t observe(std::function<void(Property)> call) { return notices.observe(std::move(call)); }
     void removeObserver(std::uint64_t id) { notices.remove(id); }
 
     // --- Other state ---
     const LibrarySource& library() const { return library_; }
     void setLibrary(LibrarySource library) { library_ = std::move(library); }
-    const std::shared_ptr<ports::PlaybackDriving>& engine() const { return engine_; }
+    const std::shared_ptr<playback::PlaybackDriving>& engine() const { return engine_; }
     const std::shared_ptr<ports::AudioOutputPort>& output() const { return output_; }
     const std::optional<sketch::Performance>& performance() const { return performance_; }
     std::int64_t generation() const { return generation_; }
@@ -110,16 +111,16 @@ public:
     // --- Auditioning: only while stopped does anything start to sound ---
     using Auditioning::hold;
     void audition(const std::vector<sketch::PerformedNote>& notes) override;
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) override;
-    void release(ports::HeldNote held) override;
+    std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) override;
+    void release(playback::HeldNote held) override;
     void releaseAll() override;
     void stopPlayback() override;
     void startClick(std::int64_t beatsPerBar, std::int64_t accent, double delay, double beatLength) override;
     void stopClick() override;
 
-    // "Loading Piano…", "Loading 3 sounds…"; none without pending loads.
-    static std::optional<std::string>
-    loadingText(const std::vector<std::pair<sketch::Instrument, std::filesystem::path>>& pending);
+    // "Loading Piano…", "Loading 3 sounds…", from the names of the sounds still loading;
+    // none without pending loads.
+    static std::optional<std::string> loadingText(const std::vector<std::string>& pending);
     // The text shown for an error.
     static std::string failureText(const std::exception_ptr& error);
 
@@ -133,10 +134,10 @@ private:
     void rerender(const sketch::Song& song, std::int64_t generation, const TaskHandle& task);
     void takeOverFallbacks();
     std::map<std::string, float> trackGains(const sketch::Performance& performance) const;
-    ports::InstrumentLibraryRef currentLibrary() const;
+    playback::InstrumentLibrary currentLibrary() const;
 
     Runtime runtime;
-    std::shared_ptr<ports::PlaybackDriving> engine_;
+    std::shared_ptr<playback::PlaybackDriving> engine_;
     std::shared_ptr<ports::AudioOutputPort> output_;
     LibrarySource library_;
     std::chrono::nanoseconds debounce_;
@@ -149,8 +150,8 @@ private:
     std::optional<std::string> lastError_;
     std::optional<std::string> loadingNotice_;
     std::optional<std::string> soundNotice_;
-    std::vector<ports::SoundFallback> soundFallbacks_;
-    ports::MixerState mixer_;
+    std::vector<playback::SoundFallback> soundFallbacks_;
+    playback::MixerState mixer_;
     std::optional<sketch::Performance> performance_;
     std::int64_t generation_ = 0;
     std::optional<TaskHandle> pollTask;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/playback_driving.hpp"
+#include "playback/playback_driving.hpp"
 #include "sketch/performance/performance.hpp"
 
 #include <cstdint>
@@ -17,10 +17,10 @@ public:
     virtual ~Auditioning() = default;
 
     virtual void audition(const std::vector<sketch::PerformedNote>& notes) = 0;
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes) { return hold(notes, false); }
+    std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes) { return hold(notes, false); }
     // Sounds the notes until released; the engine ends a capped hold after 4 seconds.
-    virtual std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) = 0;
-    virtual void release(ports::HeldNote held) = 0;
+    virtual std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) = 0;
+    virtual void release(playback::HeldNote held) = 0;
     virtual void releaseAll() = 0;
     virtual void stopPlayback() = 0;
     virtual void startClick(std::int64_t beatsPerBar, std::int64_t accent, double delay, double beatLength) = 0;

@@ -272,11 +272,11 @@ void DocumentSession::audition(const std::vector<sketch::PerformedNote>& notes) 
     }
 }
 
-std::optional<ports::HeldNote> DocumentSession::hold(const std::vector<sketch::PerformedNote>& notes) {
+std::optional<playback::HeldNote> DocumentSession::hold(const std::vector<sketch::PerformedNote>& notes) {
     return hold(notes, false);
 }
 
-std::optional<ports::HeldNote> DocumentSession::hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) {
+std::optional<playback::HeldNote> DocumentSession::hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped) {
     auto target = auditioner_.lock();
     if (!target || !auditionEnabled()) {
         return std::nullopt;
@@ -284,7 +284,7 @@ std::optional<ports::HeldNote> DocumentSession::hold(const std::vector<sketch::P
     return target->hold(notes, uncapped);
 }
 
-void DocumentSession::release(ports::HeldNote held) {
+void DocumentSession::release(playback::HeldNote held) {
     if (auto target = auditioner_.lock()) {
         target->release(held);
     }

@@ -152,9 +152,9 @@ public:
     // --- Auditioning, passed through to the auditioner while it exists ---
     void audition(const std::vector<sketch::PerformedNote>& notes);
     // The holds sound only while `auditionEnabled` answers true.
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes);
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped);
-    void release(ports::HeldNote held);
+    std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes);
+    std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>& notes, bool uncapped);
+    void release(playback::HeldNote held);
     void releaseAll();
     void stopPlayback();
     void startClick(std::int64_t beatsPerBar, std::int64_t accent, double delay, double beatLength);

@@ -1,30 +1,32 @@
 #pragma once
 
 // A playback engine double that notes every call and finishes its asynchronous work only
-// when the test says so, and an instrument library that builds performances by a rule.
+// when the test says so.
 
-#include "ports/playback_driving.hpp"
+#include "playback/playback_driving.hpp"
+#include "sketch/steps/held_quantiser.hpp"
 
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ondrel::engine {
 
-class FakePlaybackEngine : public ports::PlaybackDriving {
+class FakePlaybackEngine : public playback::PlaybackDriving {
 public:
     struct Pending {
         sketch::Performance performance;
         double shift = 0;
-        std::stop_token stop;
-        ports::PlaybackCompletion done;
+        playback::PlaybackCompletion done;
     };
 
-    void prepare(const sketch::Performance& performance, std::stop_token stop, ports::PlaybackCompletion done) override {
+    void prepare(sketch::Performance performance, playback::PlaybackCompletion done) override {
         calls.push_back("prepare");
-        preparations.push_back(Pending{performance, 0, std::move(stop), std::move(done)});
+        preparations.push_back(Pending{std::move(performance), 0, std::move(done)});
     }
     void start(double at) override {
         calls.push_back("start " + std::to_string(at));
@@ -33,44 +35,44 @@ public:
         }
         at_ = at;
     }
-    void stop() override { calls.push_back("stop"); }
-    void reschedule(double shiftedBy, std::stop_token stop, ports::PlaybackCompletion done) override {
+    void pause() override { calls.push_back("pause"); }
+    void reschedule(double shiftedBy, playback::PlaybackCompletion done) override {
         calls.push_back("reschedule");
-        reschedules.push_back(Pending{{}, shiftedBy, std::move(stop), std::move(done)});
+        reschedules.push_back(Pending{{}, shiftedBy, std::move(done)});
     }
-    double position() const override { return at_; }
+    double currentTime() const override { return at_; }
 
     void audition(const std::vector<sketch::PerformedNote>& notes) override { auditioned += notes.size(); }
-    using ports::PlaybackDriving::hold;
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>&, bool uncapped) override {
-        calls.push_back(uncapped ? "hold uncapped" : "hold");
-        return ports::HeldNote{++holds};
+    std::optional<playback::HeldNote> holdNotes(const std::vector<sketch::PerformedNote>& notes) override {
+        return holdNotes(notes, false);
     }
-    void release(ports::HeldNote held) override { calls.push_back("release " + std::to_string(held.id)); }
-    void releaseAll() override { calls.push_back("releaseAll"); }
-    void startClick(std::int64_t beats, std::int64_t, double, double) override {
-        calls.push_back("startClick " + std::to_string(beats));
+    std::optional<playback::HeldNote> holdNotes(const std::vector<sketch::PerformedNote>&, bool uncapped) override {
+        calls.push_back(uncapped ? "hold uncapped" : "hold");
+        return playback::HeldNote{++holds};
+    }
+    void release(playback::HeldNote held) override { calls.push_back("release " + std::to_string(held.id)); }
+    void releaseAllHeld() override { calls.push_back("releaseAllHeld"); }
+    void startClick(const sketch::HeldQuantiser::ClickBeats& beats) override {
+        calls.push_back("startClick " + std::to_string(beats.beatsPerBar));
+        lastClick = beats;
     }
     void stopClick() override { calls.push_back("stopClick"); }
-    void setTrackGains(const std::map<std::string, float>& gains) override {
-        calls.push_back("setTrackGains");
+    void setGains(const std::map<std::string, float>& gains) override {
+        calls.push_back("setGains");
         lastGains = gains;
     }
-    void silence() override { calls.push_back("silence"); }
-    std::vector<ports::SoundFallback> fallbacks() const override { return currentFallbacks; }
-    void setLibrary(ports::InstrumentLibraryRef library) override {
+    void stop() override { calls.push_back("stop"); }
+    std::vector<playback::SoundFallback> fallbacks() const override { return currentFallbacks; }
+    void setLibrary(playback::InstrumentLibrary library) override {
         calls.push_back("setLibrary");
         lastLibrary = std::move(library);
     }
-    void preload(const sketch::Performance& performance) override {
-        calls.push_back("preload");
-        preloaded = performance;
+    void prepareSamplePrograms(const std::vector<sketch::PerformedNote>& notes) override {
+        calls.push_back("prepareSamplePrograms");
+        warmed = notes;
     }
-    std::vector<std::pair<sketch::Instrument, std::filesystem::path>>
-    pendingLoads(const sketch::Performance&) const override {
-        return pending;
-    }
-    void shutDown() override { calls.push_back("shutDown"); }
+    std::vector<std::string> soundsStillLoading(const std::vector<sketch::PerformedNote>&) override { return pending; }
+    void tearDown() override { calls.push_back("tearDown"); }
     bool holdsOnlyAuditionedSound() const override { return holdsOnly; }
     void setHoldsOnlyAuditionedSound(bool holds) override { holdsOnly = holds; }
 
@@ -86,10 +88,11 @@ public:
     std::deque<Pending> reschedules;
     std::exception_ptr startError;
     std::map<std::string, float> lastGains;
-    ports::InstrumentLibraryRef lastLibrary;
-    std::vector<ports::SoundFallback> currentFallbacks;
-    std::vector<std::pair<sketch::Instrument, std::filesystem::path>> pending;
-    std::optional<sketch::Performance> preloaded;
+    std::optional<playback::InstrumentLibrary> lastLibrary;
+    std::optional<sketch::HeldQuantiser::ClickBeats> lastClick;
+    std::vector<playback::SoundFallback> currentFallbacks;
+    std::vector<std::string> pending;
+    std::optional<std::vector<sketch::PerformedNote>> warmed;
     std::size_t auditioned = 0;
     std::int64_t holds = 0;
     bool holdsOnly = false;
@@ -103,38 +106,5 @@ private:
 
     double at_ = 0;
 };
-
-class RuleLibrary : public ports::InstrumentLibrary {
-public:
-    explicit RuleLibrary(std::function<sketch::Performance(const sketch::Song&)> rule) : rule(std::move(rule)) {}
-    sketch::Performance performance(const sketch::Song& song) const override { return rule(song); }
-
-private:
-    std::function<sketch::Performance(const sketch::Song&)> rule;
-};
-
-// A played bar of `seconds` for each printed bar in the list, one note per track variable.
-inline sketch::Performance barsPerformance(const std::vector<std::int64_t>& printed, double seconds,
-                                           const std::vector<std::string>& tracks) {
-    sketch::Performance performance;
-    double at = 0;
-    std::map<std::int64_t, std::int64_t> passes;
-    for (std::size_t i = 0; i < printed.size(); ++i) {
-        sketch::PlayheadMark mark;
-        mark.startSeconds = at;
-        mark.durationSeconds = seconds;
-        mark.playedIndex = static_cast<std::int64_t>(i) + 1;
-        mark.printed = printed[i];
-        mark.pass = ++passes[printed[i]];
-        performance.timeline.push_back(mark);
-        at += seconds;
-    }
-    performance.duration = at;
-    for (const auto& track : tracks) {
-        performance.notes.emplace_back(track, track, sketch::TrackKind::notes, sketch::Instrument(std::nullopt), 0,
-                                       seconds, 6000, 100);
-    }
-    return performance;
-}
 
 } // namespace ondrel::engine

@@ -14,13 +14,24 @@ namespace {
 using namespace std::chrono_literals;
 using State = PlaybackController::State;
 
-// A controller over the fake engine, an in-memory output and a library whose performances
-// play the bars listed in `bars` for `secondsPerBar` each.
+// A sketch of a melody and a bass over a form of spacer bars (tempo, repeats and bars).
+std::string formSketch(const std::string& form, const std::string& melody, const std::string& bass) {
+    return "\\version \"2.24.0\"\n\\language \"english\"\n\nform = {\n  \\time 4/4 " + form + "\n}\n\nmelody = {\n  " +
+           melody + "\n}\n\nbass = {\n  \\clef bass " + bass +
+           "\n}\n\n\\score {\n  <<\n    \\new Staff = \"melody\" << \\form \\melody >>\n"
+           "    \\new Staff = \"bass\" << \\form \\bass >>\n  >>\n}\n";
+}
+
+// Four bars of two seconds each, as the bench plays them unless a test changes its song.
+std::string fourBarsAt(int bpm) {
+    return formSketch("\\tempo 4 = " + std::to_string(bpm) + " s1*4 |", "c'1 | d'1 | e'1 | f'1 |", "c1 | d1 | e1 | f1 |");
+}
+
+// A controller over the fake engine, an in-memory output and a library that the bench can
+// tell apart by its room.
 struct ControllerBench {
     ControllerBench() {
-        library = std::make_shared<RuleLibrary>([this](const sketch::Song&) {
-            return barsPerformance(bars, secondsPerBar, {"melody", "bass"});
-        });
+        library.store.room = playback::Room::studio;
         controller = PlaybackController::make(manual.runtime(), engine, output, [this] { return library; });
         controller->observe([this](PlaybackController::Property property) { announced.push_back(property); });
     }
@@ -44,32 +55,32 @@ struct ControllerBench {
     ManualRuntime manual;
     std::shared_ptr<FakePlaybackEngine> engine = std::make_shared<FakePlaybackEngine>();
     std::shared_ptr<ports::InMemoryAudioOutput> output = std::make_shared<ports::InMemoryAudioOutput>(44100);
-    std::vector<std::int64_t> bars{1, 2, 3, 4};
-    double secondsPerBar = 2;
-    std::shared_ptr<ports::InstrumentLibrary> library;
+    playback::InstrumentLibrary library{playback::LibraryStore::builtIn()};
     std::shared_ptr<PlaybackController> controller;
-    sketch::Song song = readSong(cleanSketchText());
+    sketch::Song song = readSong(fourBarsAt(120));
     std::vector<PlaybackController::Property> announced;
 };
 
 TEST(PlaybackController, StartsFromTheBeginningAfterThePreparation) {
     ControllerBench bench;
-    bench.engine->pending = {{sketch::Instrument::acousticGrand(), "keys/piano.sf2"}};
+    bench.engine->pending = {"Piano"};
     bench.engine->currentFallbacks = {
-        ports::SoundFallback{sketch::Instrument::acousticGrand(), "keys/piano.sf2",
-                             ports::SoundFallback::Reason::missing, std::nullopt}};
+        playback::SoundFallback{sketch::Instrument::acousticGrand(), "keys/piano.sf2",
+                             playback::SoundFallback::Reason::missing, std::nullopt}};
     bench.controller->togglePlayback(bench.song, std::nullopt);
     EXPECT_EQ(bench.controller->state(), State::stopped);
     bench.manual.main->runPending();
     EXPECT_EQ(bench.controller->state(), State::preparing);
-    EXPECT_EQ(bench.controller->loadingNotice(), "Loading " + sketch::Instrument::acousticGrand().name + "\u2026");
-    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"releaseAll", "stop", "setLibrary", "prepare"}));
-    EXPECT_EQ(bench.engine->lastLibrary, bench.library);
+    EXPECT_EQ(bench.controller->loadingNotice(), "Loading Piano\u2026");
+    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"releaseAllHeld", "pause", "setLibrary", "prepare"}));
+    ASSERT_TRUE(bench.engine->lastLibrary);
+    EXPECT_EQ(bench.engine->lastLibrary->store.room, playback::Room::studio);
+    EXPECT_EQ(bench.engine->preparations.front().performance.timeline.size(), 4U);
 
     bench.engine->finishPreparation();
     EXPECT_EQ(bench.controller->state(), State::playing);
     EXPECT_EQ(bench.controller->loadingNotice(), std::nullopt);
-    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setTrackGains", "start 0.000000"}));
+    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setGains", "start 0.000000"}));
     EXPECT_EQ(bench.engine->lastGains, (std::map<std::string, float>{{"bass", 0.8F}, {"melody", 0.8F}}));
     ASSERT_TRUE(bench.controller->current());
     EXPECT_EQ(bench.controller->current()->printed, 1);
@@ -81,21 +92,23 @@ TEST(PlaybackController, StartsFromTheBeginningAfterThePreparation) {
 
 TEST(PlaybackController, StartsFromAPrintedBar) {
     struct Case {
-        std::vector<std::int64_t> bars;
+        std::string sketch;
         std::int64_t from;
         double start;
         std::int64_t elapsed;
     };
     const std::vector<Case> cases{
-        {{1, 2, 3, 4}, 3, 4.0, 4},
-        {{1, 2, 3, 4}, 9, 0.0, 0},     // a bar the timeline lacks starts at 0
-        {{1, 2, 1, 2, 3}, 2, 2.0, 2},  // a repeated bar starts at its first pass
+        {fourBarsAt(120), 3, 4.0, 4},
+        {fourBarsAt(120), 9, 0.0, 0}, // a bar the timeline lacks starts at 0
+        // A repeated bar starts at its first pass.
+        {formSketch("\\tempo 4 = 120 \\repeat volta 2 { s1*2 | } s1 |", "c'1 | d'1 | e'1 |", "c1 | d1 | e1 |"), 2, 2.0,
+         2},
     };
     for (const Case& c : cases) {
         ControllerBench bench;
-        bench.bars = c.bars;
+        bench.song = readSong(c.sketch);
         bench.startPlaying(c.from);
-        EXPECT_EQ(bench.engine->position(), c.start);
+        EXPECT_EQ(bench.engine->currentTime(), c.start);
         EXPECT_EQ(bench.controller->elapsedSecond(), c.elapsed);
         EXPECT_EQ(bench.controller->current()->startSeconds, c.start);
     }
@@ -138,7 +151,7 @@ TEST(PlaybackController, OvertakenPreparationsChangeNothing) {
     bench.controller->play(bench.song, std::nullopt);
     bench.controller->togglePlayback(bench.song, std::nullopt);
     EXPECT_EQ(bench.controller->state(), State::stopped);
-    EXPECT_TRUE(bench.engine->preparations.front().stop.stop_requested());
+    EXPECT_EQ(bench.engine->calls.back(), "pause");
     bench.engine->finishPreparation(std::make_exception_ptr(ports::CancellationError()));
     EXPECT_EQ(bench.controller->state(), State::stopped);
     EXPECT_EQ(bench.controller->lastError(), std::nullopt);
@@ -150,7 +163,7 @@ TEST(PlaybackController, OvertakenPreparationsChangeNothing) {
     EXPECT_EQ(bench.controller->state(), State::preparing);
     bench.engine->finishPreparation();
     EXPECT_EQ(bench.controller->state(), State::playing);
-    EXPECT_EQ(bench.engine->position(), 2.0);
+    EXPECT_EQ(bench.engine->currentTime(), 2.0);
 }
 
 TEST(PlaybackController, FailedStartsShowTheirError) {
@@ -185,7 +198,7 @@ TEST(PlaybackController, ReRendersAfterTheLastChangeAndKeepsThePlaceInTheBar) {
     ASSERT_EQ(bench.controller->current()->printed, 2);
     bench.engine->takeCalls();
 
-    bench.secondsPerBar = 1; // the edit makes every bar shorter
+    bench.song = readSong(fourBarsAt(240)); // the edit makes every bar shorter
     bench.controller->songChanged(bench.song);
     bench.manual.clock->advance(0.1);
     bench.controller->songChanged(bench.song);
@@ -196,7 +209,7 @@ TEST(PlaybackController, ReRendersAfterTheLastChangeAndKeepsThePlaceInTheBar) {
     bench.manual.settle();
     EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setLibrary", "prepare"}));
     bench.engine->finishPreparation();
-    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setTrackGains", "reschedule"}));
+    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setGains", "reschedule"}));
     // 1.5 s into bar 2 becomes 0.99 s into the new, one-second bar 2.
     EXPECT_DOUBLE_EQ(bench.engine->reschedules.front().shift, 1.0 + 0.99 - 3.5);
     bench.engine->setPosition(1.99);
@@ -206,7 +219,7 @@ TEST(PlaybackController, ReRendersAfterTheLastChangeAndKeepsThePlaceInTheBar) {
     EXPECT_EQ(bench.controller->state(), State::playing);
 
     // When the bar is gone the position goes on unchanged.
-    bench.bars = {1};
+    bench.song = readSong(formSketch("\\tempo 4 = 240 s1 |", "c'1 |", "c1 |"));
     bench.controller->songChanged(bench.song);
     bench.manual.clock->advance(0.151);
     bench.manual.settle();
@@ -236,8 +249,8 @@ TEST(PlaybackController, AFailedReRenderStopsAndAnOvertakenOneIsSilent) {
 
 TEST(PlaybackController, TheMixAppliesWhilePlaying) {
     ControllerBench bench;
-    ports::MixerState muted;
-    muted.tracks["bass"] = ports::TrackMix{0.8F, true, false};
+    playback::MixerState muted;
+    muted.tracks["bass"] = playback::TrackMix{0.8F, true, false};
     bench.controller->setMixer(muted);
     EXPECT_EQ(bench.announced, std::vector{PlaybackController::Property::mixer});
     EXPECT_TRUE(bench.engine->takeCalls().empty());
@@ -246,11 +259,11 @@ TEST(PlaybackController, TheMixAppliesWhilePlaying) {
 
     bench.startPlaying();
     EXPECT_EQ(bench.engine->lastGains, (std::map<std::string, float>{{"bass", 0.0F}, {"melody", 0.8F}}));
-    ports::MixerState solo = muted;
-    solo.tracks["melody"] = ports::TrackMix{0.5F, false, true};
+    playback::MixerState solo = muted;
+    solo.tracks["melody"] = playback::TrackMix{0.5F, false, true};
     bench.engine->takeCalls();
     bench.controller->setMixer(solo);
-    EXPECT_EQ(bench.engine->takeCalls(), std::vector<std::string>{"setTrackGains"});
+    EXPECT_EQ(bench.engine->takeCalls(), std::vector<std::string>{"setGains"});
     EXPECT_EQ(bench.engine->lastGains, (std::map<std::string, float>{{"bass", 0.0F}, {"melody", 0.5F}}));
 }
 
@@ -279,9 +292,9 @@ TEST(PlaybackController, DeviceAndLifecycleEvents) {
         bench.engine->takeCalls();
         c.event(*bench.output);
         EXPECT_EQ(bench.controller->state(), State::stopped);
-        std::vector<std::string> expected{"releaseAll", "stop"};
+        std::vector<std::string> expected{"releaseAllHeld", "pause"};
         if (c.silences) {
-            expected.push_back("silence");
+            expected.push_back("stop");
         }
         EXPECT_EQ(bench.engine->takeCalls(), expected);
         // While stopped, the same event still releases held notes.
@@ -297,12 +310,14 @@ TEST(PlaybackController, DeviceAndLifecycleEvents) {
 
 TEST(PlaybackController, AuditioningOnlyWhileStopped) {
     ControllerBench bench;
-    const std::vector<sketch::PerformedNote> notes = barsPerformance({1}, 1, {"melody"}).notes;
+    const std::vector<sketch::PerformedNote> notes{
+        sketch::PerformedNote("melody", "melody", sketch::TrackKind::notes, sketch::Instrument(std::nullopt), 0, 1, 6000, 100)};
     bench.controller->audition(notes);
-    EXPECT_EQ(bench.controller->hold(notes), ports::HeldNote{1});
+    EXPECT_EQ(bench.controller->hold(notes), playback::HeldNote{1});
     bench.controller->startClick(4, 1, 0.5, 0.5);
     EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setLibrary", "setLibrary", "hold", "setLibrary",
                                                                     "startClick 4"}));
+    EXPECT_EQ(bench.engine->lastClick, (sketch::HeldQuantiser::ClickBeats{0.5, 0.5, 4, 1}));
     EXPECT_EQ(bench.engine->auditioned, 1U);
 
     bench.announced.clear();
@@ -315,10 +330,10 @@ TEST(PlaybackController, AuditioningOnlyWhileStopped) {
     EXPECT_EQ(bench.controller->hold(notes, true), std::nullopt);
     bench.controller->startClick(4, 1, 0.5, 0.5);
     // Ending a sound always reaches the engine.
-    bench.controller->release(ports::HeldNote{1});
+    bench.controller->release(playback::HeldNote{1});
     bench.controller->releaseAll();
     bench.controller->stopClick();
-    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"release 1", "releaseAll", "stopClick"}));
+    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"release 1", "releaseAllHeld", "stopClick"}));
     EXPECT_EQ(bench.engine->auditioned, 1U);
     bench.controller->stopPlayback();
     EXPECT_EQ(bench.controller->state(), State::stopped);
@@ -327,19 +342,19 @@ TEST(PlaybackController, AuditioningOnlyWhileStopped) {
 TEST(PlaybackController, WarmUpShutDownAndTexts) {
     ControllerBench bench;
     bench.controller->warmUp(bench.song);
-    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setLibrary", "preload"}));
-    EXPECT_EQ(bench.engine->preloaded->timeline.size(), 4U);
+    EXPECT_EQ(bench.engine->takeCalls(), (std::vector<std::string>{"setLibrary", "prepareSamplePrograms"}));
+    ASSERT_TRUE(bench.engine->warmed);
+    EXPECT_EQ(bench.engine->warmed->size(), 8U);
     bench.startPlaying();
     bench.engine->takeCalls();
     bench.controller->shutDown();
     EXPECT_EQ(bench.engine->takeCalls(),
-              (std::vector<std::string>{"stop", "releaseAll", "stopClick", "shutDown"}));
+              (std::vector<std::string>{"pause", "releaseAllHeld", "stopClick", "tearDown"}));
     bench.controller->setHoldsOnlyAuditionedSound(true);
     EXPECT_TRUE(bench.engine->holdsOnly);
 
-    const sketch::Instrument piano = sketch::Instrument::acousticGrand();
     EXPECT_EQ(PlaybackController::loadingText({}), std::nullopt);
-    EXPECT_EQ(PlaybackController::loadingText({{piano, "a"}, {piano, "b"}, {piano, "c"}}), "Loading 3 sounds\u2026");
+    EXPECT_EQ(PlaybackController::loadingText({"Piano", "Cello", "Flute"}), "Loading 3 sounds\u2026");
 }
 
 } // namespace

@@ -18,21 +18,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ConstantBox : public ports::RenderBox {
-public:
-    explicit ConstantBox(float value, double rate) : value(value), rate(rate) {}
-    double sampleRate() const override { return rate; }
-    void render(std::ptrdiff_t frames, float* left, float* right) override {
-        for (std::ptrdiff_t i = 0; i < frames; ++i) {
-            left[i] = value;
-            right[i] = -value;
-        }
-    }
-
-private:
-    float value;
-    double rate;
-};
+// A render box over a synthesizer of its own, noting the frames of every render step.
+std::shared_ptr<playback::RenderBox> notingBox(double rate, std::vector<std::int64_t>& steps) {
+    auto box = std::make_shared<playback::RenderBox>(
+        playback::FluidSynthesizer::make(1, playback::RenderBox::blockFrames, std::nullopt, nullptr, rate));
+    box->stepObserver = [&steps](std::int64_t frames) { steps.push_back(frames); };
+    return box;
+}
 
 // An output port that notes the rate it is asked to pull at.
 class RateNotingOutput : public ports::InMemoryAudioOutput {
@@ -49,22 +41,30 @@ TEST(PortPlaybackOutput, ForwardsToThePortAndPullsFromTheBox) {
     auto port = std::make_shared<RateNotingOutput>();
     PortPlaybackOutput output(port);
     EXPECT_EQ(output.sampleRate(), 48000);
-    auto first = std::make_shared<ConstantBox>(0.25F, 44100);
+    std::vector<std::int64_t> firstSteps;
+    auto first = notingBox(44100, firstSteps);
     output.start(first);
     EXPECT_EQ(port->requestedRate, 44100);
-    EXPECT_EQ(port->renderOnce(3).left, (std::vector<float>{0.25F, 0.25F, 0.25F}));
+    EXPECT_EQ(port->renderOnce(3).left, (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(firstSteps, std::vector<std::int64_t>{3});
 
     // A second box replaces the first, which the port then lets go of.
-    std::weak_ptr<ConstantBox> weakFirst = first;
+    std::weak_ptr<playback::RenderBox> weakFirst = first;
     first.reset();
-    output.start(std::make_shared<ConstantBox>(0.5F, 22050));
+    std::vector<std::int64_t> secondSteps;
+    output.start(notingBox(22050, secondSteps));
     EXPECT_TRUE(weakFirst.expired());
-    EXPECT_EQ(port->renderOnce(1).right, std::vector<float>{-0.5F});
+    EXPECT_EQ(port->requestedRate, 22050);
+    port->renderOnce(1);
+    EXPECT_EQ(secondSteps, std::vector<std::int64_t>{1});
+    EXPECT_EQ(firstSteps.size(), 1U);
     output.stop();
     EXPECT_FALSE(port->isRunning());
     output.invalidate();
     EXPECT_EQ(port->renderOnce(2).left, (std::vector<float>{0, 0}));
-    output.start(std::make_shared<ConstantBox>(1, 44100));
+    EXPECT_EQ(secondSteps.size(), 1U);
+    std::vector<std::int64_t> thirdSteps;
+    output.start(notingBox(44100, thirdSteps));
     EXPECT_TRUE(port->isRunning());
 }
 
@@ -185,15 +185,23 @@ private:
     std::deque<std::function<void()>> jobs;
 };
 
-TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
+// A runtime whose main queue a test waits on, and a memory-pressure source.
+struct PressureBench {
+    PressureBench() { runtime.main = waiting; }
+
     ManualRuntime manual;
-    auto waiting = std::make_shared<WaitingMainQueue>();
+    std::shared_ptr<WaitingMainQueue> waiting = std::make_shared<WaitingMainQueue>();
     Runtime runtime = manual.runtime();
-    runtime.main = waiting;
     ports::InMemoryMemoryPressure pressure;
+};
+
+TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
+    PressureBench bench;
+    const std::shared_ptr<WaitingMainQueue>& waiting = bench.waiting;
+    ports::InMemoryMemoryPressure& pressure = bench.pressure;
     std::vector<std::int64_t> drops{3, 0};
     std::size_t asked = 0;
-    auto responder = MemoryPressureResponder::make(runtime, pressure, [&] {
+    auto responder = MemoryPressureResponder::make(bench.runtime, pressure, [&] {
         return asked < drops.size() ? drops[asked++] : 0;
     });
     std::vector<std::int64_t> answers;
@@ -213,6 +221,16 @@ TEST(MemoryPressureResponder, DropsUnusedProgramsOnEveryNotice) {
     EXPECT_FALSE(waiting->waitAndRunOne(0s));
     EXPECT_EQ(responder->reports(), 2);
     EXPECT_EQ(asked, 2U);
+}
+
+TEST(MemoryPressureResponder, AsksTheSampleProgramCache) {
+    PressureBench bench;
+    auto responder =
+        MemoryPressureResponder::make(bench.runtime, bench.pressure, std::make_shared<playback::SFZProgramCache>(1 << 20));
+    bench.pressure.signal();
+    ASSERT_TRUE(bench.waiting->waitAndRunOne(10s));
+    EXPECT_EQ(responder->reports(), 1);
+    EXPECT_EQ(responder->lastDropped(), 0);
 }
 
 TEST(ParseErrors, OnlyErrorsCount) {

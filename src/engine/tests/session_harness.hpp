@@ -93,6 +93,11 @@ inline const std::string& cleanSketchText() {
     return text;
 }
 
+// The text with a comment line of its own appended: a change that reads the same.
+inline std::string withComment(const std::string& text, const std::string& comment) {
+    return text + "% " + comment + "\n";
+}
+
 // The same with a comment of the user's on top, which a rewrite would drop.
 inline std::string handWrittenSketchText() { return "% Arranged for the band\n" + cleanSketchText(); }
 

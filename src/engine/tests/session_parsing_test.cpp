@@ -23,8 +23,6 @@ struct CountingParser {
     }
 };
 
-std::string withComment(const std::string& text, const std::string& comment) { return text + "% " + comment + "\n"; }
-
 TEST(SessionParsing, ATextThatDoesNotReadMakesAStaleSessionWithoutNotice) {
     SessionBench bench("melody = { c'4 \n");
     EXPECT_FALSE(bench.session->song());
@@ -187,11 +185,11 @@ class RecordingAuditioner : public Auditioning {
 public:
     using Auditioning::hold;
     void audition(const std::vector<sketch::PerformedNote>& notes) override { auditioned += notes.size(); }
-    std::optional<ports::HeldNote> hold(const std::vector<sketch::PerformedNote>&, bool uncapped) override {
+    std::optional<playback::HeldNote> hold(const std::vector<sketch::PerformedNote>&, bool uncapped) override {
         lastUncapped = uncapped;
-        return ports::HeldNote{++holds};
+        return playback::HeldNote{++holds};
     }
-    void release(ports::HeldNote) override { ++releases; }
+    void release(playback::HeldNote) override { ++releases; }
     void releaseAll() override { ++releases; }
     void stopPlayback() override {}
     void startClick(std::int64_t, std::int64_t, double, double) override {}
@@ -217,9 +215,9 @@ TEST(SessionAuditioning, PassesThroughWhileTheTargetExists) {
     EXPECT_EQ(target->auditioned, 1U);
     EXPECT_FALSE(session->hold(notes));
     enabled = true;
-    EXPECT_EQ(session->hold(notes, true), ports::HeldNote{1});
+    EXPECT_EQ(session->hold(notes, true), playback::HeldNote{1});
     EXPECT_TRUE(target->lastUncapped);
-    session->release(ports::HeldNote{1});
+    session->release(playback::HeldNote{1});
     EXPECT_EQ(target->releases, 1);
 
     target.reset();

@@ -5,8 +5,6 @@
 namespace ondrel::engine {
 namespace {
 
-std::string undoTextWithComment(const std::string& text, const std::string& comment) { return text + "% " + comment + "\n"; }
-
 TEST(SessionUndo, UndoAndRedoAcrossCommandsAndTyping) {
     SessionBench bench(cleanSketchText());
     DocumentSession& session = *bench.session;
@@ -44,7 +42,7 @@ TEST(SessionUndo, UndoAndRedoAcrossCommandsAndTyping) {
     EXPECT_EQ(session.textRevision(), 6);
 
     // Typing in an editor that shares the undo stack makes the redo steps stale.
-    session.typeText(undoTextWithComment(session.text(), "typed"));
+    session.typeText(withComment(session.text(), "typed"));
     EXPECT_FALSE(session.history().canRedo());
     bench.manual.settle();
     EXPECT_EQ(session.parse().text, session.text());
@@ -93,7 +91,7 @@ TEST(SessionUndo, OnlyTheNewestUndoableChangeOfTheGridIsOffered) {
     // A source-menu command is logged with its text hashes but never offered for undo.
     const std::string before = session.beginSourceMenuEdit();
     EXPECT_TRUE(session.isSourceMenuEditing());
-    session.updateText(undoTextWithComment(before, "menu"));
+    session.updateText(withComment(before, "menu"));
     EXPECT_EQ(session.activity().entries().size(), 3U);
     session.finishSourceMenuEdit(before, "Add Comment", "Added a comment");
     const ActivityEntry menu = session.activity().entries()[0];
@@ -112,7 +110,7 @@ TEST(SessionUndo, TheEditorsOwnUndoIsMatchedToItsEntries) {
     SessionBench bench(cleanSketchText());
     DocumentSession& session = *bench.session;
     const std::string before = session.beginSourceMenuEdit();
-    const std::string after = undoTextWithComment(before, "menu");
+    const std::string after = withComment(before, "menu");
     session.updateText(after);
     session.finishSourceMenuEdit(before, "Add Comment", "Added a comment");
     ASSERT_EQ(session.activity().entries().size(), 1U);
@@ -126,7 +124,7 @@ TEST(SessionUndo, TheEditorsOwnUndoIsMatchedToItsEntries) {
     EXPECT_EQ(session.activity().entries()[0].state, ActivityEntry::State::applied);
 
     // A restored text that matches no entry is logged as typing.
-    const std::string other = undoTextWithComment(after, "other");
+    const std::string other = withComment(after, "other");
     session.updateText(other);
     ASSERT_EQ(session.activity().entries().size(), 2U);
     EXPECT_EQ(session.activity().entries()[0].origin, EditOrigin::sourceTyping());
@@ -144,7 +142,7 @@ TEST(SessionUndo, TypingThatBreaksTheTextIsLoggedOnceItReadsAgain) {
     EXPECT_TRUE(session.activity().entries().empty());
     EXPECT_EQ(bench.notices.back(), TextChange::parseLanded(false));
 
-    const std::string fixed = undoTextWithComment(cleanSketchText(), "fixed");
+    const std::string fixed = withComment(cleanSketchText(), "fixed");
     session.typeText(fixed);
     bench.manual.settle();
     ASSERT_EQ(session.activity().entries().size(), 1U);
@@ -152,7 +150,7 @@ TEST(SessionUndo, TypingThatBreaksTheTextIsLoggedOnceItReadsAgain) {
     EXPECT_EQ(session.activity().entries()[0].textAfter, DocumentSession::textHash(fixed));
 
     // More typing without errors extends the same entry.
-    const std::string more = undoTextWithComment(fixed, "more");
+    const std::string more = withComment(fixed, "more");
     session.typeText(more);
     bench.manual.settle();
     ASSERT_EQ(session.activity().entries().size(), 1U);

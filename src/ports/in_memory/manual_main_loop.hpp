@@ -16,14 +16,15 @@
 
 namespace ondrel::ports {
 
-class ManualMainQueue final : public MainQueue {
+// Jobs kept in order until they are run by hand.
+class ManualJobList {
 public:
-    void post(std::function<void()> job) override {
+    void add(std::function<void()> job) {
         std::lock_guard guard(lock_);
         jobs_.push_back(std::move(job));
     }
 
-    // Runs jobs, also those posted meanwhile, until none is left; how many ran.
+    // Runs jobs, also those added meanwhile, until none is left; how many ran.
     std::size_t runPending() {
         std::size_t ran = 0;
         while (true) {
@@ -49,32 +50,24 @@ private:
     std::deque<std::function<void()>> jobs_;
 };
 
+class ManualMainQueue final : public MainQueue {
+public:
+    void post(std::function<void()> job) override { jobs_.add(std::move(job)); }
+    std::size_t runPending() { return jobs_.runPending(); }
+    std::size_t pending() const { return jobs_.pending(); }
+
+private:
+    ManualJobList jobs_;
+};
+
 // Runs the work it is given only when asked, on the asking thread.
 class ManualWorkRunner final : public WorkRunner {
 public:
-    void run(std::function<void()> work) override {
-        std::lock_guard guard(lock_);
-        work_.push_back(std::move(work));
-    }
-
-    std::size_t runPending() {
-        std::size_t ran = 0;
-        while (true) {
-            std::function<void()> next;
-            {
-                std::lock_guard guard(lock_);
-                if (work_.empty()) return ran;
-                next = std::move(work_.front());
-                work_.pop_front();
-            }
-            next();
-            ++ran;
-        }
-    }
+    void run(std::function<void()> work) override { jobs_.add(std::move(work)); }
+    std::size_t runPending() { return jobs_.runPending(); }
 
 private:
-    std::mutex lock_;
-    std::deque<std::function<void()>> work_;
+    ManualJobList jobs_;
 };
 
 // Runs work at once, on the calling thread.

@@ -26,6 +26,8 @@ struct Fraction {
     static Fraction zero() { return Fraction(); }
 
     std::string text() const;
+    // The nearest double (performances time music in seconds).
+    double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
 
     friend Fraction operator+(const Fraction& a, const Fraction& b);
     friend Fraction operator-(const Fraction& a, const Fraction& b);

@@ -79,6 +79,9 @@ struct Song {
     std::vector<std::int64_t> staffMembers(std::int64_t track) const;
 
     std::vector<Lyrics> lyricsForTrack(const std::string& trackName) const;
+    // The tempo to show for a printed bar: the section's tempo as written, or a quarter-note
+    // tempo rounded from the ramp it lies in; none for a bar that is never played.
+    std::optional<Tempo> tempo(std::int64_t atBar) const;
 
     // Groups.
     std::optional<TrackGroup> group(const std::string& containingTrack) const;

@@ -66,6 +66,8 @@ public:
     std::string displayName() const;
     std::string shortName() const;
     int unmarkedLevel() const;
+    // The velocity of the track's music before any dynamic mark.
+    int unmarkedVelocity() const { return unmarkedLevel(); }
     std::optional<Follows> effectiveFollows() const;
     std::optional<std::string> initialClef() const;
     std::optional<Bar> bar(std::int64_t number) const;

@@ -32,6 +32,15 @@ double TempoCurve::tempo(double atBeat) const {
     return from;
 }
 
+double TempoCurve::beat(double atSeconds) const {
+    if (atSeconds <= 0) return 0;
+    if (!changes()) return atSeconds * from / 60;
+    if (beats <= 0) return beats + to * atSeconds / 60;
+    const double rampSeconds = naturalLog(to / from) * 60 * beats / (to - from);
+    if (atSeconds >= rampSeconds) return beats + to * (atSeconds - rampSeconds) / 60;
+    return beats * (exponential(atSeconds * (to - from) / (60 * beats)) * from - from) / (to - from);
+}
+
 double naturalLog(double x) {
     if (x == 0) return -std::numeric_limits<double>::infinity();
     if (x < 0 || std::isinf(x) || std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
@@ -52,6 +61,27 @@ double naturalLog(double x) {
         power *= zz;
     }
     return exponent * 0.6931471805599453 + 2 * sum;
+}
+
+} // namespace ondrel::sketch
+
+namespace ondrel::sketch {
+
+double exponential(double x) {
+    if (std::isinf(x)) return x > 0 ? x : 0;
+    if (std::isnan(x)) return 0;
+    const double ln2 = 0.6931471805599453;
+    const double k = std::round(x / ln2); // halves away from zero
+    const double r = x - ln2 * k;
+    double term = 1;
+    double sum = 0;
+    for (int n = 0; n < 30; ++n) {
+        sum += term;
+        term *= r / (n + 1);
+    }
+    // k is far beyond any exponent a double can take long before it leaves the int range.
+    const double clamped = std::clamp(k, -4000.0, 4000.0);
+    return std::ldexp(sum, static_cast<int>(clamped));
 }
 
 } // namespace ondrel::sketch

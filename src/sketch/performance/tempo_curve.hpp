@@ -18,6 +18,8 @@ struct TempoCurve {
     double seconds(double atBeat) const;
     // The tempo at a beat, clamped into the bar.
     double tempo(double atBeat) const;
+    // The beats reached after some seconds; past the bar the end tempo holds.
+    double beat(double atSeconds) const;
 
     bool operator==(const TempoCurve&) const = default;
 };
@@ -25,5 +27,7 @@ struct TempoCurve {
 // The natural logarithm every tempo computation uses, so that the same song gives the
 // same times on every machine: a fixed series, not the platform's library.
 double naturalLog(double x);
+// The exponential that goes with it: a fixed series scaled by a power of two.
+double exponential(double x);
 
 } // namespace ondrel::sketch

@@ -49,5 +49,65 @@ TEST(TempoCurves, TheLogarithmIsTheFixedSeries) {
     EXPECT_TRUE(std::isnan(naturalLog(std::numeric_limits<double>::infinity())));
 }
 
+TEST(PerformedNotes, TuningAndLegatoOverlap) {
+    EXPECT_EQ(Tuning::cents(6, 2, 3), Tuning::cents(0, 0, 4));
+    EXPECT_EQ(Tuning::cents(0, 0, 4), 6000);
+    EXPECT_EQ(Tuning::split(6050), (std::pair<std::int64_t, double>{60, 50}));
+    EXPECT_EQ(Tuning::split(6075), (std::pair<std::int64_t, double>{61, -25}));
+    const auto joined = [](double seconds) {
+        return PerformedNote("t", "T", TrackKind::notes, Instrument::acousticGrand(), 0, seconds, 6000, 90,
+                             Articulation::none, false, true);
+    };
+    EXPECT_EQ(joined(0.004).legatoOverlapped().durationSeconds, 0.008);
+    EXPECT_EQ(joined(1).legatoOverlapped().durationSeconds, 1.01);
+    EXPECT_EQ(joined(2).extendedIntoNext().durationSeconds, 2.01);
+    PerformedNote plain = joined(1);
+    plain.joinsNext = false;
+    EXPECT_EQ(plain.legatoOverlapped(), plain);
+}
+
+Performance twoBars() {
+    Performance p;
+    const auto note = [](double start, double length) {
+        return PerformedNote("t", "T", TrackKind::notes, Instrument::acousticGrand(), start, length, 6000, 90);
+    };
+    p.notes = {note(0, 1), note(1, 1.5), note(2.5, 0.5)};
+    p.timeline = {{0, 2, 1, 1, 1, 0, {}}, {2, 2, 2, 1, 2, 0, {}}};
+    p.duration = 4;
+    p.pedals = {{"b", 0.5, true}, {"a", 0.5, true}, {"a", 1, false}, {"c", 1, true}, {"c", 1.5, false},
+                {"b", 3, false}};
+    return p;
+}
+
+TEST(PerformedNotes, SearchingAndCutting) {
+    const Performance p = twoBars();
+    EXPECT_EQ(p.startSeconds(1), 0);
+    EXPECT_EQ(p.startSeconds(1, 2), 2);
+    EXPECT_EQ(p.startSeconds(7), std::nullopt);
+    EXPECT_EQ(p.mark(0)->playedIndex, 1);
+    EXPECT_EQ(p.mark(2)->playedIndex, 2);
+    EXPECT_EQ(p.mark(4), std::nullopt);
+    EXPECT_EQ(p.mark(-0.1), std::nullopt);
+
+    const Performance cut = p.starting(1.5);
+    ASSERT_EQ(cut.notes.size(), 2U);
+    EXPECT_EQ(cut.notes[0].startSeconds, 0);
+    EXPECT_EQ(cut.notes[0].durationSeconds, 1);
+    EXPECT_EQ(cut.notes[1].startSeconds, 1);
+    EXPECT_EQ(cut.timeline.size(), 2U);
+    EXPECT_EQ(cut.timeline[0].durationSeconds, 0.5);
+    EXPECT_EQ(cut.duration, 2.5);
+    // The held pedal of b is pressed again at 0; a and c ended before; c's release at the
+    // cut is applied, not repeated.
+    EXPECT_EQ(cut.pedals, (std::vector<PedalEvent>{{"b", 0, true}, {"b", 1.5, false}}));
+    // A note ending exactly at the cut is dropped.
+    EXPECT_EQ(p.starting(1).notes.size(), 2U);
+    EXPECT_EQ(p.starting(0), p);
+    const Performance past = p.starting(9);
+    EXPECT_TRUE(past.notes.empty());
+    EXPECT_TRUE(past.timeline.empty());
+    EXPECT_EQ(past.duration, 0);
+}
+
 } // namespace
 } // namespace ondrel::sketch
