@@ -254,7 +254,7 @@ std::vector<std::string> ScalePrinter::entry(const Scale& scale) {
 
 std::vector<std::string> ScalePrinter::formLines(std::string_view label, std::uint32_t mask, const Scale& scale,
                                                  std::int64_t root) {
-    auto slots = slotsInMask(mask);
+    auto slots = sketch::slots(mask);
     slots.push_back(24);
     std::vector<std::string> names;
     std::vector<std::string> steps;
@@ -274,7 +274,7 @@ std::vector<std::string> ScalePrinter::formLines(std::string_view label, std::ui
 }
 
 std::optional<std::string> ScalePrinter::degreeChordLine(const Scale& scale) {
-    const auto chords = ScaleChords::degreeChords(scale, scale.homePitchClass, ChordSize::triad);
+    const auto chords = ScaleChords::degreeChords(ScaleResolution(scale, scale.homePitchClass), ChordSize::triad);
     if (chords.empty()) {
         return std::nullopt;
     }
@@ -286,11 +286,11 @@ std::optional<std::string> ScalePrinter::degreeChordLine(const Scale& scale) {
 }
 
 std::string ScalePrinter::chordText(const DegreeChord& chord, const Scale& scale, std::int64_t root) {
-    const auto r = floorMod(chord.rootSlot, 24);
-    const auto writing = ScaleChords::degreeChord(r, chord.steps, scale, root);
-    if (writing.isSymbol) {
-        return writing.rootName + (writing.quality ? ":" + *writing.quality : "");
+    const StepContent content = chord.content(ChordBass::root(), ScaleResolution(scale, root));
+    if (const auto* symbol = std::get_if<StepContent::ChordSymbol>(&content.value)) {
+        return symbol->symbol.rootName + (symbol->symbol.quality ? ":" + *symbol->symbol.quality : "");
     }
+    const auto r = floorMod(chord.rootSlot, 24);
     const auto base = r == 23 ? 71 : r + 72;
     std::vector<std::string> names;
     for (const auto step : chord.steps) {

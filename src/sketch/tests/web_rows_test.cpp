@@ -13,9 +13,9 @@ TEST(WebRows, RowsOfAtMostFourBarsBrokenAtRepeatsAndSections) {
                      SkeletonItem::sectionLabel("Chorus"), SkeletonItem::bars(7, 10), SkeletonItem::fine()});
     const auto rows = GridLayout::rows(form, 4);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (GridRow{GridRow::Kind::plain, {1, 2}, 0, "Verse", true, false}));
-    EXPECT_EQ(rows[1], (GridRow{GridRow::Kind::repeatBody, {3, 4, 5, 6}, 0, std::nullopt, false, false}));
-    EXPECT_EQ(rows[2], (GridRow{GridRow::Kind::plain, {7, 8, 9, 10}, 1, "Chorus", true, true}));
+    EXPECT_EQ(rows[0], (GridRow{GridRow::Kind::plain(), {1, 2}, 0, "Verse", true, false}));
+    EXPECT_EQ(rows[1], (GridRow{GridRow::Kind::repeatBody(RepeatKind::volta, 2), {3, 4, 5, 6}, 0, std::nullopt, false, false}));
+    EXPECT_EQ(rows[2], (GridRow{GridRow::Kind::plain(), {7, 8, 9, 10}, 1, "Chorus", true, true}));
     const WebRows web(form);
     EXPECT_EQ(web.starts, (std::vector<std::int64_t>{1, 3, 7}));
     EXPECT_EQ(web.breakBars(), (std::set<std::int64_t>{2, 6}));

@@ -261,6 +261,12 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
     return bounds;
 }
 
+std::string leadingCharacters(std::string_view text, std::size_t count) {
+    const std::vector<std::size_t> bounds = characterBoundaries(text);
+    if (bounds.size() <= count + 1) return std::string(text);
+    return std::string(text.substr(0, bounds[count]));
+}
+
 std::vector<std::string> characterTexts(std::string_view text) {
     const std::vector<std::size_t> bounds = characterBoundaries(text);
     std::vector<std::string> out;

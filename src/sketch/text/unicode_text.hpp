@@ -45,6 +45,9 @@ std::size_t utf16Length(std::string_view text);
 std::size_t scalarCount(std::string_view text);
 std::size_t characterCount(std::string_view text);
 
+// The two halves of a UTF-16 surrogate pair.
+inline bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // Offset conversions. A byte offset inside a scalar counts as the start of that scalar; a
 // byte offset past the end is clamped to the end.
 std::size_t utf16OffsetOfByte(std::string_view text, std::size_t byteOffset);
@@ -77,6 +80,8 @@ struct CharacterSpan {
 
 // The characters of a text in order.
 std::vector<CharacterSpan> characters(std::string_view text);
+// The first `count` characters of a text; the whole text when it is shorter.
+std::string leadingCharacters(std::string_view text, std::size_t count);
 // The characters of a text as separate strings.
 std::vector<std::string> characterTexts(std::string_view text);
 // The byte offsets where characters start, followed by text.size().
