@@ -14,6 +14,9 @@
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
 #include "sketch/performance/instrument.hpp"
+#include "sketch/planners/source_command.hpp"
+#include "sketch/reader/parse_result.hpp"
+#include "sketch/sourcemap/source_map.hpp"
 #include "sketch/syntax/findings.hpp"
 
 #include <nlohmann/json.hpp>
@@ -101,6 +104,8 @@ public:
     static const nlohmann::json& moveNotesProperty();
     static const nlohmann::json& keepNotesProperty();
     static const std::string& insertItemsText();
+    // "Articulations: Staccato, Staccatissimo, ...": one Insert menu group and its items.
+    static std::string insertCategoryLine(sketch::SourceCommand::Category category);
     static const std::string& presetIdsText();
     static const std::vector<std::string>& editorialKindNames();
 
@@ -147,7 +152,15 @@ public:
     static std::string sentence(const std::string& text);
     // The plan of one edit tool against the current song.
     struct EditPlan;
-    static EditPlan plan(const std::string& name, const ToolArguments& arguments, const sketch::Song& song);
+    static EditPlan plan(const std::string& name, const ToolArguments& arguments, const sketch::Song& song,
+                         const sketch::ParseResult& parse);
+    // The insert tool's plan: the Insert item, the selection its bar and event arguments
+    // name in the text, and the source inserter's edit, or its refusal as an insert refusal.
+    static EditPlan insertPlan(const ToolArguments& arguments, const sketch::Song& song,
+                               const sketch::ParseResult& parse);
+    // A bar as written in a variable's text, with its events minus clef changes; refused
+    // when the bar is a use of a phrase rather than written out.
+    static sketch::BarMap writtenBar(std::int64_t bar, const std::string& variable, const sketch::ParseResult& parse);
     // Applies several commands in order as one change; the combined outcome goes into `box`.
     static sketch::Song applyAll(const std::vector<sketch::SongEditCommand>& commands, bool keepNotes,
                                  std::optional<sketch::EditOutcome>& box, const sketch::Song& start);

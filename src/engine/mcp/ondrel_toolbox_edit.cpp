@@ -12,6 +12,7 @@
 #include "sketch/note_edits/editorial_marks.hpp"
 #include "sketch/performance/instrument.hpp"
 #include "sketch/phrases/phrase_change.hpp"
+#include "sketch/planners/source_inserter.hpp"
 #include "sketch/pitch/blank_trimming.hpp"
 #include "sketch/steps/step_token.hpp"
 #include "sketch/text/joined.hpp"
@@ -469,7 +470,7 @@ std::string OndrelToolbox::unknownInstrumentMessage(const std::string& name) {
 }
 
 OndrelToolbox::EditPlan OndrelToolbox::plan(const std::string& name, const ToolArguments& arguments,
-                                            const sketch::Song& song) {
+                                            const sketch::Song& song, const sketch::ParseResult& parse) {
     using Command = sketch::SongEditCommand;
     const bool keepNotes = arguments.boolean("keep_notes", false);
     EditPlan result;
@@ -702,6 +703,8 @@ OndrelToolbox::EditPlan OndrelToolbox::plan(const std::string& name, const ToolA
                             "ones, or call mark_editorial to mark the rest.");
         }
         add(Command::markEditorial(*kind, song.tracks[index].variableName, range));
+    } else if (name == "insert") {
+        return insertPlan(arguments, song, parse);
     } else if (name == "replace_sketch") {
         result.text = arguments.requiredString("text");
         result.summary = "Replaced the sketch text";
@@ -711,6 +714,87 @@ OndrelToolbox::EditPlan OndrelToolbox::plan(const std::string& name, const ToolA
         throw ToolError("There is no tool called \"" + name + "\".");
     }
     return result;
+}
+
+sketch::BarMap OndrelToolbox::writtenBar(std::int64_t bar, const std::string& variable,
+                                         const sketch::ParseResult& parse) {
+    std::optional<sketch::BarMap> written;
+    if (const auto map = parse.sourceMap.variable(variable)) {
+        written = map->bar(bar);
+    }
+    if (!written) {
+        throw ToolError("Bar " + std::to_string(bar) + " of " + variable +
+                        " is not written out in the text (it is a use of a phrase). Edit the phrase's own bars, or "
+                        "detach the use first.");
+    }
+    std::erase_if(written->events,
+                  [](const sketch::EventMap& event) { return event.kind == sketch::EventMap::Kind::clef; });
+    return *written;
+}
+
+OndrelToolbox::EditPlan OndrelToolbox::insertPlan(const ToolArguments& arguments, const sketch::Song& song,
+                                                  const sketch::ParseResult& parse) {
+    const std::string wanted = lowerCased(trimmedBlanksAndTabs(arguments.requiredString("command")));
+    std::optional<sketch::SourceCommand> command;
+    for (const auto category : sketch::SourceCommand::insertMenu()) {
+        for (const auto& candidate : sketch::SourceCommand::commands(category)) {
+            if (!command && lowerCased(candidate.title()) == wanted) {
+                command = candidate;
+            }
+        }
+    }
+    if (!command) {
+        throw ToolError("\"" + wanted + "\" is not an Insert item. Items: " + insertItemsText() + ".");
+    }
+    const std::string& variable = song.tracks[trackIndex(song, arguments, "track")].variableName;
+    const std::int64_t bar = arguments.integer("bar", 1, 100000);
+    const std::int64_t toBar = arguments.optionalInt("to_bar", 1, 100000).value_or(bar);
+    if (toBar < bar) {
+        throw ToolError("to_bar must not be before bar " + std::to_string(bar) + ".");
+    }
+    const sketch::BarMap first = writtenBar(bar, variable, parse);
+    const auto event = arguments.optionalInt("event", -editIndexLimit, editIndexLimit);
+    const auto toEvent = arguments.optionalInt("to_event", -editIndexLimit, editIndexLimit);
+    // The event numbered `number` (from 1) of a written bar.
+    const auto eventOf = [&variable](const sketch::BarMap& written, std::int64_t number) -> const sketch::EventMap& {
+        const auto count = static_cast<std::int64_t>(written.events.size());
+        if (number < 1 || number > count) {
+            throw ToolError("Bar " + std::to_string(written.number) + " of " + variable + " has " +
+                            std::to_string(count) + " events; there is no event " + std::to_string(number) + ".");
+        }
+        return written.events[static_cast<std::size_t>(number - 1)];
+    };
+    sketch::IntRange selection;
+    if (!event && !toEvent && toBar == bar) {
+        selection = first.range;
+    } else if (event && !toEvent && toBar == bar) {
+        const auto start = eventOf(first, *event).head.lowerBound;
+        selection = sketch::IntRange{start, start};
+    } else {
+        const sketch::BarMap last = toBar == bar ? first : writtenBar(toBar, variable, parse);
+        const std::int64_t firstNumber = event.value_or(1);
+        const std::int64_t lastNumber = toEvent.value_or(static_cast<std::int64_t>(last.events.size()));
+        const auto& from = eventOf(first, firstNumber);
+        const auto& to = eventOf(last, lastNumber);
+        if (toBar == bar && lastNumber < firstNumber) {
+            throw ToolError("to_event must be from " + std::to_string(firstNumber) + " to " +
+                            std::to_string(first.events.size()) + ".");
+        }
+        selection = sketch::IntRange{from.range.lowerBound, to.range.upperBound};
+    }
+    const auto direction =
+        sketch::fromRawValue<sketch::SourceDirection>(arguments.optionalString("direction").value_or("neutral"))
+            .value_or(sketch::SourceDirection::neutral);
+    const sketch::SourceResult result =
+        sketch::SourceInserter::edit(*command, parse, selection, direction, arguments.optionalString("text"));
+    if (const auto* refusal = result.refusal()) {
+        throw ToolError(refusal->reason, true);
+    }
+    EditPlan planned;
+    planned.text = result.edit()->text;
+    planned.title = command->title();
+    planned.summary = result.edit()->message;
+    return planned;
 }
 
 sketch::Song OndrelToolbox::applyAll(const std::vector<sketch::SongEditCommand>& commands, bool keepNotes,
@@ -771,7 +855,7 @@ void OndrelToolbox::runEdit(const std::string& name, const ToolArguments& argume
             }
             EditPlan planned;
             try {
-                planned = plan(name, arguments, *session->song());
+                planned = plan(name, arguments, *session->song(), session->currentParse());
             } catch (const ToolError& refusal) {
                 if (refusal.isInsertRefusal) {
                     self->recordRefusal(*session, title, refusal.message);

@@ -1,7 +1,6 @@
 // The read tools that need only the session: the list of open documents, a sketch's text
 // with its findings, the reading rule of the song-reading tools, and the reference texts.
 
-#include "engine/mcp/insert_menu_adapter.hpp"
 #include "engine/mcp/ondrel_toolbox.hpp"
 #include "sketch/text/joined.hpp"
 
@@ -112,11 +111,19 @@ std::optional<std::filesystem::path> OndrelToolbox::referenceURL(const std::stri
     return std::nullopt;
 }
 
+std::string OndrelToolbox::insertCategoryLine(sketch::SourceCommand::Category category) {
+    std::vector<std::string> titles;
+    for (const auto& command : sketch::SourceCommand::commands(category)) {
+        titles.push_back(command.title());
+    }
+    return sketch::title(category) + ": " + sketch::text::joined(titles, ", ");
+}
+
 const std::string& OndrelToolbox::insertItemsText() {
     static const std::string text = [] {
         std::vector<std::string> parts;
-        for (const auto& category : insertMenuCategories()) {
-            parts.push_back(category.title + ": " + sketch::text::joined(category.commands, ", "));
+        for (const auto category : sketch::SourceCommand::insertMenu()) {
+            parts.push_back(insertCategoryLine(category));
         }
         return sketch::text::joined(parts, "; ");
     }();

@@ -232,6 +232,81 @@ TEST(McpToolbox, TwoSettingsOfATrackAreOneUndoStepNamedAfterTheTool) {
     EXPECT_NE(session.text().find("\\clef tenor"), std::string::npos) << session.text();
 }
 
+TEST(McpInsertTool, TheCatalogueNamesEveryInsertItemAndAnUnknownCommandListsThem) {
+    const std::string& items = OndrelToolbox::insertItemsText();
+    EXPECT_TRUE(items.starts_with("Articulations: Staccato, ")) << items;
+    EXPECT_TRUE(items.ends_with("; Ravor: Taqasim (Free Time)")) << items;
+    EXPECT_EQ(OndrelToolbox::insertCategoryLine(sketch::SourceCommand::Category::graceNotes),
+              "Grace Notes: Acciaccatura, Appoggiatura, Grace");
+    for (const auto& tool : OndrelToolbox::allTools()) {
+        if (tool["name"] == "insert") {
+            EXPECT_NE(tool["description"].get<std::string>().find("matter). " + items + ". Name a start"), std::string::npos);
+        }
+    }
+
+    McpBench bench;
+    const ToolResult unknown = bench.call(*bench.toolbox(true), "insert",
+                                          {{"document", bench.firstId()}, {"command", " Pizz "}, {"track", "melody"},
+                                           {"bar", 1}});
+    EXPECT_EQ(unknown, (ToolResult{{"\"pizz\" is not an Insert item. Items: " + items + "."}, true}));
+}
+
+TEST(McpInsertTool, MarksTheNamedEventsAndRefusesWhatItCannotPlace) {
+    McpBench bench;
+    auto tools = bench.toolbox(true);
+    auto& session = *bench.benches.front()->session;
+    const auto insert = [&](json arguments) {
+        arguments["document"] = bench.firstId();
+        return bench.call(*tools, "insert", arguments);
+    };
+    const std::string before = session.text();
+    const struct {
+        json arguments;
+        std::string message;
+    } refusals[] = {
+        {{{"command", "staccato"}, {"track", "melody"}, {"bar", 1}, {"event", 5}},
+         "Bar 1 of melody has 4 events; there is no event 5."},
+        // The clef in front of the bass's first note is not an event.
+        {{{"command", "staccato"}, {"track", "bass"}, {"bar", 1}, {"event", 2}},
+         "Bar 1 of bass has 1 events; there is no event 2."},
+        {{{"command", "slur"}, {"track", "melody"}, {"bar", 1}, {"event", 3}, {"to_event", 2}},
+         "to_event must be from 3 to 4."},
+        {{{"command", "slur"}, {"track", "melody"}, {"bar", 3}, {"to_bar", 2}}, "to_bar must not be before bar 3."},
+        {{{"command", "slur"}, {"track", "melody"}, {"bar", 1}, {"to_bar", 9}},
+         "Bar 9 of melody is not written out in the text (it is a use of a phrase). Edit the phrase's own bars, or "
+         "detach the use first."},
+    };
+    for (const auto& item : refusals) {
+        const ToolResult result = insert(item.arguments);
+        EXPECT_EQ(result, (ToolResult{{item.message}, true})) << item.arguments.dump();
+    }
+    EXPECT_EQ(session.text(), before);
+    EXPECT_TRUE(session.activity().entries().empty());
+
+    // One event: the mark lands on its note, whatever case and blanks the title has; an
+    // unknown direction counts as neutral.
+    const ToolResult marked = insert({{"command", "  STACCATO\t"}, {"track", "melody"}, {"bar", 1}, {"event", 2},
+                                      {"direction", "up"}});
+    ASSERT_FALSE(marked.isError) << marked.texts[0];
+    EXPECT_TRUE(marked.texts[0].starts_with("Done: ")) << marked.texts[0];
+    EXPECT_NE(session.text().find("c'4 d'-. "), std::string::npos) << session.text();
+    EXPECT_EQ(session.activity().entries().front().actionName, "Staccato");
+
+    // A range across bars: a slur from the first event of bar 2 to the last of bar 3.
+    const ToolResult slurred = insert({{"command", "Slur"}, {"track", "melody"}, {"bar", 2}, {"to_bar", 3}});
+    ASSERT_FALSE(slurred.isError) << slurred.texts[0];
+    EXPECT_NE(session.text().find("g'1( | a'1) |"), std::string::npos) << session.text();
+
+    // The inserter's own refusal reaches the assistant and is listed as refused.
+    const std::string marked_text = session.text();
+    const ToolResult refused = insert({{"command", "slur"}, {"track", "melody"}, {"bar", 4}, {"event", 1}});
+    ASSERT_TRUE(refused.isError);
+    EXPECT_EQ(session.text(), marked_text);
+    EXPECT_EQ(refused.texts[0], "A slur needs a selection of two or more notes.");
+    EXPECT_EQ(session.activity().entries().front().actionName, "Insert");
+    EXPECT_EQ(session.activity().entries().front().result, ActivityEntry::Result::refused(refused.texts[0]));
+}
+
 TEST(McpConnectionResources, ListsDocumentsThenReferencesAndRefusesWhatIsNotThere) {
     McpBench bench;
     const auto second = bench.add(remarkedSketchText());
