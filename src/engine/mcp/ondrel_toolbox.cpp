@@ -75,10 +75,11 @@ void OndrelToolbox::dispatch(const std::string& name, const ToolArguments& argum
         return;
     }
     using Reader = std::string (OndrelToolbox::*)(const ToolArguments&) const;
-    static const std::array<std::pair<std::string_view, Reader>, 6> readers{{
+    static const std::array<std::pair<std::string_view, Reader>, 7> readers{{
         {"read_bars", &OndrelToolbox::readBars},
         {"grid_options", &OndrelToolbox::gridOptions},
         {"scale_guide", &OndrelToolbox::scaleGuide},
+        {"degree_chords", &OndrelToolbox::degreeChords},
         {"phrase_advice", &OndrelToolbox::phraseAdvice},
         {"transform_advice", &OndrelToolbox::transformAdvice},
         {"list_remarks", &OndrelToolbox::listRemarks},

@@ -33,6 +33,11 @@
 #include <variant>
 #include <vector>
 
+namespace ondrel::sketch {
+struct DegreeChord;
+struct ScaleResolution;
+} // namespace ondrel::sketch
+
 namespace ondrel::engine::mcp {
 
 // How this install sounds one instrument: the fallback when it has no sound of its own, and
@@ -127,6 +132,10 @@ public:
     std::string transformAdvice(const ToolArguments& arguments) const;
     std::string listRemarks(const ToolArguments& arguments) const;
     std::string scaleGuide(const ToolArguments& arguments) const;
+    std::string degreeChords(const ToolArguments& arguments) const;
+    // One degree chord as degree_chords lists it: degree, label, steps and its chords-track token.
+    static nlohmann::json degreeChordSummary(const sketch::DegreeChord& chord,
+                                             const sketch::ScaleResolution& resolution);
     // The tokens of every step of a step view; a chords track writes a rest as "s".
     static std::vector<std::string> stepTokens(const sketch::StepBar& bar, bool chords);
     static std::string stepToken(std::size_t at, const sketch::StepBar& bar, bool chords);

@@ -1,10 +1,14 @@
 // scale_guide: given notes judged against the scale in force and the chord sounding there.
 
 #include "engine/mcp/ondrel_toolbox.hpp"
+#include "sketch/chords/scale_chords.hpp"
+#include "sketch/steps/step_token.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/scale_verdicts.hpp"
 #include "sketch/transforms/scale_in_force.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +112,50 @@ std::string OndrelToolbox::scaleGuide(const ToolArguments& arguments) const {
     }
     return withStaleNote(*lookup.session, json{{"note", "Advice only: no edit tool refuses a note on these grounds."},
                                                {"verdicts", std::move(verdicts)}});
+}
+
+json OndrelToolbox::degreeChordSummary(const sketch::DegreeChord& chord, const sketch::ScaleResolution& resolution) {
+    const auto token = sketch::ScaleChords::content(chord.rootSlot % 24, chord.steps, sketch::ChordBass::root(), false,
+                                                    resolution);
+    return json{{"degree", chord.degree},
+                {"label", sketch::ScaleChords::label(chord.rootSlot % 24, chord.steps, chord.openKind,
+                                                     chord.extendedKind, resolution)},
+                {"steps", chord.steps},
+                {"token", sketch::StepToken::text(token, sketch::TrackKind::chords)}};
+}
+
+std::string OndrelToolbox::degreeChords(const ToolArguments& arguments) const {
+    const auto lookup = document(arguments);
+    const sketch::Song& song = readableSong(*lookup.session);
+    const std::int64_t section = arguments.optionalInt("section", -1000000, 1000000).value_or(0);
+    const auto count = static_cast<std::int64_t>(song.form.sections.size());
+    if (section < 0 || section >= count) {
+        throw ToolError("There is no section " + std::to_string(section) + " (sections run from 0 to " +
+                        std::to_string(count - 1) + ").");
+    }
+    const auto resolution = sketch::ScaleResolution::inForce(&song.form.sections[static_cast<std::size_t>(section)],
+                                                             &song.form, sketch::ScaleLibrary::current());
+    if (!resolution) {
+        throw ToolError("Section " + std::to_string(section) +
+                        "'s scale is not in the library, so there is no scale guidance for chords.");
+    }
+    static const std::array<std::pair<std::string_view, sketch::ChordSize>, 4> sizes{{
+        {"triads", sketch::ChordSize::triad},
+        {"sevenths", sketch::ChordSize::seventh},
+        {"open", sketch::ChordSize::open},
+        {"extended", sketch::ChordSize::extended},
+    }};
+    const std::string sizeText = arguments.optionalString("size").value_or("triads");
+    const auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& entry) { return entry.first == sizeText; });
+    if (size == sizes.end()) {
+        throw ToolError("size must be triads, sevenths, open or extended.");
+    }
+    json chords = json::array();
+    for (const auto& chord : sketch::ScaleChords::degreeChords(*resolution, size->second)) {
+        chords.push_back(degreeChordSummary(chord, *resolution));
+    }
+    return jsonText(json{{"section", section}, {"scale", resolution->scale.code}, {"size", sizeText},
+                         {"chords", std::move(chords)}});
 }
 
 } // namespace ondrel::engine::mcp

@@ -307,6 +307,41 @@ TEST(McpInsertTool, MarksTheNamedEventsAndRefusesWhatItCannotPlace) {
     EXPECT_EQ(session.activity().entries().front().result, ActivityEntry::Result::refused(refused.texts[0]));
 }
 
+TEST(McpDegreeChords, ListsTheChordsOfTheSectionsScaleWithTheirTokens) {
+    McpBench bench;
+    auto tools = bench.toolbox(true);
+    const json document{{"document", bench.firstId()}};
+    const ToolResult triads = bench.call(*tools, "degree_chords", document);
+    ASSERT_FALSE(triads.isError) << triads.texts[0];
+    const json answer = json::parse(triads.texts[0]);
+    EXPECT_EQ(answer["section"], 0);
+    EXPECT_EQ(answer["scale"], "MAJ");
+    EXPECT_EQ(answer["size"], "triads");
+    ASSERT_EQ(answer["chords"].size(), 7U);
+    EXPECT_EQ(answer["chords"][1], (json{{"degree", 2}, {"label", "Dm"}, {"steps", {0, 6, 14}}, {"token", "d:m"}}));
+    EXPECT_EQ(answer["chords"][6]["degree"], 7);
+
+    json sevenths = document;
+    sevenths["size"] = "sevenths";
+    const json seventhAnswer = json::parse(bench.call(*tools, "degree_chords", sevenths).texts[0]);
+    EXPECT_EQ(seventhAnswer["chords"][4]["token"], "g:7");
+
+    const struct {
+        json arguments;
+        std::string message;
+    } refusals[] = {
+        {{{"section", 1}}, "There is no section 1 (sections run from 0 to 0)."},
+        {{{"section", -1}}, "There is no section -1 (sections run from 0 to 0)."},
+        {{{"size", "seventh"}}, "size must be triads, sevenths, open or extended."},
+    };
+    for (const auto& item : refusals) {
+        json arguments = item.arguments;
+        arguments["document"] = bench.firstId();
+        EXPECT_EQ(bench.call(*tools, "degree_chords", arguments), (ToolResult{{item.message}, true}))
+            << item.arguments.dump();
+    }
+}
+
 TEST(McpConnectionResources, ListsDocumentsThenReferencesAndRefusesWhatIsNotThere) {
     McpBench bench;
     const auto second = bench.add(remarkedSketchText());
