@@ -190,8 +190,7 @@ void MCPHost::scheduleRetry() {
 void MCPHost::serve(int fd) {
     const auto id = sketch::UUID::make();
     auto connection = OndrelConnection::make(registry, version, "", editsAllowed, library, main, bundle);
-    auto socket = std::make_shared<const SharedDescriptor>(fd);
-    connections.emplace(id, Accepted{connection, socket});
+    connections.emplace(id, Accepted{connection, fd});
     std::weak_ptr<MCPHost> weak = weak_from_this();
     connection->onInitialize = [weak, id](const std::string& name) {
         if (const auto host = weak.lock()) {
@@ -199,7 +198,7 @@ void MCPHost::serve(int fd) {
         }
     };
     try {
-        connection->start(std::make_shared<FileHandleTransport>(std::move(socket)));
+        connection->start(std::make_shared<FileHandleTransport>(fd, fd));
     } catch (const std::exception&) {
         connectionEnded(id);
         return;
@@ -232,10 +231,10 @@ void MCPHost::connectionEnded(const sketch::UUID& id) {
     }
     Accepted accepted = std::move(found->second);
     connections.erase(found);
-    // The socket is shut first, so that the reader of the connection sees its end; it is
-    // closed once the reader thread has let it go too.
-    ::shutdown(accepted.socket->fd, SHUT_RDWR);
+    // The peer's end is shut first, so that the reader of the connection sees its end.
+    ::shutdown(accepted.fd, SHUT_RDWR);
     accepted.connection->stop();
+    ::close(accepted.fd);
 }
 
 void MCPHost::stop() {
@@ -263,8 +262,9 @@ void MCPHost::stop() {
     connections.clear();
     clients_.clear();
     for (auto& [id, accepted] : taken) {
-        ::shutdown(accepted.socket->fd, SHUT_RDWR);
+        ::shutdown(accepted.fd, SHUT_RDWR);
         accepted.connection->stop();
+        ::close(accepted.fd);
     }
 }
 

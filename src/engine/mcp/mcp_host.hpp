@@ -5,7 +5,6 @@
 // owns the socket while another stands back and retries. Main thread, except the thread
 // that accepts.
 
-#include "engine/mcp/file_handle_transport.hpp"
 #include "engine/mcp/ondrel_connection.hpp"
 #include "ports/clock.hpp"
 
@@ -64,8 +63,7 @@ public:
 private:
     struct Accepted {
         std::shared_ptr<OndrelConnection> connection;
-        // Shared with the connection's transport and reader thread; closed by the last.
-        std::shared_ptr<const SharedDescriptor> socket;
+        int fd = -1;
     };
 
     void serve(int fd);
