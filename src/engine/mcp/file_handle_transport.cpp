@@ -53,6 +53,8 @@ struct LineReader {
     int input;
     std::size_t lineLimit;
     std::shared_ptr<MessageStream> stream;
+    // Keeps a shared input open until the reader has stopped reading it.
+    std::shared_ptr<const SharedDescriptor> descriptor;
 };
 
 // How many bytes to ask for: what the descriptor has waiting, at least one page.
@@ -90,6 +92,18 @@ void* runLineReader(void* argument) {
 }
 
 } // namespace
+
+SharedDescriptor::~SharedDescriptor() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+FileHandleTransport::FileHandleTransport(std::shared_ptr<const SharedDescriptor> descriptor,
+                                         std::optional<McpLogger> logger, std::size_t lineLimit)
+    : FileHandleTransport(descriptor->fd, descriptor->fd, std::move(logger), lineLimit) {
+    this->descriptor = std::move(descriptor);
+}
 
 FileHandleTransport::FileHandleTransport(int input, int output, std::optional<McpLogger> logger,
                                          std::size_t lineLimit)
@@ -139,7 +153,7 @@ void FileHandleTransport::connect() {
         }
         started = true;
     }
-    auto reader = std::make_unique<LineReader>(LineReader{input, lineLimit, stream});
+    auto reader = std::make_unique<LineReader>(LineReader{input, lineLimit, stream, descriptor});
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, readerStackBytes);

@@ -190,7 +190,8 @@ void MCPHost::scheduleRetry() {
 void MCPHost::serve(int fd) {
     const auto id = sketch::UUID::make();
     auto connection = OndrelConnection::make(registry, version, "", editsAllowed, library, main, bundle);
-    connections.emplace(id, Accepted{connection, fd});
+    auto socket = std::make_shared<const SharedDescriptor>(fd);
+    connections.emplace(id, Accepted{connection, socket});
     std::weak_ptr<MCPHost> weak = weak_from_this();
     connection->onInitialize = [weak, id](const std::string& name) {
         if (const auto host = weak.lock()) {
@@ -198,7 +199,7 @@ void MCPHost::serve(int fd) {
         }
     };
     try {
-        connection->start(std::make_shared<FileHandleTransport>(fd, fd));
+        connection->start(std::make_shared<FileHandleTransport>(std::move(socket)));
     } catch (const std::exception&) {
         connectionEnded(id);
         return;
@@ -231,10 +232,10 @@ void MCPHost::connectionEnded(const sketch::UUID& id) {
     }
     Accepted accepted = std::move(found->second);
     connections.erase(found);
-    // The peer's end is shut first, so that the reader of the connection sees its end.
-    ::shutdown(accepted.fd, SHUT_RDWR);
+    // The socket is shut first, so that the reader of the connection sees its end; it is
+    // closed once the reader thread has let it go too.
+    ::shutdown(accepted.socket->fd, SHUT_RDWR);
     accepted.connection->stop();
-    ::close(accepted.fd);
 }
 
 void MCPHost::stop() {
@@ -262,9 +263,8 @@ void MCPHost::stop() {
     connections.clear();
     clients_.clear();
     for (auto& [id, accepted] : taken) {
-        ::shutdown(accepted.fd, SHUT_RDWR);
+        ::shutdown(accepted.socket->fd, SHUT_RDWR);
         accepted.connection->stop();
-        ::close(accepted.fd);
     }
 }
 

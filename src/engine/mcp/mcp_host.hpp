@@ -5,6 +5,7 @@
 // owns the socket while another stands back and retries. Main thread, except the thread
 // that accepts.
 
+#include "engine/mcp/file_handle_transport.hpp"
 #include "engine/mcp/ondrel_connection.hpp"
 #include "ports/clock.hpp"
 
@@ -63,7 +64,8 @@ public:
 private:
     struct Accepted {
         std::shared_ptr<OndrelConnection> connection;
-        int fd = -1;
+        // Shared with the connection's transport and reader thread; closed by the last.
+        std::shared_ptr<const SharedDescriptor> socket;
     };
 
     void serve(int fd);

@@ -1,10 +1,18 @@
 // The MCP server in one process: the toolbox's shared texts and readers, the edit run path
 // against a session, and the connection's resources and subscriptions.
 
+#include "engine/mcp/file_handle_transport.hpp"
 #include "engine/mcp/ondrel_connection.hpp"
 #include "session_harness.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace ondrel::engine {
 namespace {
@@ -340,6 +348,27 @@ TEST(McpDegreeChords, ListsTheChordsOfTheSectionsScaleWithTheirTokens) {
         EXPECT_EQ(bench.call(*tools, "degree_chords", arguments), (ToolResult{{item.message}, true}))
             << item.arguments.dump();
     }
+}
+
+TEST(McpSharedDescriptor, TheReaderKeepsItsSocketOpenUntilItHasStoppedReading) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    auto socket = std::make_shared<const SharedDescriptor>(ends[0]);
+    const std::weak_ptr<const SharedDescriptor> watched = socket;
+    auto transport = std::make_shared<FileHandleTransport>(std::move(socket));
+    transport->connect();
+    const auto stream = transport->receive();
+    transport.reset();
+    // The reader is still blocked in its read: the descriptor stays open under it.
+    EXPECT_FALSE(watched.expired());
+    EXPECT_NE(::fcntl(ends[0], F_GETFD), -1);
+    ::shutdown(ends[1], SHUT_RDWR);
+    EXPECT_FALSE(stream->next().has_value());
+    for (int wait = 0; wait < 200 && !watched.expired(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(watched.expired());
+    ::close(ends[1]);
 }
 
 TEST(McpConnectionResources, ListsDocumentsThenReferencesAndRefusesWhatIsNotThere) {
