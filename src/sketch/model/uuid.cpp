@@ -32,6 +32,39 @@ std::string UUID::uuidString() const {
     return out;
 }
 
+std::optional<UUID> UUID::fromUuidString(std::string_view text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    UUID id;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            if (text[at] != '-') {
+                return std::nullopt;
+            }
+            ++at;
+        }
+        int value = 0;
+        for (int half = 0; half < 2; ++half, ++at) {
+            const char c = text[at];
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return std::nullopt;
+            }
+            value = value * 16 + digit;
+        }
+        id.bytes[i] = static_cast<std::uint8_t>(value);
+    }
+    return id;
+}
+
 } // namespace ondrel::sketch
 
 std::size_t std::hash<ondrel::sketch::UUID>::operator()(const ondrel::sketch::UUID& id) const noexcept {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ondrel::sketch {
 
@@ -15,6 +17,9 @@ struct UUID {
     static UUID make();
     // The canonical text: 8-4-4-4-12 upper-case hexadecimal digits.
     std::string uuidString() const;
+    // The identifier a canonical text names (hexadecimal digits of either case in groups
+    // 8-4-4-4-12); none for any other text.
+    static std::optional<UUID> fromUuidString(std::string_view text);
 
     auto operator<=>(const UUID&) const = default;
 };

@@ -237,6 +237,14 @@ std::vector<SourceCommand> SourceCommand::commands(Category category) {
     return list;
 }
 
+const std::vector<SourceCommand::Category>& SourceCommand::insertMenu() {
+    static const std::vector<Category> categories{
+        Category::articulations, Category::ornaments, Category::dynamics, Category::spanners, Category::graceNotes,
+        Category::barLines,      Category::text,      Category::lyrics,   Category::editorial, Category::ravor,
+    };
+    return categories;
+}
+
 std::string SourceCommand::title() const {
     if (auto moved = transform()) return moved->title();
     return std::visit(Overloaded{

@@ -163,6 +163,8 @@ public:
     static const std::vector<SourceCommand>& all();
     // The commands of one menu group, in menu order.
     static std::vector<SourceCommand> commands(Category category);
+    // The ten groups of the Insert menu, in menu order, articulations to ravor.
+    static const std::vector<Category>& insertMenu();
 
     std::string title() const;
     Category category() const;
