@@ -18,6 +18,7 @@
 #include "sketch/text/joined.hpp"
 
 #include <chrono>
+#include <vector>
 
 namespace ondrel::engine::mcp {
 
@@ -727,8 +728,8 @@ sketch::BarMap OndrelToolbox::writtenBar(std::int64_t bar, const std::string& va
                         " is not written out in the text (it is a use of a phrase). Edit the phrase's own bars, or "
                         "detach the use first.");
     }
-    std::erase_if(written->events,
-                  [](const sketch::EventMap& event) { return event.kind == sketch::EventMap::Kind::clef; });
+    std::vector<sketch::EventMap>& events = written->events;
+    std::erase_if(events, [](const sketch::EventMap& event) { return event.kind == sketch::EventMap::Kind::clef; });
     return *written;
 }
 
