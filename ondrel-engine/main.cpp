@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopping, SIGTERM);
     sigaddset(&stopping, SIGINT);
     if (hosting) {
+        // A signal ignored by the parent stays ignored across exec and would never reach
+        // sigwait: take both back to their default before blocking them.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
         pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     }
 
