@@ -130,7 +130,11 @@ int main(int argc, char** argv) {
         main->run();
         host->stop();
         waiter.join();
-        return 0;
+        // Connections' reader threads are detached and may still be blocked in a read:
+        // every change was saved as it was made, so end here rather than run the
+        // destructors of what those threads may still touch.
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
 
     auto connection = OndrelConnection::make(registry, engineVersion, "", editsAllowedNow, builtInLibrary, main, bundle);
