@@ -420,8 +420,9 @@ TEST_F(McpHostProgram, ListensPrivatelyAndServesTheBridge) {
     EXPECT_EQ(bridge.wait(), 0);
 
     // A second host stands back while the first serves, and takes over once it stopped.
+    // Time enough for the second host to start under a loaded test run and find the first.
     auto second = host(socket);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     ::kill(first->id(), SIGTERM);
     EXPECT_EQ(first->wait(), 0);
     EXPECT_TRUE(waitUntil([&] { return answers(socket); }, 15));
