@@ -17,6 +17,7 @@
 #include <tuple>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace ondrel::sketch {
 
@@ -106,7 +107,28 @@ public:
     std::vector<FollowReport::LeftBar> left;
 
 private:
+    // A chord as the following rules read it (root, bass, steps), under a small number so
+    // that renderings can be remembered across bars and tracks that share harmony.
+    using ChordShape = std::tuple<std::int64_t, std::int64_t, std::vector<std::int64_t>>;
+    // (scale entry, binding, written pitch, old chord number, new chord number); -1 for no chord.
+    using RuleKey = std::tuple<const ResolutionMemo::Entry*, Track::Follows, Pitch, int, int>;
+
+    int chordNumber(const std::optional<GuideChord>& chord);
+    // The numbers of the old and new chords sounding at an onset of a bar.
+    const std::pair<int, int>& chordsAt(std::int64_t bar, const Fraction& onset);
+    // How a written pitch renders under the new harmony; none when the harmony its binding
+    // listens to did not change.
+    const std::optional<FollowCoordinate::Rendering>& rendering(const ResolutionMemo::Entry& entry,
+                                                                Track::Follows binding, const Pitch& pitch,
+                                                                const std::pair<int, int>& chords);
+    const Pitch& spelled(const ResolutionMemo::Entry& entry, std::int64_t slot);
+
     std::unique_ptr<ResolutionMemo> resolutions_;
+    std::vector<GuideChord> chordShapes_;
+    std::map<ChordShape, int> chordNumbers_;
+    std::map<std::pair<std::int64_t, Fraction>, std::pair<int, int>> chordsAt_;
+    std::map<RuleKey, std::optional<FollowCoordinate::Rendering>> renderings_;
+    std::map<std::pair<const ResolutionMemo::Entry*, std::int64_t>, Pitch> spellings_;
 };
 
 // The effective binding of a track: none for other kinds and for pitch; an
