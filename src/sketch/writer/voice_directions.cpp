@@ -121,6 +121,11 @@ static DirectionMap inferredFromPlacements(std::int64_t member, const std::vecto
     const Fraction total = onsets.back();
 
     std::vector<Stretch> stretches;
+    std::size_t placedCount = 0;
+    for (std::size_t k = 0; k < staff.size(); ++k) {
+        if (static_cast<std::int64_t>(k) != member) placedCount += placements[k].size();
+    }
+    stretches.reserve(placedCount);
     for (std::size_t k = 0; k < staff.size(); ++k) {
         if (static_cast<std::int64_t>(k) == member) {
             continue;
