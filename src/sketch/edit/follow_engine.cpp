@@ -2,6 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/model/hashing.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/entry_text.hpp"
@@ -84,17 +85,27 @@ int FollowEngine::chordNumber(const std::optional<GuideChord>& chord) {
     return number;
 }
 
-const std::pair<int, int>& FollowEngine::chordsAt(std::int64_t bar, const Fraction& onset) {
-    auto key = std::pair{bar, onset};
-    if (auto at = chordsAt_.find(key); at != chordsAt_.end()) return at->second;
+std::pair<int, int> FollowEngine::chordsAt(std::int64_t bar, const Fraction& onset) {
+    auto& known = chordsAt_[bar];
+    for (const auto& [at, numbers] : known)
+        if (at == onset) return numbers;
     std::pair<int, int> numbers{chordNumber(chordAt(oldChords, bar, onset)), chordNumber(chordAt(newChords, bar, onset))};
-    return chordsAt_.emplace(std::move(key), numbers).first->second;
+    known.emplace_back(onset, numbers);
+    return numbers;
+}
+
+std::size_t FollowEngine::RuleKeyHash::operator()(const RuleKey& key) const noexcept {
+    std::size_t seed = std::hash<const void*>{}(key.entry);
+    for (std::int64_t part : {static_cast<std::int64_t>(key.binding), key.pitch.letter, key.pitch.accidental,
+                              key.pitch.octave, std::int64_t{key.oldChord}, std::int64_t{key.newChord}})
+        hashInto(seed, part);
+    return seed;
 }
 
 const std::optional<FollowCoordinate::Rendering>& FollowEngine::rendering(const ResolutionMemo::Entry& entry,
                                                                           Track::Follows binding, const Pitch& pitch,
                                                                           const std::pair<int, int>& chords) {
-    RuleKey key{&entry, binding, pitch, chords.first, chords.second};
+    const RuleKey key{&entry, binding, pitch, chords.first, chords.second};
     if (auto at = renderings_.find(key); at != renderings_.end()) return at->second;
     auto chord = [this](int number) {
         return number < 0 ? std::nullopt : std::optional<GuideChord>(chordShapes_[static_cast<std::size_t>(number)]);
@@ -104,7 +115,7 @@ const std::optional<FollowCoordinate::Rendering>& FollowEngine::rendering(const 
     std::optional<FollowCoordinate::Rendering> out;
     if (!(oldContext.key(binding) == newContext.key(binding)))
         out = FollowCoordinate::make(pitch, binding, oldContext).render(newContext, pitch);
-    return renderings_.emplace(std::move(key), std::move(out)).first->second;
+    return renderings_.emplace(key, std::move(out)).first->second;
 }
 
 const Pitch& FollowEngine::spelled(const ResolutionMemo::Entry& entry, std::int64_t slot) {
