@@ -13,7 +13,7 @@
 #include "sketch/edit/form_spec.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/planners/source_command.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/source_map.hpp"

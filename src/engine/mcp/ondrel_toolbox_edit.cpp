@@ -10,7 +10,7 @@
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
 #include "sketch/note_edits/editorial_marks.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/phrases/phrase_change.hpp"
 #include "sketch/planners/source_inserter.hpp"
 #include "sketch/pitch/blank_trimming.hpp"

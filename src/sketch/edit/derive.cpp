@@ -3,7 +3,7 @@
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/grid/track_edits.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/model/track_presets.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 #include "sketch/pitch/scale_library.hpp"

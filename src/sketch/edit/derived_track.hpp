@@ -2,7 +2,7 @@
 
 // What the derive command adds from the chords track, and what it counted.
 
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 
 #include <cstdint>
 #include <functional>

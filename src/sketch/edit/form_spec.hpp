@@ -4,12 +4,12 @@
 // endings, a roadmap, a pickup and commands after the last bar. It turns into
 // a Form and is read back from one.
 
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/form.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/meter.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/uuid.hpp"
 
 #include <cstdint>

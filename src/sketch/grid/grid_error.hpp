@@ -5,8 +5,8 @@
 
 #include "sketch/edit/form_spec.hpp"
 #include "sketch/model/meter.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/track_kind.hpp"
 
 #include <cstdint>
 #include <exception>

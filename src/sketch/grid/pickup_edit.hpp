@@ -3,7 +3,7 @@
 // Setting or removing the pickup: the song re-barred to a form whose first
 // bar has the new length.
 
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/rebar/rebar_report.hpp"
 

@@ -1,7 +1,7 @@
 #include "sketch/musicxml/lyrics.hpp"
 
 #include "sketch/model/track.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // sound, at the loudness the track's dynamics give that place, chords voiced as the
 // performance would voice them there.
 
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 #include "sketch/performance/performance.hpp"
 #include "sketch/steps/step_content.hpp"

@@ -3,7 +3,7 @@
 #include "sketch/model/phrase.hpp"
 #include "sketch/model/phrase_index.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 
 #include <cstdint>
 #include <optional>

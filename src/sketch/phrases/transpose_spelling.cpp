@@ -1,7 +1,7 @@
 #include "sketch/phrases/transpose_spelling.hpp"
 
 #include "sketch/model/phrase.hpp"
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/writer/header_lines.hpp"
 

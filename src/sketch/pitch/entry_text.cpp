@@ -1,6 +1,6 @@
 #include "sketch/pitch/entry_text.hpp"
 
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 #include "sketch/pitch/pitch.hpp"
 #include "sketch/syntax/syntax_highlighter.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sketch/model/duration.hpp"
-#include "sketch/model/enum_text.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "sketch/pitch/scale_printer.hpp"
 
 #include "sketch/model/key.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/pitch/scale_values.hpp"
 #include "sketch/text/integer_math.hpp"

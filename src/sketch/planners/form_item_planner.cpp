@@ -4,7 +4,7 @@
 #include "sketch/text/joined.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/form_block.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 

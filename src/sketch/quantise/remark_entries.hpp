@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 
 #include <cstdint>
 #include <map>

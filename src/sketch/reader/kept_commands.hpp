@@ -4,7 +4,7 @@
 // switches, with the argument shapes the parser reads them by.
 
 #include "sketch/syntax/arg_spec.hpp"
-#include "sketch/syntax/name_set.hpp"
+#include "sketch/values/name_set.hpp"
 
 #include <map>
 #include <optional>

@@ -9,7 +9,7 @@
 // A line ends at a character whose first scalar is LF, VT, FF, CR, NEL, LS or PS; CR LF is
 // one character and one break. The text after the last break is always a line of its own.
 
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "sketch/sourcemap/source_map_builder.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/sourcemap/variable_contents.hpp"
 

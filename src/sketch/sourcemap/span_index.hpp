@@ -8,7 +8,7 @@
 // (or is empty where a token is needed) answers nothing instead of being read.
 
 #include "sketch/sourcemap/line_table.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 #include "sketch/syntax/token.hpp"
 
 #include <cstdint>

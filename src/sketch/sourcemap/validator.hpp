@@ -8,7 +8,7 @@
 
 #include "sketch/model/bar.hpp"
 #include "sketch/model/form.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/source_map.hpp"

@@ -4,7 +4,7 @@
 #include "sketch/sourcemap/validator.hpp"
 
 #include "sketch/model/key.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/phrase_index.hpp"
 #include "sketch/model/track_group.hpp"
 #include "sketch/syntax/tokenizer.hpp"

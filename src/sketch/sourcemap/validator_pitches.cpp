@@ -3,11 +3,11 @@
 
 #include "sketch/sourcemap/validator.hpp"
 
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/scale_resolution.hpp"
-#include "sketch/performance/chord_quality.hpp"
+#include "sketch/values/chord_quality.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/text/integer_math.hpp"

@@ -3,7 +3,7 @@
 
 #include "sketch/sourcemap/validator.hpp"
 
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 #include "sketch/model/chord_symbol.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
 
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_content.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/validator.hpp"
 #include "sketch/text/joined.hpp"

@@ -1,7 +1,7 @@
 #include "sketch/transforms/transform.hpp"
 
 #include "sketch/edit/apply_command.hpp"
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <cstdint>

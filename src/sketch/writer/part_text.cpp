@@ -9,7 +9,7 @@
 #include "sketch/writer/staff_names.hpp"
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 #include "sketch/writer/web_rows.hpp"
 #include "sketch/writer/track_settings_line.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sketch/model/fraction.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <compare>
 #include <cstdint>

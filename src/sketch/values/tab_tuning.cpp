@@ -1,4 +1,4 @@
-#include "sketch/writer/tab_tuning.hpp"
+#include "sketch/values/tab_tuning.hpp"
 
 namespace ondrel::sketch {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/shared_vector.hpp"
+#include "sketch/values/shared_vector.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -8,7 +8,7 @@
 // Character tests compare whole characters (extended grapheme clusters), and "space"
 // means U+0020 only.
 
-#include "sketch/syntax/name_set.hpp"
+#include "sketch/values/name_set.hpp"
 
 #include <cstddef>
 #include <optional>

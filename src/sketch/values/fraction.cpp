@@ -1,8 +1,8 @@
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/precondition.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/precondition.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "sketch/performance/instrument.hpp"
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/instrument.hpp"
+#include "sketch/values/hashing.hpp"
 
 #include <functional>
 

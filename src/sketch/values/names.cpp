@@ -1,6 +1,6 @@
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <array>

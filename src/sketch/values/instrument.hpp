@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/model/track_kind.hpp"
-#include "sketch/writer/tab_tuning.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/values/tab_tuning.hpp"
 
 #include <cstddef>
 #include <map>

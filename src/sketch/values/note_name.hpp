@@ -54,4 +54,7 @@ struct NoteName {
     static std::string displayText(std::string_view text);
 };
 
+// The English name of a quarter-tone pitch class (any slot, taken modulo 24).
+std::string pitchClassName(std::int64_t slot);
+
 } // namespace ondrel::sketch

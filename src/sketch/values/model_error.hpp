@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 
 #include <cstdint>
 #include <exception>

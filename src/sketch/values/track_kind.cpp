@@ -1,4 +1,4 @@
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 
 namespace ondrel::sketch {
 

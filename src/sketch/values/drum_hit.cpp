@@ -1,4 +1,4 @@
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 
 #include <string_view>
 

@@ -1,9 +1,19 @@
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
+
+#include "sketch/text/integer_math.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace ondrel::sketch {
+
+std::string pitchClassName(std::int64_t slot) {
+    static const std::array<const char*, 24> names{"c",   "cqs", "cs",  "dqf", "d",  "dqs", "ds",  "eqf",
+                                                   "e",   "fqf", "f",   "fqs", "fs", "gqf", "g",   "gqs",
+                                                   "gs",  "aqf", "a",   "aqs", "bf", "bqf", "b",   "cqf"};
+    return names[static_cast<std::size_t>(floorMod(slot, std::int64_t{24}))];
+}
 
 const std::map<std::int64_t, std::string>& NoteName::suffixes() {
     static const std::map<std::int64_t, std::string> table = {

@@ -1,7 +1,7 @@
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
 
 #include <algorithm>
 

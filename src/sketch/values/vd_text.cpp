@@ -1,4 +1,4 @@
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 namespace ondrel::sketch {
 
