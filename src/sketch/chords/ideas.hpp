@@ -13,8 +13,8 @@
 #include "sketch/model/scale_verdicts.hpp"
 #include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <functional>

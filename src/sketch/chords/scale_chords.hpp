@@ -10,7 +10,7 @@
 #include "sketch/pitch/pitch.hpp"
 #include "sketch/pitch/scale.hpp"
 #include "sketch/pitch/scale_library.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <map>

@@ -8,7 +8,7 @@
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/values/instrument.hpp"
 #include "sketch/text/integer_math.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,8 +12,8 @@
 #include "sketch/note_edits/partial_ties.hpp"
 #include "sketch/phrases/phrase_change.hpp"
 #include "sketch/rebar/rebar_report.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "sketch/model/event_editorial.hpp"
 #include "sketch/values/fraction.hpp"
 #include "sketch/values/track_kind.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/form.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <optional>

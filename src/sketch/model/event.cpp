@@ -1,6 +1,6 @@
 #include "sketch/model/event.hpp"
 
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 #include "sketch/values/mark_text.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -3,7 +3,7 @@
 #include "sketch/values/model_error.hpp"
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/model/movements.hpp"
-#include "sketch/musicxml/lyrics.hpp"
+#include "sketch/model/lyrics.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "sketch/clips/editorial_kind.hpp"
 #include "sketch/edit/step_grids.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 #include "sketch/values/fraction.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 #include "sketch/performance/performance.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 
 #include <algorithm>
 #include <limits>

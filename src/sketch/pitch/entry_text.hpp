@@ -81,9 +81,6 @@ struct PitchWordDisplay {
 // The root (letter, accidental) of a chord name written in English note names.
 std::optional<std::pair<std::int64_t, std::int64_t>> parseChordRoot(std::string_view text);
 
-// The UTF-16 ranges of the note-name tokens of a sketch text, in order.
-std::vector<IntRange> noteNameRanges(std::string_view text);
-
 // The text rebuilt with each UTF-16 range replaced by NoteName::symbolText of its text;
 // ranges that overlap an earlier one or run past the end are skipped.
 std::string replacingNoteNames(std::string_view text, const std::vector<IntRange>& ranges);

@@ -14,7 +14,7 @@
 #include "sketch/model/phrase.hpp"
 #include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
-#include "sketch/plan/anchored_command.hpp"
+#include "sketch/syntax/anchored_command.hpp"
 #include "sketch/plan/node_list.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"

@@ -19,7 +19,7 @@
 #include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 

@@ -3,7 +3,7 @@
 #include "sketch/model/key.hpp"
 #include "sketch/values/model_error.hpp"
 #include "sketch/plan/sketch_settings.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // step-range transform a command stands for.
 
 #include "sketch/values/enum_text.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -12,7 +12,7 @@
 #include "sketch/model/song.hpp"
 #include "sketch/values/track_kind.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>

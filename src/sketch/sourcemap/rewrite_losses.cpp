@@ -7,7 +7,7 @@
 #include "sketch/syntax/tokenizer.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/sketch_writer.hpp"
-#include "sketch/writer/whitespace.hpp"
+#include "sketch/syntax/whitespace.hpp"
 
 #include <algorithm>
 #include <set>

@@ -13,8 +13,8 @@
 #include "sketch/values/hashing.hpp"
 #include "sketch/values/shared_vector.hpp"
 #include "sketch/values/track_kind.hpp"
-#include "sketch/sourcemap/line_table.hpp"
-#include "sketch/sourcemap/source_name.hpp"
+#include "sketch/syntax/line_table.hpp"
+#include "sketch/syntax/source_name.hpp"
 #include "sketch/values/int_range.hpp"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "sketch/plan/extraction.hpp"
 #include "sketch/reader/sketch_layout.hpp"
 #include "sketch/sourcemap/source_map.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 
 #include <cstdint>

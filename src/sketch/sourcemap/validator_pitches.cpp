@@ -12,7 +12,7 @@
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "sketch/steps/step_grid.hpp"
 
-#include "sketch/steps/meter_beat.hpp"
+#include "sketch/model/meter_beat.hpp"
 #include "sketch/steps/step_bar_lists.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/values/mark_text.hpp"

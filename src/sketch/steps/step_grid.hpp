@@ -11,7 +11,7 @@
 #include "sketch/model/meter.hpp"
 #include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <exception>

@@ -4,7 +4,7 @@
 // user or an assistant types for a step, and the text a step's content is shown as.
 
 #include "sketch/values/track_kind.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <optional>
 #include <string>

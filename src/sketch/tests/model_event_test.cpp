@@ -1,7 +1,7 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 #include "sketch/values/vd_text.hpp"
 #include "song_builders.hpp"
 

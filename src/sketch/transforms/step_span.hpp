@@ -6,7 +6,7 @@
 #include "sketch/edit/step_grids.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
 #include "sketch/values/vd_text.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 #include <algorithm>

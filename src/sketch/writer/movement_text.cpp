@@ -9,7 +9,7 @@
 #include "sketch/writer/staff_names.hpp"
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 namespace ondrel::sketch {
 

@@ -1,4 +1,4 @@
-#include "sketch/writer/whitespace.hpp"
+#include "sketch/syntax/whitespace.hpp"
 
 #include "sketch/text/unicode_text.hpp"
 

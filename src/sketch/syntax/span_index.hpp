@@ -7,7 +7,7 @@
 // Token-index ranges handed in are checked: one that does not lie inside the token list
 // (or is empty where a token is needed) answers nothing instead of being read.
 
-#include "sketch/sourcemap/line_table.hpp"
+#include "sketch/syntax/line_table.hpp"
 #include "sketch/values/int_range.hpp"
 #include "sketch/syntax/token.hpp"
 

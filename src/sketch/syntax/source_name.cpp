@@ -1,4 +1,4 @@
-#include "sketch/sourcemap/source_name.hpp"
+#include "sketch/syntax/source_name.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

@@ -1,4 +1,4 @@
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 namespace ondrel::sketch {
 

@@ -1,4 +1,4 @@
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/values/hashing.hpp"

@@ -1,4 +1,4 @@
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 
 #include <initializer_list>
 #include <utility>

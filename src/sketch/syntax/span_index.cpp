@@ -1,6 +1,6 @@
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 
-#include "sketch/sourcemap/source_name.hpp"
+#include "sketch/syntax/source_name.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "sketch/steps/meter_beat.hpp"
+#include "sketch/model/meter_beat.hpp"
 
 namespace ondrel::sketch {
 

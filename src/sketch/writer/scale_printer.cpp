@@ -1,4 +1,4 @@
-#include "sketch/pitch/scale_printer.hpp"
+#include "sketch/writer/scale_printer.hpp"
 
 #include "sketch/model/key.hpp"
 #include "sketch/values/model_error.hpp"

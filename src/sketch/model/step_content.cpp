@@ -1,4 +1,4 @@
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include "sketch/model/event.hpp"
 

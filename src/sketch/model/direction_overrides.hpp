@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 #include <cstdint>
 #include <functional>
