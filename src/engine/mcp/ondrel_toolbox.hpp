@@ -10,7 +10,7 @@
 #include "engine/mcp/tool_arguments.hpp"
 #include "engine/session/document_session.hpp"
 #include "playback/sound_source.hpp"
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
 #include "sketch/values/instrument.hpp"

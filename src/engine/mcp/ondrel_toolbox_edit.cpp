@@ -4,7 +4,7 @@
 
 #include "engine/mcp/ondrel_toolbox.hpp"
 #include "sketch/clips/editorial_kind.hpp"
-#include "sketch/edit/derived_track.hpp"
+#include "sketch/transforms/derived_track.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/pitch/scale_library.hpp"

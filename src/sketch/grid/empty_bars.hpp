@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace ondrel::sketch {
 
@@ -35,5 +36,15 @@ Bar withEndTie(const Bar& bar, bool tied);
 // The bar with every spacer replaced by a rest of the same length, marks and
 // scale; a bar without spacers comes back unchanged.
 Bar spacersAsRests(const Bar& bar);
+
+// Whether the bar's last event with a written duration is tied over.
+bool endsWithTie(const Bar& bar);
+// The bar written right before a bar number, by the form's written order;
+// none for bar 1 and the first bar of a later ending.
+std::optional<std::int64_t> predecessorBar(const Form& form, std::int64_t bar);
+
+// "Select steps inside the use, or detach it first" when the bars reach from
+// a phrase use or an unfold into other items; none otherwise.
+std::optional<std::string> useCutProblem(const Track& track, std::int64_t firstBar, std::int64_t lastBar);
 
 } // namespace ondrel::sketch

@@ -5,7 +5,7 @@
 #include "sketch/model/key.hpp"
 #include "sketch/values/model_error.hpp"
 #include "sketch/model/scale_resolution.hpp"
-#include "sketch/phrases/bar_transposition.hpp"
+#include "sketch/grid/bar_transposition.hpp"
 #include "sketch/values/note_name.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/text/integer_math.hpp"

@@ -1,6 +1,6 @@
 #include "sketch/model/transform.hpp"
 
-#include "sketch/edit/apply_command.hpp"
+#include "sketch/values/bar_range_text.hpp"
 #include "sketch/values/hashing.hpp"
 #include "sketch/text/integer_math.hpp"
 

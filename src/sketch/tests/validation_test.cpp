@@ -1,6 +1,6 @@
 #include "sketch/values/drum_hit.hpp"
-#include "sketch/reader/parse_result.hpp"
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/parse_sketch.hpp"
+#include "sketch/validation/validator.hpp"
 #include "sketch/text/joined.hpp"
 #include "sketch/writer/chord_name_exceptions.hpp"
 #include "sketch/writer/score_block.hpp"

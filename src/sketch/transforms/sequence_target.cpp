@@ -1,6 +1,6 @@
 #include "sketch/transforms/sequence_target.hpp"
 
-#include "sketch/edit/apply_command.hpp"
+#include "sketch/values/bar_range_text.hpp"
 #include "sketch/model/phrase_labels.hpp"
 #include "sketch/transforms/step_span.hpp"
 

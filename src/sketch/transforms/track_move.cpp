@@ -4,7 +4,7 @@
 #include "sketch/grid/spelling_scales.hpp"
 #include "sketch/values/model_error.hpp"
 #include "sketch/values/track_kind.hpp"
-#include "sketch/phrases/bar_transposition.hpp"
+#include "sketch/grid/bar_transposition.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/values/note_name.hpp"
 #include "sketch/pitch/scale_library.hpp"

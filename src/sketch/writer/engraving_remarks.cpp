@@ -1,7 +1,7 @@
 #include "sketch/writer/engraving_remarks.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/values/mark_text.hpp"
 #include "sketch/values/vd_text.hpp"
 

@@ -1,7 +1,7 @@
 // What rewriting a sketch from its song would lose: comments the writer does not write back,
 // a hand-edited \score block, \relative music, << >> voices and constructs the read drops.
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include "sketch/syntax/syntax_highlighter.hpp"
 #include "sketch/syntax/tokenizer.hpp"

@@ -1,4 +1,4 @@
-#include "sketch/steps/step_readout.hpp"
+#include "sketch/chords/step_readout.hpp"
 
 #include "sketch/chords/scale_chords.hpp"
 #include "sketch/model/overloaded.hpp"

@@ -1,6 +1,6 @@
-#include "sketch/grid/pickup_edit.hpp"
+#include "sketch/rebar/pickup_edit.hpp"
 
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/rebar/rebar.hpp"
 

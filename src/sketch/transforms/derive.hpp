@@ -2,7 +2,7 @@
 
 // Bass and pad tracks written from the song's first chords track.
 
-#include "sketch/edit/derived_track.hpp"
+#include "sketch/transforms/derived_track.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/scale_resolution.hpp"

@@ -1,7 +1,7 @@
 // Checks of the whole document: ravor keys and the include that defines them, \score blocks
 // the next grid edit regenerates, phrase variables nobody uses.
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include "sketch/model/key.hpp"
 #include "sketch/values/model_error.hpp"

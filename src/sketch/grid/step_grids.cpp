@@ -1,4 +1,4 @@
-#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/step_grids.hpp"
 
 #include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/grid_error.hpp"

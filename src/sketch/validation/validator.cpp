@@ -1,4 +1,4 @@
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include "sketch/text/unicode_text.hpp"
 

@@ -1,9 +1,9 @@
-#include "sketch/phrases/transpose_spelling.hpp"
+#include "sketch/grid/transpose_spelling.hpp"
 
 #include "sketch/model/phrase.hpp"
 #include "sketch/values/note_name.hpp"
 #include "sketch/text/integer_math.hpp"
-#include "sketch/writer/header_lines.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <type_traits>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sketch/edit/derive.hpp"
+#include "sketch/transforms/derive.hpp"
 
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/tie_table.hpp"

@@ -1,8 +1,8 @@
-#include "sketch/grid/grid_edits.hpp"
+#include "sketch/phrases/grid_edits.hpp"
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
-#include "sketch/grid/step_write_back.hpp"
+#include "sketch/phrases/step_write_back.hpp"
 
 #include <algorithm>
 

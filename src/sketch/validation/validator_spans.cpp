@@ -1,7 +1,7 @@
 // Marks followed across bars: span openers and closers that do not pair up within a track,
 // hairpins that never end, and chord pitches tied to an event that does not hold them.
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -1,4 +1,4 @@
-#include "sketch/grid/step_write_back.hpp"
+#include "sketch/phrases/step_write_back.hpp"
 
 #include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/grid_error.hpp"

@@ -1,6 +1,6 @@
-#include "sketch/phrases/bar_transposition.hpp"
+#include "sketch/grid/bar_transposition.hpp"
 
-#include "sketch/phrases/transpose_spelling.hpp"
+#include "sketch/grid/transpose_spelling.hpp"
 
 namespace ondrel::sketch {
 

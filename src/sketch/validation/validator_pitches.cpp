@@ -1,7 +1,7 @@
 // What will sound: pitches against the scale of the key and the track's range, chord
 // qualities the player cannot voice, drum names it does not know.
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include "sketch/values/drum_hit.hpp"
 #include "sketch/model/harmony_guide.hpp"
