@@ -96,6 +96,15 @@ Bar withEndTie(const Bar& bar, bool tied) {
     return out;
 }
 
+Bar withWholeEndTie(Bar bar, bool tied) {
+    for (auto it = bar.events.rbegin(); it != bar.events.rend(); ++it) {
+        if (!hasDuration(*it)) continue;
+        it->wholeTie = tied;
+        break;
+    }
+    return bar;
+}
+
 bool endsWithTie(const Bar& bar) {
     for (auto event = bar.events.rbegin(); event != bar.events.rend(); ++event)
         if (event->duration) return event->wholeTie;

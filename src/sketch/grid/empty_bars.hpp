@@ -32,6 +32,9 @@ bool endsWithTie(const Bar& bar, const std::optional<StepContent>& into);
 // The bar with the tie after its last timed event set or cleared (clearing
 // also resets the tie line); a kept bar comes back unchanged.
 Bar withEndTie(const Bar& bar, bool tied);
+// The bar with only the whole tie after its last timed event set or cleared:
+// per-pitch ties and the tie line stay as they are, and a kept bar is changed too.
+Bar withWholeEndTie(Bar bar, bool tied);
 
 // The bar with every spacer replaced by a rest of the same length, marks and
 // scale; a bar without spacers comes back unchanged.
