@@ -10,7 +10,7 @@
 #include "playback/playback_engine.hpp"
 #include "ports/in_memory/manual_main_loop.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 
 #include <benchmark/benchmark.h>
 

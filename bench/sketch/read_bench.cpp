@@ -3,7 +3,7 @@
 
 #include "long_song_text.hpp"
 
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "sketch/model/song.hpp"
-#include "sketch/writer/direction_overrides.hpp"
+#include "sketch/model/direction_overrides.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // Where an instrument sounds on the stage (pan and distance) and the reverberant room all
 // instruments share.
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // What plays a track: a bank file with the preset and the adjustments the synthesizer
 // plays it with, and the application's own built-in sounds.
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <cstdint>
 #include <filesystem>

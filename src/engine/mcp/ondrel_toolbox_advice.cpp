@@ -5,7 +5,7 @@
 #include "sketch/edit/apply_command.hpp"
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_selection.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/transforms/apply_transform.hpp"
 
 #include <limits>

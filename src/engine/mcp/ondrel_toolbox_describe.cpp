@@ -1,7 +1,7 @@
 // describe_song: the map of a sketch's song for the assistant.
 
 #include "engine/mcp/ondrel_toolbox.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/pitch/scale_library.hpp"

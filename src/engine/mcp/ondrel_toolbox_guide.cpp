@@ -5,7 +5,7 @@
 #include "sketch/steps/step_token.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/scale_verdicts.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "engine/session/document_session.hpp"
 
 #include <utility>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::engine {
 

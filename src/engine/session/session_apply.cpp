@@ -1,7 +1,7 @@
 #include "engine/session/document_session.hpp"
 
 #include "sketch/note_edits/partial_ties.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "engine/session/document_session.hpp"
 
-#include "sketch/quantise/remark_entries.hpp"
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/writer/remark_entries.hpp"
+#include "sketch/validation/validator.hpp"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // values they carry.
 
 #include "engine/grid/lane_key.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/model/uuid.hpp"
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::engine {
 namespace {

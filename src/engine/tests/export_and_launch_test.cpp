@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::engine {
 namespace {

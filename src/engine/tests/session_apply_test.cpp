@@ -1,6 +1,6 @@
 #include "session_harness.hpp"
 
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "engine/session/document_session.hpp"
 #include "ports/in_memory/manual_main_loop.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>

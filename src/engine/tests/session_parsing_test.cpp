@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::engine {
 namespace {

@@ -1,6 +1,7 @@
 #include "session_harness.hpp"
 
 #include <gtest/gtest.h>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::engine {
 namespace {

@@ -5,7 +5,7 @@
 #include "playback_test_support.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "sketch/chords/ideas.hpp"
 
 #include "sketch/pitch/entry_text.hpp"
-#include "sketch/steps/step_readout.hpp"
+#include "sketch/chords/step_readout.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/joined.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -1,6 +1,6 @@
 #include "sketch/chords/chord_name.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -3,7 +3,7 @@
 
 #include "sketch/chords/ideas.hpp"
 
-#include "sketch/steps/step_readout.hpp"
+#include "sketch/chords/step_readout.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

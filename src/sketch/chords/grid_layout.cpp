@@ -1,6 +1,6 @@
 #include "sketch/chords/grid_layout.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/model/overloaded.hpp"
 
 #include <algorithm>

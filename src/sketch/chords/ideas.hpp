@@ -6,15 +6,15 @@
 
 #include "sketch/chords/idea_tone.hpp"
 #include "sketch/chords/scale_chords.hpp"
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/model/scale_verdicts.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <functional>

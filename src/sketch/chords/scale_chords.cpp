@@ -4,7 +4,7 @@
 
 #include "sketch/model/overloaded.hpp"
 #include "sketch/model/scale_verdicts.hpp"
-#include "sketch/performance/chord_quality.hpp"
+#include "sketch/values/chord_quality.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/joined.hpp"

@@ -5,12 +5,12 @@
 // and the voicings that place them as notes.
 
 #include "sketch/model/closed_range.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/pitch/pitch.hpp"
 #include "sketch/pitch/scale.hpp"
 #include "sketch/pitch/scale_library.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 
 // One typed bar measured against the length its place in the form asks for.
 
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
 
 #include <cstdint>

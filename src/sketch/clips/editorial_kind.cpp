@@ -1,6 +1,6 @@
 #include "sketch/clips/editorial_kind.hpp"
 
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

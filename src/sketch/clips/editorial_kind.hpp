@@ -3,7 +3,7 @@
 // The kinds of notation that can be marked as an editor's addition, and how
 // each kind is worded and shown once marked.
 
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 
 #include <cstddef>
 #include <functional>

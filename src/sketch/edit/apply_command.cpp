@@ -3,9 +3,9 @@
 
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
-#include "sketch/edit/derive.hpp"
+#include "sketch/transforms/derive.hpp"
 #include "sketch/edit/follow_engine.hpp"
-#include "sketch/grid/pickup_edit.hpp"
+#include "sketch/rebar/pickup_edit.hpp"
 #include "sketch/grid/clef_edit.hpp"
 #include "sketch/grid/section_settings.hpp"
 #include "sketch/rebar/rebar.hpp"
@@ -14,8 +14,8 @@
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/edit/step_edits.hpp"
-#include "sketch/edit/step_grids.hpp"
-#include "sketch/grid/grid_edits.hpp"
+#include "sketch/grid/step_grids.hpp"
+#include "sketch/phrases/grid_edits.hpp"
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/edit/track_moves.hpp"
 #include "sketch/grid/song_transposition.hpp"
@@ -354,11 +354,6 @@ std::int64_t trackIndex(const Song& song, const std::string& name) {
     for (std::size_t i = 0; i < song.tracks.size(); ++i)
         if (song.tracks[i].variableName == name) return static_cast<std::int64_t>(i);
     throw GridError::unknownTrack(name);
-}
-
-std::string barRangeText(std::int64_t first, std::int64_t last) {
-    if (first == last) return "bar " + std::to_string(first);
-    return "bars " + std::to_string(first) + "\u2013" + std::to_string(last);
 }
 
 std::string groupRenameSummary(std::int64_t group, const std::string& name) {

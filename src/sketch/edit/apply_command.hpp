@@ -3,6 +3,7 @@
 // Helpers of applying a song edit command that other edits share.
 
 #include "sketch/model/song.hpp"
+#include "sketch/values/bar_range_text.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,6 @@ namespace ondrel::sketch {
 // GridError::unknownTrack.
 std::int64_t trackIndex(const Song& song, const std::string& name);
 
-// "bar N", or "bars N–M".
-std::string barRangeText(std::int64_t first, std::int64_t last);
 
 // "Renamed group N to name".
 std::string groupRenameSummary(std::int64_t group, const std::string& name);

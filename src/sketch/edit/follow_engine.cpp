@@ -7,9 +7,9 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/pitch/scale_library.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/text/integer_math.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <algorithm>
 #include <cstdlib>

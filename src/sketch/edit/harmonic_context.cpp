@@ -1,7 +1,7 @@
 #include "sketch/edit/harmonic_context.hpp"
 
 #include "sketch/text/integer_math.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <bit>
 

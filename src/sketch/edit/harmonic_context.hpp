@@ -3,7 +3,7 @@
 // The harmony a note is heard against, and a note expressed against it so
 // that it can be rendered again under new harmony.
 
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/harmony_guide.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/model/song.hpp"

@@ -4,16 +4,16 @@
 // yields: the new song, a one-line summary and the reports of the edit.
 
 #include "sketch/clips/editorial_kind.hpp"
-#include "sketch/edit/derived_track.hpp"
+#include "sketch/transforms/derived_track.hpp"
 #include "sketch/edit/follow_report.hpp"
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/note_edits/partial_ties.hpp"
 #include "sketch/phrases/phrase_change.hpp"
 #include "sketch/rebar/rebar_report.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "sketch/edit/step_edits.hpp"
 
 #include "sketch/edit/follow_engine.hpp"
-#include "sketch/grid/grid_edits.hpp"
-#include "sketch/grid/step_write_back.hpp"
+#include "sketch/phrases/grid_edits.hpp"
+#include "sketch/phrases/step_write_back.hpp"
 
 namespace ondrel::sketch {
 

@@ -6,9 +6,9 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/model/fraction.hpp"
-#include "sketch/model/track_kind.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <optional>
 #include <string>

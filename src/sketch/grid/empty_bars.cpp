@@ -1,5 +1,6 @@
 #include "sketch/grid/empty_bars.hpp"
 
+#include "sketch/grid/tie_table.hpp"
 #include "sketch/steps/step_grid.hpp"
 
 namespace ondrel::sketch {
@@ -93,6 +94,41 @@ Bar withEndTie(const Bar& bar, bool tied) {
         break;
     }
     return out;
+}
+
+Bar withWholeEndTie(Bar bar, bool tied) {
+    for (auto it = bar.events.rbegin(); it != bar.events.rend(); ++it) {
+        if (!hasDuration(*it)) continue;
+        it->wholeTie = tied;
+        break;
+    }
+    return bar;
+}
+
+bool endsWithTie(const Bar& bar) {
+    for (auto event = bar.events.rbegin(); event != bar.events.rend(); ++event)
+        if (event->duration) return event->wholeTie;
+    return false;
+}
+
+std::optional<std::int64_t> predecessorBar(const Form& form, std::int64_t bar) {
+    const auto predecessors = collectPredecessors(form.skeleton);
+    auto found = predecessors.find(bar);
+    if (found == predecessors.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> useCutProblem(const Track& track, std::int64_t firstBar, std::int64_t lastBar) {
+    if (track.items().empty()) return std::nullopt;
+    std::int64_t overlapping = 0;
+    bool shared = false;
+    for (const PhraseIndex::ItemRange& range : track.itemRanges()) {
+        if (range.bars.lowerBound > lastBar || range.bars.upperBound < firstBar) continue;
+        ++overlapping;
+        shared = shared || !std::holds_alternative<TrackItem::Literal>(range.item.value);
+    }
+    if (overlapping > 1 && shared) return std::string("Select steps inside the use, or detach it first");
+    return std::nullopt;
 }
 
 } // namespace ondrel::sketch

@@ -3,10 +3,10 @@
 // The one refusal type of structural and note-level song edits. Every case
 // carries exactly what its sentence needs.
 
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/model/meter.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/track_kind.hpp"
 
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/track_edits.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/steps/step_grid.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // meter and length that govern it, the tie into it and its offered grids.
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"

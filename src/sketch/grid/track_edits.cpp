@@ -1,7 +1,7 @@
 #include "sketch/grid/track_edits.hpp"
 #include "sketch/text/integer_math.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 
 #include <algorithm>
 

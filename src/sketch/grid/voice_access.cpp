@@ -2,7 +2,6 @@
 
 #include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/song_steps.hpp"
-#include "sketch/transforms/step_span.hpp"
 
 #include <utility>
 

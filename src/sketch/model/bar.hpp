@@ -2,8 +2,8 @@
 
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/model/fraction.hpp"
-#include "sketch/model/shared_vector.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/values/shared_vector.hpp"
 #include "sketch/model/tuplet.hpp"
 
 #include <cstdint>

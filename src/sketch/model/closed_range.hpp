@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "sketch/model/event.hpp"
 
-#include "sketch/steps/step_content.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"
 

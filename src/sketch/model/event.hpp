@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sketch/clips/drum_hit.hpp"
+#include "sketch/values/drum_hit.hpp"
 #include "sketch/model/chord_symbol.hpp"
-#include "sketch/model/duration.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/pitch/pitch.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "sketch/model/event_editorial.hpp"
 
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <algorithm>
 

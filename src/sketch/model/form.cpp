@@ -1,8 +1,8 @@
 #include "sketch/model/form.hpp"
 #include "sketch/model/overloaded.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 #include <charconv>

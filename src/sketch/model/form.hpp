@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sketch/model/closed_range.hpp"
-#include "sketch/model/duration.hpp"
-#include "sketch/model/enum_text.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/meter.hpp"
 

@@ -1,6 +1,6 @@
 #include "sketch/model/harmony_guide.hpp"
 
-#include "sketch/performance/chord_quality.hpp"
+#include "sketch/values/chord_quality.hpp"
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/text/integer_math.hpp"
 

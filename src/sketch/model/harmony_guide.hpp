@@ -2,7 +2,7 @@
 
 #include "sketch/model/scale_verdicts.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <cstdint>
 #include <functional>

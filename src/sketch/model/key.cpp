@@ -1,8 +1,8 @@
 #include "sketch/model/key.hpp"
 #include "sketch/model/matching_close_brace.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/pitch/scale.hpp"
 #include "sketch/text/unicode_text.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sketch/model/duration.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "sketch/model/mark_drawing.hpp"
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 
 #include "sketch/model/event.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 
 #include <map>
 #include <optional>

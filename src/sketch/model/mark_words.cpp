@@ -3,7 +3,7 @@
 #include "sketch/text/joined.hpp"
 
 #include "sketch/model/event.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "sketch/model/meter.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
 
 namespace ondrel::sketch {
 

@@ -1,6 +1,6 @@
 #include "sketch/model/model_hash.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 
 #include <type_traits>
 

@@ -1,9 +1,9 @@
 #include "sketch/model/movement_split.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/model/movements.hpp"
-#include "sketch/musicxml/lyrics.hpp"
+#include "sketch/model/lyrics.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "sketch/model/movements.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/model/movement_numbering.hpp"
 
 #include <algorithm>

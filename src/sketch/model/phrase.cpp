@@ -1,7 +1,7 @@
 #include "sketch/model/phrase.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
 
 #include <cstdint>

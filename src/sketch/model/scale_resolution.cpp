@@ -1,6 +1,6 @@
 #include "sketch/model/scale_resolution.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"
 

@@ -1,7 +1,7 @@
 #include "sketch/model/scale_verdicts.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/model/scale_in_force.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

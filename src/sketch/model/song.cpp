@@ -1,8 +1,8 @@
 #include "sketch/model/song.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
-#include "sketch/model/precondition.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
+#include "sketch/values/precondition.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 

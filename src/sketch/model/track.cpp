@@ -1,8 +1,8 @@
 #include "sketch/model/track.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -2,10 +2,10 @@
 
 #include "sketch/model/bar.hpp"
 #include "sketch/model/closed_range.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/phrase.hpp"
 #include "sketch/model/phrase_index.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
 
 #include <cstdint>

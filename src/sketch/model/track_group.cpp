@@ -1,6 +1,6 @@
 #include "sketch/model/track_group.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sketch/model/closed_range.hpp"
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/model/track.hpp"
 
 #include <cstdint>

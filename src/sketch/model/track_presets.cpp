@@ -1,7 +1,7 @@
 #include "sketch/model/track_presets.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/names.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/track_group.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/pitch/pitch.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/transforms/step_span.hpp"
 
 #include <algorithm>

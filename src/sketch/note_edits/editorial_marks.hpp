@@ -4,9 +4,9 @@
 // an editor's addition, or taking the flag off again.
 
 #include "sketch/clips/editorial_kind.hpp"
-#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/step_grids.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

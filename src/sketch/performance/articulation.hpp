@@ -2,7 +2,7 @@
 
 // The manners in which a note can be played.
 
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "sketch/performance/articulations.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/performance/performance_builder.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <string>

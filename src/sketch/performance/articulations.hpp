@@ -7,7 +7,7 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/performance/articulation.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <cstdint>
 #include <functional>

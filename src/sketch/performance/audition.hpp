@@ -4,10 +4,10 @@
 // sound, at the loudness the track's dynamics give that place, chords voiced as the
 // performance would voice them there.
 
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 #include "sketch/performance/performance.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <optional>

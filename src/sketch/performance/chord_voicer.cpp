@@ -1,6 +1,6 @@
 #include "sketch/performance/chord_voicer.hpp"
 
-#include "sketch/performance/chord_quality.hpp"
+#include "sketch/values/chord_quality.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

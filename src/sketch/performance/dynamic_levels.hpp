@@ -4,8 +4,8 @@
 // dynamic in force and whether the note lies under a hairpin. Positions are whole notes
 // along the bars as written, without tempo or repeats.
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/fraction.hpp"
 
 #include <compare>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "sketch/performance/dynamics.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // and hairpins.
 
 #include "sketch/model/event.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/performance/performance_builder.hpp"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // The timed rendering of a song: every sounding note in seconds with its exact pitch in
 // cents, one playhead mark per played bar, and the sustain pedal changes.
 
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/performance/articulation.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/performance/tempo_curve.hpp"
 
 #include <cstdint>

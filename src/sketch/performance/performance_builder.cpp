@@ -5,7 +5,7 @@
 #include "sketch/model/song.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 #include "sketch/performance/dynamics.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <cmath>

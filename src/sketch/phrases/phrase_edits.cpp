@@ -1,7 +1,7 @@
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/text/integer_math.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 

@@ -1,9 +1,9 @@
 #include "sketch/phrases/phrase_placement.hpp"
 #include "sketch/text/joined.hpp"
 
-#include "sketch/edit/apply_command.hpp"
+#include "sketch/values/bar_range_text.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 
 #include <algorithm>
 #include <limits>

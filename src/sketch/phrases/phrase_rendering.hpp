@@ -8,7 +8,7 @@
 #include "sketch/model/event.hpp"
 #include "sketch/model/phrase.hpp"
 #include "sketch/model/track.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <optional>

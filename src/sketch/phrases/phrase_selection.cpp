@@ -1,6 +1,6 @@
 #include "sketch/phrases/phrase_selection.hpp"
 
-#include "sketch/edit/apply_command.hpp"
+#include "sketch/values/bar_range_text.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_placement.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "sketch/model/closed_range.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "sketch/phrases/phrase_use.hpp"
 #include "sketch/text/integer_math.hpp"
 
+#include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_placement.hpp"
@@ -14,40 +15,15 @@ namespace ondrel::sketch {
 namespace {
 
 
-const Event* lastTimedOf(const Bar& bar) {
-    for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e)
-        if (e->duration) return &*e;
-    return nullptr;
-}
-
 const Event* firstTimed(const Bar& bar) {
     for (const Event& e : bar.events)
         if (e.duration) return &e;
     return nullptr;
 }
 
-bool lastTimedTied(const Bar& bar) {
-    const Event* last = lastTimedOf(bar);
-    return last && last->wholeTie;
-}
-
-std::optional<StepContent> lastStepContent(const Bar& bar) {
-    const Event* last = lastTimedOf(bar);
-    return last ? stepContentFromKind(last->kind()) : std::nullopt;
-}
-
 std::optional<StepContent> firstContent(const Bar& bar) {
     const Event* first = firstTimed(bar);
     return first ? stepContentFromKind(first->kind()) : std::nullopt;
-}
-
-Bar withWholeEndTie(Bar bar, bool tied) {
-    for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e)
-        if (e->duration) {
-            e->wholeTie = tied;
-            break;
-        }
-    return bar;
 }
 
 std::string plural(std::int64_t n, const std::string& word) {
@@ -96,23 +72,23 @@ Song usePhrase(const Song& song, const std::string& name, std::int64_t track, st
     const auto predecessors = collectPredecessors(song.form.skeleton);
     if (auto pred = predecessors.find(first); pred != predecessors.end() && pred->second) {
         const std::int64_t p = *pred->second;
-        if (p >= 1 && p <= static_cast<std::int64_t>(bars.size()) && lastTimedTied(bars[static_cast<std::size_t>(p - 1)])) {
+        if (p >= 1 && p <= static_cast<std::int64_t>(bars.size()) && endsWithTie(bars[static_cast<std::size_t>(p - 1)])) {
             if (current.itemRange(p)) throw GridError::tieAtUseEdge(name, track, first);
             Bar& before = bars[static_cast<std::size_t>(p - 1)];
-            if (lastStepContent(before) != firstContent(bars[static_cast<std::size_t>(first - 1)]))
-                before = withWholeEndTie(before, false);
+            if (lastContent(before) != firstContent(bars[static_cast<std::size_t>(first - 1)]))
+                before = withWholeEndTie(std::move(before), false);
         }
     }
     // A tie out of the use must be continued by the bar after it.
     const Bar& lastBar = bars[static_cast<std::size_t>(last - 1)];
-    if (lastTimedTied(lastBar)) {
+    if (endsWithTie(lastBar)) {
         std::optional<StepContent> next;
         for (const auto& [bar, before] : predecessors)
             if (before == last && bar >= 1 && bar <= static_cast<std::int64_t>(bars.size())) {
                 next = firstContent(bars[static_cast<std::size_t>(bar - 1)]);
                 break;
             }
-        if (lastStepContent(lastBar) != next)
+        if (lastContent(lastBar) != next)
             throw GridError::phrase(name + " ends tied into the next bar, which does not continue it.");
     }
 

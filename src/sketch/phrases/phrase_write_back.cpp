@@ -1,5 +1,6 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 
+#include "sketch/grid/empty_bars.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 
 #include <algorithm>
@@ -11,13 +12,6 @@ namespace ondrel::sketch {
 
 namespace {
 
-
-// Whether the last event with a written length is tied over.
-bool endsTied(const Bar& bar) {
-    for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e)
-        if (e->duration) return e->wholeTie;
-    return false;
-}
 
 bool isPlainRest(const Event& e) {
     return std::holds_alternative<EventKind::Rest>(e.kind().value) && !e.hasEditorial() && !e.grace;
@@ -61,21 +55,6 @@ Bar fittedToVoice(const Bar& bar, const std::optional<Bar>& previous) {
     return fitted;
 }
 
-// Why a selection over first...last cannot be edited as one: it spans more
-// than one item and touches a use or an unfold.
-std::optional<std::string> phraseUseCutProblem(const Track& track, std::int64_t first, std::int64_t last) {
-    if (track.items().empty()) return std::nullopt;
-    std::int64_t overlapped = 0;
-    bool shared = false;
-    for (const PhraseIndex::ItemRange& range : track.itemRanges()) {
-        if (range.bars.lowerBound > last || range.bars.upperBound < first) continue;
-        ++overlapped;
-        shared = shared || isSharedItem(range.item);
-    }
-    if (overlapped > 1 && shared) return std::string("Select steps inside the use, or detach it first");
-    return std::nullopt;
-}
-
 // A position of a repeated body: a literal bar by its offset in the body, or
 // bar `bar` of the use part `part`.
 struct BodyKey {
@@ -107,7 +86,7 @@ Song rebuilt(const Song& song, std::vector<Track> tracks, std::vector<Phrase> ph
 }
 
 Song commitBarEdit(const Song& song, std::vector<Bar> bars, std::int64_t track, const StepRange& range) {
-    if (auto problem = phraseUseCutProblem(song.tracks[static_cast<std::size_t>(track)], range.firstBar, range.lastBar))
+    if (auto problem = useCutProblem(song.tracks[static_cast<std::size_t>(track)], range.firstBar, range.lastBar))
         throw GridError::phrase(*problem + ".");
     return putBar(song, std::move(bars), track, range.firstBar);
 }
@@ -185,7 +164,7 @@ Song putBar(const Song& song, std::vector<Bar> bars, std::int64_t track, std::in
         if (std::holds_alternative<UnfoldPart::Literal>(body[j].value)) {
             const BodyKey key{true, 0, h};
             if (auto held = pending.find(key); held != pending.end())
-                if (!held->second.sameMusic(newBar) || endsTied(held->second) != endsTied(newBar))
+                if (!held->second.sameMusic(newBar) || endsWithTie(held->second) != endsWithTie(newBar))
                     throw GridError::tieAtUseEdge(edgeName, track, lo);
             pending[key] = newBar;
             continue;
@@ -200,12 +179,12 @@ Song putBar(const Song& song, std::vector<Bar> bars, std::int64_t track, std::in
         if (!phraseBar) throw GridError::phrasePitchOutOfRange(use.phrase, track, lo);
         const BodyKey key{false, static_cast<std::int64_t>(j), k};
         if (auto held = pending.find(key); held != pending.end())
-            if (!held->second.sameMusic(*phraseBar) || endsTied(held->second) != endsTied(*phraseBar))
+            if (!held->second.sameMusic(*phraseBar) || endsWithTie(held->second) != endsWithTie(*phraseBar))
                 throw GridError::tieAtUseEdge(use.phrase, track, lo);
         if (k + 1 == use.bars) {
             const std::vector<Bar>& before = song.phrases[*at].bars;
-            const bool wasTied = static_cast<std::size_t>(k) < before.size() && endsTied(before[static_cast<std::size_t>(k)]);
-            if (endsTied(*phraseBar) != wasTied) throw GridError::tieAtUseEdge(use.phrase, track, lo);
+            const bool wasTied = static_cast<std::size_t>(k) < before.size() && endsWithTie(before[static_cast<std::size_t>(k)]);
+            if (endsWithTie(*phraseBar) != wasTied) throw GridError::tieAtUseEdge(use.phrase, track, lo);
         }
         pending[key] = *phraseBar;
         std::vector<Bar>& stored = phrases[*at].bars;

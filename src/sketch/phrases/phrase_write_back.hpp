@@ -7,7 +7,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,7 @@
 #include "sketch/pitch/entry_text.hpp"
 
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 #include "sketch/pitch/pitch.hpp"
-#include "sketch/syntax/syntax_highlighter.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <cstdio>
@@ -233,20 +232,6 @@ std::string replacingNoteNames(std::string_view text, const std::vector<IntRange
     }
     out.append(units, static_cast<std::size_t>(p), std::u16string::npos);
     return text::fromUtf16(out);
-}
-
-std::vector<IntRange> noteNameRanges(std::string_view text) {
-    std::vector<IntRange> ranges;
-    for (const auto& token : SyntaxHighlighter::highlight(text)) {
-        if (token.role == HighlightRole::noteName || token.role == HighlightRole::quarterToneNoteName) {
-            ranges.push_back(token.utf16Range);
-        }
-    }
-    return ranges;
-}
-
-std::string NoteName::displayText(std::string_view text) {
-    return replacingNoteNames(text, noteNameRanges(text));
 }
 
 } // namespace ondrel::sketch

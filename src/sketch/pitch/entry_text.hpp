@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sketch/model/duration.hpp"
-#include "sketch/model/enum_text.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -80,9 +80,6 @@ struct PitchWordDisplay {
 
 // The root (letter, accidental) of a chord name written in English note names.
 std::optional<std::pair<std::int64_t, std::int64_t>> parseChordRoot(std::string_view text);
-
-// The UTF-16 ranges of the note-name tokens of a sketch text, in order.
-std::vector<IntRange> noteNameRanges(std::string_view text);
 
 // The text rebuilt with each UTF-16 range replaced by NoteName::symbolText of its text;
 // ranges that overlap an earlier one or run past the end are skipped.

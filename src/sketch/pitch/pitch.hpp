@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <array>
 #include <cstdint>

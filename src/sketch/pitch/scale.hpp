@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/enum_text.hpp"
+#include "sketch/values/enum_text.hpp"
 #include "sketch/pitch/component_version.hpp"
 #include "sketch/pitch/pitch.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 
 #include <cstdint>
 #include <exception>

@@ -5,21 +5,21 @@
 // and the phrase uses and unfolded repeats of a track.
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/form.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/model/meter.hpp"
 #include "sketch/model/phrase.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
-#include "sketch/plan/anchored_command.hpp"
+#include "sketch/syntax/anchored_command.hpp"
 #include "sketch/plan/node_list.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 // shape the dialect does not take becomes a problem that the song builder reports.
 
 #include "sketch/model/track_group.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 

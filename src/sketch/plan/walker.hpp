@@ -10,16 +10,16 @@
 // happened in its shared error site.
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/form.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
 #include "sketch/model/phrase.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/syntax/findings.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 

@@ -1,9 +1,9 @@
 #include "sketch/plan/walker.hpp"
 
 #include "sketch/model/key.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/plan/sketch_settings.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "sketch/plan/walker.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/plan/scope_exit.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "sketch/plan/walker.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <string>

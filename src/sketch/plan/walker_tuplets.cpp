@@ -1,7 +1,7 @@
 #include "sketch/plan/walker.hpp"
 
 #include "sketch/plan/scope_exit.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 
 #include <string>
 

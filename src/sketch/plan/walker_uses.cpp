@@ -1,6 +1,6 @@
 #include "sketch/plan/walker.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/plan/scope_exit.hpp"
 
 #include <algorithm>

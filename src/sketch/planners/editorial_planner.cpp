@@ -1,8 +1,8 @@
 #include "sketch/planners/editorial_planner.hpp"
 
 #include "sketch/model/event.hpp"
-#include "sketch/pitch/note_name.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/note_name.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "sketch/planners/form_item_planner.hpp"
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 #include "sketch/text/joined.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/form_block.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Grace notes before a note, text on a note, lyrics added to a notes track and the lyric
 // tokens typed inside a lyrics block.
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/planners/mark_rules.hpp"
 #include "sketch/text/joined.hpp"

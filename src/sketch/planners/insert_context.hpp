@@ -6,11 +6,11 @@
 // the bar at the cursor) with their refusal sentences.
 
 #include "sketch/model/form.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/planners/source_command.hpp"
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/source_map.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <exception>

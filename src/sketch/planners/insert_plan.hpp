@@ -6,7 +6,7 @@
 
 #include "sketch/reader/parse_result.hpp"
 #include "sketch/sourcemap/source_map.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "sketch/planners/transform_planner.hpp"
 
 #include "sketch/model/event.hpp"
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <algorithm>
 

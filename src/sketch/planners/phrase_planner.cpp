@@ -1,9 +1,9 @@
 #include "sketch/planners/phrase_planner.hpp"
 
 #include "sketch/grid/grid_error.hpp"
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/model/overloaded.hpp"
 #include "sketch/phrases/phrase_edits.hpp"
 #include "sketch/phrases/phrase_use.hpp"

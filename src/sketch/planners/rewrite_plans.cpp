@@ -1,6 +1,6 @@
 #include "sketch/planners/rewrite_plans.hpp"
 
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/validator.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 

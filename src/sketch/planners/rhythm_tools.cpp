@@ -3,7 +3,7 @@
 
 #include "sketch/planners/transform_planner.hpp"
 
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

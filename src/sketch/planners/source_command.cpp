@@ -1,6 +1,6 @@
 #include "sketch/planners/source_command.hpp"
 
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/model/overloaded.hpp"
 #include "sketch/text/unicode_text.hpp"
 

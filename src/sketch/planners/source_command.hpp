@@ -5,8 +5,8 @@
 // and the assistant's insert tool offer, with menu titles, groups, shortcuts and the
 // step-range transform a command stands for.
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include "sketch/validation/parse_sketch.hpp"
 
 namespace ondrel::sketch {
 

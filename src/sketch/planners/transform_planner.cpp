@@ -4,8 +4,8 @@
 #include "sketch/planners/transform_planner.hpp"
 
 #include "sketch/grid/grid_error.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/planners/rewrite_plans.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/transforms/apply_transform.hpp"

@@ -3,7 +3,7 @@
 // The source commands that change written music: transposition, Make Absolute, the rhythm
 // tools, sequences by degree and the reshape transforms.
 
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/scale_resolution.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/planners/insert_context.hpp"

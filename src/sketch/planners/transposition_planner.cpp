@@ -6,7 +6,7 @@
 #include "sketch/model/event.hpp"
 #include "sketch/text/integer_math.hpp"
 #include "sketch/text/unicode_text.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <algorithm>
 

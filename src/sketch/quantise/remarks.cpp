@@ -2,7 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
-#include "sketch/grid/step_write_back.hpp"
+#include "sketch/phrases/step_write_back.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/text/unicode_text.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "sketch/reader/song_builder.hpp"
 
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/reader/kept_bars.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/text/unicode_text.hpp"

@@ -3,7 +3,7 @@
 // The state every reader of one read shares: the position index of the text and the list
 // of findings the readers append to.
 
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 #include "sketch/syntax/findings.hpp"
 
 #include <exception>

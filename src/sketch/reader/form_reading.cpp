@@ -4,7 +4,7 @@
 #include "sketch/plan/walker.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/text/unicode_text.hpp"
-#include "sketch/writer/whitespace.hpp"
+#include "sketch/syntax/whitespace.hpp"
 
 #include <exception>
 

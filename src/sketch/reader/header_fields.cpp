@@ -1,7 +1,7 @@
 #include "sketch/reader/song_builder.hpp"
 
 #include "sketch/text/unicode_text.hpp"
-#include "sketch/writer/whitespace.hpp"
+#include "sketch/syntax/whitespace.hpp"
 
 #include <map>
 

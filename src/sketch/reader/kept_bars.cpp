@@ -1,7 +1,7 @@
 #include "sketch/reader/kept_bars.hpp"
 
 #include "sketch/plan/walker.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 // absolute), where those names, the voices and the instrument changes stand in it.
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>

@@ -30,10 +30,6 @@ struct ParseResult {
     explicit ParseResult(std::string text);
 };
 
-// Reads sketch text: the read driver, then the validator, with every finding ordered by
-// line (the read's before the validator's on one line). Never throws.
-ParseResult parseSketch(std::string_view text, ReadOptions options = {});
-
 // Orders findings by line, keeping the order of findings on one line.
 void orderFindingsByLine(std::vector<Finding>& findings);
 

@@ -1,7 +1,7 @@
 #include "sketch/reader/song_builder.hpp"
 
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/plan/walker.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/syntax/relative_music.hpp"

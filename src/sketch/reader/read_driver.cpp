@@ -1,6 +1,6 @@
 #include "sketch/reader/song_builder.hpp"
 
-#include "sketch/sourcemap/source_map_builder.hpp"
+#include "sketch/reader/source_map_builder.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 

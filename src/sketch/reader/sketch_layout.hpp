@@ -4,7 +4,7 @@
 // builder hands on to the source map.
 
 #include "sketch/model/song.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/plan/extraction.hpp"
 #include "sketch/plan/score_plan.hpp"
 #include "sketch/reader/build_context.hpp"

@@ -1,6 +1,6 @@
 #include "sketch/reader/top_level_order.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/reader/song_builder.hpp"
 
 #include <set>

@@ -1,6 +1,6 @@
 #include "sketch/reader/song_builder.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/reader/kept_bars.hpp"
 #include "sketch/syntax/command_text.hpp"
 

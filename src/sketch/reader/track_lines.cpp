@@ -5,7 +5,7 @@
 #include "sketch/reader/song_builder.hpp"
 
 #include "sketch/plan/sketch_settings.hpp"
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "sketch/reader/track_reading.hpp"
 
-#include "sketch/model/names.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/names.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/plan/walker.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 #include "sketch/syntax/relative_music.hpp"

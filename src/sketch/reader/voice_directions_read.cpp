@@ -1,7 +1,7 @@
 #include "sketch/reader/voice_directions_read.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/writer/direction_overrides.hpp"
+#include "sketch/model/direction_overrides.hpp"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "sketch/model/form.hpp"
 #include "sketch/model/track.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 #include <map>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "sketch/reader/voice_lift.hpp"
 
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/sourcemap/bar_locations.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/plan/walker.hpp"
 #include "sketch/reader/build_context.hpp"
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 #include "sketch/text/unicode_text.hpp"

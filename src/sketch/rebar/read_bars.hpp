@@ -4,15 +4,15 @@
 // reader's own tokenizer, parser and skeleton walker, and what such text
 // inherits from the bars written before it.
 
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/event_editorial.hpp"
 #include "sketch/model/form.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/plan/extraction.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "sketch/rebar/rebar.hpp"
 
+#include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_bars.hpp"
 #include "sketch/grid/tie_table.hpp"
@@ -55,15 +56,6 @@ bool isNoteLike(const Event& e) {
 std::string contentText(const Event& event) {
     Event plain(event.kind(), std::nullopt);
     return bodyText(plain, false);
-}
-
-// The bar with the whole tie of its last event with a duration cleared.
-void clearEndTie(Bar& bar) {
-    for (auto e = bar.events.rbegin(); e != bar.events.rend(); ++e) {
-        if (!e->duration) continue;
-        e->wholeTie = false;
-        return;
-    }
 }
 
 const Event* lastTimed(const Bar& bar) {
@@ -661,7 +653,7 @@ private:
                     keeps = before != oldPredecessors_.end() && before->second == was->second;
                 }
             }
-            if (!keeps) clearEndTie(bar);
+            if (!keeps) bar = withWholeEndTie(std::move(bar), false);
         }
 
         // Clef changes after a bar's last note open the next bar instead.

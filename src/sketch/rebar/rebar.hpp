@@ -2,7 +2,7 @@
 
 // Laying the music of a song into the bars of a changed form.
 
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/rebar/rebar_report.hpp"
 

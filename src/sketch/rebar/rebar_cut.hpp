@@ -4,8 +4,8 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/model/fraction.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 #include "sketch/rebar/stream_unit.hpp"
 

@@ -2,8 +2,8 @@
 
 // What laying the music of a song into the bars of a changed form did to it.
 
-#include "sketch/model/duration.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
 
 #include <cstdint>

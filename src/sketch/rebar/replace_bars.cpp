@@ -1,5 +1,6 @@
 #include "sketch/rebar/replace_bars.hpp"
 
+#include "sketch/grid/empty_bars.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/tie_table.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
@@ -48,10 +49,6 @@ Bar* barNumbered(std::vector<Bar>& bars, std::int64_t number) {
     for (Bar& bar : bars)
         if (bar.number == number) return &bar;
     return nullptr;
-}
-
-void untieBarEnd(Bar& bar) {
-    if (Event* last = lastTimed(bar.events)) last->wholeTie = false;
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> useRanges(const Track& track) {
@@ -170,7 +167,7 @@ Song replaceBars(const Song& song, std::int64_t track, std::int64_t from, const 
                 if (endTieContinues(*before, oldFirst) == true && after == false)
                     throw GridError::tieFromKeptBar(track, *d->second, from);
             } else if (const Event* end = lastTimed(before->events); end && end->wholeTie && after == false) {
-                untieBarEnd(*before);
+                *before = withWholeEndTie(std::move(*before), false);
             }
         }
 
@@ -180,7 +177,7 @@ Song replaceBars(const Song& song, std::int64_t track, std::int64_t from, const 
         Bar& newLast = bars[static_cast<std::size_t>(last - 1)];
         if (!next || endTieContinues(newLast, *next) != false) break;
         if (newLast.verbatim) throw GridError::tieIntoNothing(track, last, bar, openingText(*next));
-        untieBarEnd(newLast);
+        newLast = withWholeEndTie(std::move(newLast), false);
         break;
     }
 

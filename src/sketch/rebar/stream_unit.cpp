@@ -1,7 +1,7 @@
 #include "sketch/rebar/stream_unit.hpp"
 
 #include "sketch/steps/step_grid.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/integer_math.hpp"
 
 #include <algorithm>

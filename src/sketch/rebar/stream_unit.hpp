@@ -5,8 +5,8 @@
 
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/model/fraction.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
 
 #include <array>

@@ -7,7 +7,7 @@
 #include "sketch/plan/extraction.hpp"
 #include "sketch/sourcemap/event_locations.hpp"
 #include "sketch/sourcemap/source_map.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 
 #include <optional>
 

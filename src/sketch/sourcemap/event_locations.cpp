@@ -1,7 +1,7 @@
 #include "sketch/sourcemap/event_locations.hpp"
 
-#include "sketch/pitch/note_name.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/note_name.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,7 @@
 // plain positions in that vector.
 
 #include "sketch/sourcemap/source_map.hpp"
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -10,12 +10,12 @@
 // rather than fail.
 
 #include "sketch/model/closed_range.hpp"
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/shared_vector.hpp"
-#include "sketch/model/track_kind.hpp"
-#include "sketch/sourcemap/line_table.hpp"
-#include "sketch/sourcemap/source_name.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/shared_vector.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/syntax/line_table.hpp"
+#include "sketch/syntax/source_name.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <functional>

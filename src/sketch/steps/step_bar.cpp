@@ -1,9 +1,9 @@
 #include "sketch/steps/step_grid.hpp"
 
-#include "sketch/steps/meter_beat.hpp"
+#include "sketch/model/meter_beat.hpp"
 #include "sketch/steps/step_bar_lists.hpp"
 #include "sketch/syntax/command_text.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "sketch/steps/step_grid.hpp"
 
-#include "sketch/steps/meter_beat.hpp"
+#include "sketch/model/meter_beat.hpp"
 
 #include <algorithm>
 #include <map>

@@ -4,14 +4,14 @@
 // content per step, held steps continuing the step before.
 
 #include "sketch/model/bar.hpp"
-#include "sketch/model/duration.hpp"
+#include "sketch/values/duration.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/track_kind.hpp"
 #include "sketch/model/tuplet.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <cstdint>
 #include <exception>

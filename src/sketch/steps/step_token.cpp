@@ -2,7 +2,7 @@
 
 #include "sketch/pitch/blank_trimming.hpp"
 #include "sketch/syntax/ast_parser.hpp"
-#include "sketch/writer/header_lines.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <utility>
 #include <vector>

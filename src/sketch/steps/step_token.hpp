@@ -3,8 +3,8 @@
 // The content of one step as a short piece of sketch text, in both directions: the text a
 // user or an assistant types for a step, and the text a step's content is shown as.
 
-#include "sketch/model/track_kind.hpp"
-#include "sketch/steps/step_content.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/model/step_content.hpp"
 
 #include <optional>
 #include <string>

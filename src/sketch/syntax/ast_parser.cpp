@@ -1,6 +1,6 @@
 #include "sketch/syntax/ast_parser.hpp"
 
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 
 namespace ondrel::sketch {

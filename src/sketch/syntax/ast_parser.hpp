@@ -4,7 +4,7 @@
 // turns the token list into the syntax tree, recording where every node stands.
 
 #include "sketch/syntax/arg_spec.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
 

@@ -1,6 +1,6 @@
 #include "sketch/syntax/command_text.hpp"
 
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/model/fraction.hpp"
-#include "sketch/plan/anchored_command.hpp"
-#include "sketch/sourcemap/span_index.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/syntax/name_set.hpp"
+#include "sketch/values/fraction.hpp"
+#include "sketch/syntax/anchored_command.hpp"
+#include "sketch/syntax/span_index.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/values/name_set.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 
 #include <cstdint>

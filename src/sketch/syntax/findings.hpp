@@ -3,9 +3,9 @@
 // What reading a sketch reports: the error of reading (DialectError), the grade and
 // kind of a report, and one report as the rest of the system shows it (Finding).
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/int_range.hpp"
 #include "sketch/syntax/token.hpp"
 
 #include <cstdint>

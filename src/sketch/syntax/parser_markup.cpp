@@ -1,6 +1,6 @@
 #include "sketch/syntax/ast_parser.hpp"
 
-#include "sketch/syntax/name_set.hpp"
+#include "sketch/values/name_set.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "sketch/syntax/ast_parser.hpp"
 
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <span>
 

@@ -1,8 +1,8 @@
 #include "sketch/syntax/syntax_highlighter.hpp"
 
-#include "sketch/pitch/note_name.hpp"
-#include "sketch/reader/kept_commands.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/note_name.hpp"
+#include "sketch/syntax/kept_commands.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/syntax/tokenizer.hpp"
 #include "sketch/text/unicode_text.hpp"
 

@@ -3,9 +3,9 @@
 // Colouring roles for the tokens of sketch text, for the source editor. Works on any
 // text, also half-typed, and never fails.
 
-#include "sketch/model/enum_text.hpp"
-#include "sketch/syntax/int_range.hpp"
-#include "sketch/syntax/name_set.hpp"
+#include "sketch/values/enum_text.hpp"
+#include "sketch/values/int_range.hpp"
+#include "sketch/values/name_set.hpp"
 #include "sketch/syntax/token.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // (line and column in characters, range in UTF-16 code units), and the syntax error
 // that the tokenizer and the parser raise.
 
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstddef>
 #include <cstdint>

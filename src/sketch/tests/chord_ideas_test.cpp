@@ -5,7 +5,7 @@
 #include "sketch/chords/grid_layout.hpp"
 #include "sketch/chords/ideas.hpp"
 #include "sketch/pitch/scale_library.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "test_texts.hpp"
 
 #include <gtest/gtest.h>

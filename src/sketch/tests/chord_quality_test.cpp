@@ -1,4 +1,4 @@
-#include "sketch/performance/chord_quality.hpp"
+#include "sketch/values/chord_quality.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sketch/edit/derive.hpp"
+#include "sketch/transforms/derive.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/performance/chord_voicer.hpp"
 

@@ -1,4 +1,4 @@
-#include "sketch/writer/direction_overrides.hpp"
+#include "sketch/model/direction_overrides.hpp"
 
 #include "sketch/model/track.hpp"
 #include "song_builders.hpp"

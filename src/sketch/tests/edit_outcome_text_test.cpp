@@ -1,5 +1,5 @@
 #include "sketch/edit/song_edit_command.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "edit_test_songs.hpp"
 

@@ -3,7 +3,7 @@
 // Songs for edit tests, read from small sketches or the sketch fixtures, and the check
 // that an edited song writes into text that reads back into it.
 
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>

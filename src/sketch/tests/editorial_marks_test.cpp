@@ -5,7 +5,7 @@
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/tie_table.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "grid_refusal.hpp"
 

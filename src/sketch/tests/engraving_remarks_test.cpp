@@ -1,7 +1,7 @@
 #include "sketch/writer/engraving_remarks.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "sketch/pitch/entry_text.hpp"
 
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <gtest/gtest.h>
 

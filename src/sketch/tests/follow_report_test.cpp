@@ -1,4 +1,4 @@
-#include "sketch/edit/derived_track.hpp"
+#include "sketch/transforms/derived_track.hpp"
 #include "sketch/edit/follow_report.hpp"
 
 #include <gtest/gtest.h>

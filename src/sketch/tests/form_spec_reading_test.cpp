@@ -1,4 +1,4 @@
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "form_spec_support.hpp"
 
 #include <gtest/gtest.h>

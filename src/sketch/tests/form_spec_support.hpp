@@ -1,7 +1,7 @@
 #pragma once
 // Sections for form specification tests.
 
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 
 namespace ondrel::sketch::test {
 

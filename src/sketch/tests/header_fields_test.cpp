@@ -1,7 +1,7 @@
 #include "sketch/reader/song_builder.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "sketch/syntax/tokenizer.hpp"
-#include "sketch/writer/whitespace.hpp"
+#include "sketch/syntax/whitespace.hpp"
 
 #include <gtest/gtest.h>
 

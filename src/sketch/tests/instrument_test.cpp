@@ -1,4 +1,4 @@
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <gtest/gtest.h>
 

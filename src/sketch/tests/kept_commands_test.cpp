@@ -1,4 +1,4 @@
-#include "sketch/reader/kept_commands.hpp"
+#include "sketch/syntax/kept_commands.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 
 #include <gtest/gtest.h>

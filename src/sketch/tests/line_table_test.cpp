@@ -1,4 +1,4 @@
-#include "sketch/sourcemap/line_table.hpp"
+#include "sketch/syntax/line_table.hpp"
 
 #include <gtest/gtest.h>
 

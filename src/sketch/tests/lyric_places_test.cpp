@@ -1,4 +1,4 @@
-#include "sketch/musicxml/lyrics.hpp"
+#include "sketch/model/lyrics.hpp"
 
 #include "sketch/model/track.hpp"
 

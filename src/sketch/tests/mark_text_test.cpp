@@ -1,4 +1,4 @@
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <gtest/gtest.h>
 

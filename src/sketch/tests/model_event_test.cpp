@@ -1,8 +1,8 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
 #include "sketch/model/event_editorial.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/values/vd_text.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "sketch/model/form.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/pitch/scale.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/text/unicode_text.hpp"
 
 #include <gtest/gtest.h>

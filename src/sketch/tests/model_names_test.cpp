@@ -1,6 +1,6 @@
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/names.hpp"
-#include "sketch/model/track_kind.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/names.hpp"
+#include "sketch/values/track_kind.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/song.hpp"
 #include "song_builders.hpp"
 

@@ -1,6 +1,6 @@
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/song.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "sketch/model/duration.hpp"
-#include "sketch/model/fraction.hpp"
+#include "sketch/values/duration.hpp"
+#include "sketch/values/fraction.hpp"
 #include "sketch/model/meter.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/tuplet.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sketch/edit/form_spec.hpp"
+#include "sketch/grid/form_spec.hpp"
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/note_edits/partial_ties.hpp"
 

@@ -2,7 +2,7 @@
 
 // Small songs for the performance tests, read from sketch text.
 
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 
 #include <stdexcept>
 #include <string>

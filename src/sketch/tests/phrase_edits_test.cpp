@@ -1,5 +1,5 @@
 #include "sketch/phrases/phrase_edits.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 #include "sketch/phrases/phrase_placement.hpp"
 #include "sketch/phrases/phrase_rebar.hpp"
 #include "sketch/phrases/phrase_selection.hpp"

@@ -1,7 +1,7 @@
 #include "sketch/model/phrase_index.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 
 #include <gtest/gtest.h>
 

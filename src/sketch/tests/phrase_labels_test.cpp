@@ -1,4 +1,4 @@
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/model/phrase_labels.hpp"
 
 #include <gtest/gtest.h>
 

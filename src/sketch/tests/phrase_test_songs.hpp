@@ -2,7 +2,7 @@
 
 // Small songs for the phrase edit tests, read from sketch text.
 
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include <gtest/gtest.h>

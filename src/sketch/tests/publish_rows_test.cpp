@@ -1,6 +1,6 @@
 #include "sketch/writer/publish_rows.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "song_builders.hpp"
 

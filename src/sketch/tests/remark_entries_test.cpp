@@ -1,4 +1,4 @@
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 
 #include "sketch/model/song.hpp"
 #include "song_builders.hpp"

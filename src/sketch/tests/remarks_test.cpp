@@ -1,9 +1,9 @@
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/quantise/remarks.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 
 #include "sketch/model/song.hpp"

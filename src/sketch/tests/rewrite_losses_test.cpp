@@ -1,5 +1,5 @@
-#include "sketch/reader/parse_result.hpp"
-#include "sketch/sourcemap/validator.hpp"
+#include "sketch/validation/parse_sketch.hpp"
+#include "sketch/validation/validator.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "test_texts.hpp"
 

@@ -1,5 +1,5 @@
 #include "sketch/pitch/scale_library.hpp"
-#include "sketch/pitch/scale_printer.hpp"
+#include "sketch/writer/scale_printer.hpp"
 #include "sketch/writer/key_writer.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sketch/model/shared_vector.hpp"
+#include "sketch/values/shared_vector.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "test_texts.hpp"
 

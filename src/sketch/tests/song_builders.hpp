@@ -4,8 +4,8 @@
 // sections, forms, tracks and step contents.
 
 #include "sketch/model/song.hpp"
-#include "sketch/steps/step_content.hpp"
-#include "sketch/syntax/int_range.hpp"
+#include "sketch/model/step_content.hpp"
+#include "sketch/values/int_range.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // Reading whole sketches through the read entry: the fixtures, the findings of the layout,
 // the form and the assembly, syntax errors, and every prefix of a valid sketch.
 
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/reader/song_builder.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "test_texts.hpp"

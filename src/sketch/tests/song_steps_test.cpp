@@ -1,10 +1,10 @@
 #include "sketch/grid/bar_segments.hpp"
 #include "sketch/grid/empty_bars.hpp"
-#include "sketch/grid/grid_edits.hpp"
+#include "sketch/phrases/grid_edits.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
-#include "sketch/grid/step_write_back.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/phrases/step_write_back.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "grid_refusal.hpp"
 #include "song_builders.hpp"
@@ -214,6 +214,34 @@ TEST(GridEdits, QuantisingAFreeBar) {
     StepBar sampled = StepBar::quantising(late, quarters, TrackKind::notes, false);
     EXPECT_EQ(sampled.steps, (std::vector<StepContent>{StepContent::rest(), StepContent::note(Pitch("c'")), StepContent::rest(),
                                                        hold}));
+}
+
+// A grid edit that cuts a tie drops every tie of the last event and its line style and
+// leaves a kept bar alone; phrase uses, re-barring and bar replacement drop only the whole
+// tie, so per-pitch ties and a dashed tie line survive, in a kept bar too.
+TEST(SongSteps, EndTieSettersDifferOnPitchTiesLinesAndKeptBars) {
+    Event chord = Event::chord({Pitch("c'"), Pitch("e'")}, Duration::whole(), true);
+    chord.pitchTies = {true, false};
+    chord.tieLine = CurveLine::dashed;
+    const Bar bar(1, {chord});
+
+    const Bar cleared = withEndTie(bar, false);
+    EXPECT_FALSE(cleared.events[0].wholeTie);
+    EXPECT_TRUE(cleared.events[0].pitchTies.empty());
+    EXPECT_EQ(cleared.events[0].tieLine, CurveLine::solid);
+    EXPECT_FALSE(cleared.events[0].isTied());
+
+    const Bar untied = withWholeEndTie(bar, false);
+    EXPECT_FALSE(untied.events[0].wholeTie);
+    EXPECT_EQ(untied.events[0].pitchTies, (std::vector<bool>{true, false}));
+    EXPECT_EQ(untied.events[0].tieLine, CurveLine::dashed);
+    EXPECT_TRUE(untied.events[0].isTied());
+
+    Bar kept(1, {Event::rest(Duration::whole())});
+    kept.verbatim = Verbatim{"r1", VerbatimReason::cadenza(), {}, {}, {}, {}};
+    EXPECT_FALSE(withEndTie(kept, true).events[0].wholeTie);
+    EXPECT_TRUE(withWholeEndTie(kept, true).events[0].wholeTie);
+    EXPECT_TRUE(withWholeEndTie(Bar(2, {}), true).events.empty());
 }
 
 } // namespace

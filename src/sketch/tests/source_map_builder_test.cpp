@@ -1,4 +1,4 @@
-#include "sketch/sourcemap/source_map_builder.hpp"
+#include "sketch/reader/source_map_builder.hpp"
 
 #include "sketch/syntax/tokenizer.hpp"
 

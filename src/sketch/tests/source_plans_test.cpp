@@ -2,7 +2,7 @@
 // availability of commands, and a sweep that runs every command on every bar of a fixture.
 
 #include "sketch/planners/source_inserter.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "test_texts.hpp"
 
 #include <gtest/gtest.h>

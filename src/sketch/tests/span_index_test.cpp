@@ -1,4 +1,4 @@
-#include "sketch/sourcemap/span_index.hpp"
+#include "sketch/syntax/span_index.hpp"
 
 #include "sketch/syntax/tokenizer.hpp"
 

@@ -1,9 +1,9 @@
 #include "sketch/edit/song_edit_command.hpp"
-#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/step_grids.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/grid/tie_table.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "song_builders.hpp"
 

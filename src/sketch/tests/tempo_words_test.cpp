@@ -1,7 +1,7 @@
 #include "sketch/edit/song_edit_command.hpp"
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/performance/tempo_words.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/transforms/tempo_marks.hpp"
 #include "sketch/writer/sketch_writer.hpp"
 #include "grid_refusal.hpp"

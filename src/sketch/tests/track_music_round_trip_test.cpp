@@ -2,7 +2,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/plan/walker.hpp"
-#include "sketch/reader/parse_result.hpp"
+#include "sketch/validation/parse_sketch.hpp"
 #include "sketch/syntax/ast_parser.hpp"
 #include "song_builders.hpp"
 

@@ -1,7 +1,7 @@
 #include "sketch/model/track_presets.hpp"
 
-#include "sketch/model/names.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/names.hpp"
+#include "sketch/values/instrument.hpp"
 
 #include <gtest/gtest.h>
 

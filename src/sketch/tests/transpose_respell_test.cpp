@@ -1,7 +1,7 @@
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/phrases/bar_transposition.hpp"
-#include "sketch/phrases/transpose_spelling.hpp"
+#include "sketch/grid/bar_transposition.hpp"
+#include "sketch/grid/transpose_spelling.hpp"
 #include "sketch/pitch/scale_library.hpp"
 
 #include <gtest/gtest.h>

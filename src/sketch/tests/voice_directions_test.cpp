@@ -1,7 +1,7 @@
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/steps/meter_beat.hpp"
+#include "sketch/model/meter_beat.hpp"
 #include "song_builders.hpp"
 
 #include <gtest/gtest.h>

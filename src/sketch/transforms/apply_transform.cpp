@@ -3,7 +3,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/transforms/pitch_transforms.hpp"
 #include "sketch/transforms/retrograde.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 #include "sketch/transforms/sequence_target.hpp"
 #include "sketch/transforms/sequencing.hpp"
 

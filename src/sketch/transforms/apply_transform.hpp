@@ -5,7 +5,7 @@
 
 #include "sketch/model/song.hpp"
 #include "sketch/transforms/step_span.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "sketch/transforms/pitch_transforms.hpp"
 
 #include "sketch/phrases/phrase_write_back.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 
 #include <map>
 #include <set>

@@ -8,7 +8,7 @@
 #include "sketch/model/song.hpp"
 #include "sketch/transforms/pitch_moves.hpp"
 #include "sketch/transforms/step_span.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/song_steps.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
+#include "sketch/rebar/stream_unit.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/transforms/span_marks.hpp"
 
@@ -40,32 +41,6 @@ bool isRestLikeKind(const EventKind& kind) {
     return std::holds_alternative<EventKind::Rest>(kind.value) || std::holds_alternative<EventKind::Spacer>(kind.value);
 }
 
-// The events of one kind that write a length: a chord symbol or figure as
-// one plain value, every other kind as the longest values that fit, tied on
-// (rests never tie). None when the length cannot be written.
-std::optional<std::vector<Event>> tiedEvents(const EventKind& kind, const Fraction& length,
-                                             const std::vector<std::string>& marks, bool tiedOut) {
-    if (std::holds_alternative<EventKind::Clef>(kind.value)) return std::vector<Event>{};
-    if (std::holds_alternative<EventKind::ChordSymbol>(kind.value) ||
-        std::holds_alternative<EventKind::Figure>(kind.value)) {
-        std::optional<Duration> duration = Duration::exact(length, 1);
-        if (!duration) duration = Duration::make(length.denominator, 0, {length.numerator});
-        if (!duration) return std::nullopt;
-        return std::vector<Event>{Event(kind, *duration, false, marks)};
-    }
-    const std::vector<Duration> pieces = durationPieces(length);
-    Fraction sum(0);
-    for (const Duration& piece : pieces) sum = sum + piece.length();
-    if (pieces.empty() || sum != length) return std::nullopt;
-    const bool ties = !isRestLikeKind(kind);
-    std::vector<Event> events;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const bool last = i + 1 == pieces.size();
-        events.emplace_back(kind, pieces[i], ties && (!last || tiedOut), i == 0 ? marks : std::vector<std::string>{});
-    }
-    return events;
-}
-
 // The whole editorial to the first event when asked; elsewhere only its tie
 // line and note size.
 void applyEditorial(const EventEditorial& editorial, std::vector<Event>& events, bool whole) {
@@ -87,7 +62,7 @@ std::vector<Event> layRetroPiece(const RetroUnit& unit, const std::vector<std::s
                                  const EventEditorial& editorial, const RetroPiece& piece, const Fraction& scale,
                                  std::int64_t bar) {
     const Fraction written = piece.length * Fraction(scale.denominator, scale.numerator);
-    std::optional<std::vector<Event>> events = tiedEvents(unit.events.front().kind(), written,
+    std::optional<std::vector<Event>> events = chain(unit.events.front(), written,
                                                           piece.isFirst ? marks : std::vector<std::string>{},
                                                           !piece.isLast);
     if (!events)

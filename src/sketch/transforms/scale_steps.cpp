@@ -2,7 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/transforms/pitch_transforms.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 #include "sketch/transforms/step_span.hpp"
 
 namespace ondrel::sketch {

@@ -4,7 +4,7 @@
 // number of scale steps away.
 
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <string>

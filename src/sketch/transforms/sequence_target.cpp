@@ -1,7 +1,7 @@
 #include "sketch/transforms/sequence_target.hpp"
 
-#include "sketch/edit/apply_command.hpp"
-#include "sketch/phrases/phrase_labels.hpp"
+#include "sketch/values/bar_range_text.hpp"
+#include "sketch/model/phrase_labels.hpp"
 #include "sketch/transforms/step_span.hpp"
 
 namespace ondrel::sketch {

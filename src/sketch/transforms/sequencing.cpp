@@ -4,7 +4,7 @@
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/syntax/command_text.hpp"
 #include "sketch/transforms/pitch_moves.hpp"
-#include "sketch/transforms/scale_in_force.hpp"
+#include "sketch/model/scale_in_force.hpp"
 #include "sketch/transforms/sequence_target.hpp"
 #include "sketch/transforms/span_marks.hpp"
 

@@ -4,7 +4,7 @@
 // force.
 
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
 #include "sketch/transforms/short_reason.hpp"
 
-#include "sketch/edit/derive.hpp"
+#include "sketch/transforms/derive.hpp"
 #include "sketch/grid/grid_error.hpp"
 
 #include <array>

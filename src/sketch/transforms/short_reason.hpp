@@ -4,7 +4,7 @@
 // chosen.
 
 #include "sketch/model/song.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <optional>
 #include <string>

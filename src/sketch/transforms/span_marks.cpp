@@ -1,7 +1,7 @@
 #include "sketch/transforms/span_marks.hpp"
 
 #include "sketch/grid/grid_error.hpp"
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 
 #include <algorithm>
 #include <set>

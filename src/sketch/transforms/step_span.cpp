@@ -12,32 +12,6 @@ std::string keptBarText(std::int64_t bar) {
     return "Bar " + std::to_string(bar) + " is kept as written; edit the bar as text.";
 }
 
-bool endsWithTie(const Bar& bar) {
-    for (auto event = bar.events.rbegin(); event != bar.events.rend(); ++event)
-        if (event->duration) return event->wholeTie;
-    return false;
-}
-
-std::optional<std::int64_t> predecessorBar(const Form& form, std::int64_t bar) {
-    const auto predecessors = collectPredecessors(form.skeleton);
-    auto found = predecessors.find(bar);
-    if (found == predecessors.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<std::string> useCutProblem(const Track& track, std::int64_t firstBar, std::int64_t lastBar) {
-    if (track.items().empty()) return std::nullopt;
-    std::int64_t overlapping = 0;
-    bool shared = false;
-    for (const PhraseIndex::ItemRange& range : track.itemRanges()) {
-        if (range.bars.lowerBound > lastBar || range.bars.upperBound < firstBar) continue;
-        ++overlapping;
-        shared = shared || !std::holds_alternative<TrackItem::Literal>(range.item.value);
-    }
-    if (overlapping > 1 && shared) return std::string("Select steps inside the use, or detach it first");
-    return std::nullopt;
-}
-
 StepGridOption transformGrid(const Song& song, std::int64_t track, std::int64_t bar, const GridLookup& grid) {
     if (grid)
         if (std::optional<StepGridOption> chosen = grid(bar)) return *chosen;

@@ -3,10 +3,11 @@
 // A selection of steps in time: where each bar of the range starts, where the
 // selection starts and ends, and the checks every grid edit of a range makes.
 
-#include "sketch/edit/step_grids.hpp"
+#include "sketch/grid/empty_bars.hpp"
+#include "sketch/grid/step_grids.hpp"
 #include "sketch/model/song.hpp"
 #include "sketch/steps/step_grid.hpp"
-#include "sketch/transforms/transform.hpp"
+#include "sketch/model/transform.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -35,17 +36,7 @@ TransformSpan transformSpan(const Song& song, std::int64_t track, const StepRang
 // The grid a bar's steps are counted on: the caller's, else the bar's own.
 StepGridOption transformGrid(const Song& song, std::int64_t track, std::int64_t bar, const GridLookup& grid = nullptr);
 
-// "Select steps inside the use, or detach it first" when the bars reach from
-// a phrase use or an unfold into other items; none otherwise.
-std::optional<std::string> useCutProblem(const Track& track, std::int64_t firstBar, std::int64_t lastBar);
-
 // "Bar <bar> is kept as written; edit the bar as text."
 std::string keptBarText(std::int64_t bar);
-
-// Whether the bar's last event with a written duration is tied over.
-bool endsWithTie(const Bar& bar);
-// The bar written right before a bar number, by the form's written order;
-// none for bar 1 and the first bar of a later ending.
-std::optional<std::int64_t> predecessorBar(const Form& form, std::int64_t bar);
 
 } // namespace ondrel::sketch

@@ -2,11 +2,11 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/spelling_scales.hpp"
-#include "sketch/model/model_error.hpp"
-#include "sketch/model/track_kind.hpp"
-#include "sketch/phrases/bar_transposition.hpp"
+#include "sketch/values/model_error.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/grid/bar_transposition.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
-#include "sketch/pitch/note_name.hpp"
+#include "sketch/values/note_name.hpp"
 #include "sketch/pitch/scale_library.hpp"
 #include "sketch/text/integer_math.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "sketch/model/bar.hpp"
 #include "sketch/model/event.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 #include "sketch/writer/engraving_remarks.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/quantise/remark_entries.hpp"
-#include "sketch/syntax/mark_text.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/writer/remark_entries.hpp"
+#include "sketch/values/mark_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "sketch/model/song.hpp"
 #include "sketch/writer/key_writer.hpp"
 #include "sketch/writer/skeleton_layout.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "sketch/model/event_editorial.hpp"
 #include "sketch/model/key.hpp"
 #include "sketch/text/integer_math.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 #include <array>
@@ -14,13 +14,6 @@ const std::string& sketchLeadingComment() {
     static const std::string comment =
         "% Ondrel sketch: ViruDaza that Ondrel reads and writes (rules: ondrel.app/sketch-format).";
     return comment;
-}
-
-std::string pitchClassName(std::int64_t slot) {
-    static const std::array<const char*, 24> names{"c",   "cqs", "cs",  "dqf", "d",  "dqs", "ds",  "eqf",
-                                                   "e",   "fqf", "f",   "fqs", "fs", "gqf", "g",   "gqs",
-                                                   "gs",  "aqf", "a",   "aqs", "bf", "bqf", "b",   "cqf"};
-    return names[static_cast<std::size_t>(floorMod(slot, std::int64_t{24}))];
 }
 
 bool usesRavorKey(const Song& song) {

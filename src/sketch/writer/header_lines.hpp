@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sketch/model/song.hpp"
+#include "sketch/values/note_name.hpp"
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,6 @@ namespace ondrel::sketch {
 
 // The comment that opens every sketch, naming where the format's rules are published.
 const std::string& sketchLeadingComment();
-
-// The English name of a quarter-tone pitch class (any slot, taken modulo 24).
-std::string pitchClassName(std::int64_t slot);
 
 // Whether a section key of the form is one of the maqam modes that need the Arabic names.
 bool usesRavorKey(const Song& song);

@@ -1,17 +1,17 @@
 #include "sketch/writer/movement_pieces.hpp"
 
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/model/movement_numbering.hpp"
 #include "sketch/model/movement_split.hpp"
-#include "sketch/model/names.hpp"
+#include "sketch/values/names.hpp"
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/form_block.hpp"
 #include "sketch/writer/header_lines.hpp"
 #include "sketch/writer/score_block.hpp"
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/vd_text.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/values/vd_text.hpp"
+#include "sketch/model/voice_directions.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 #include <algorithm>

@@ -4,12 +4,12 @@
 #include "sketch/model/movements.hpp"
 #include "sketch/writer/chord_name_exceptions.hpp"
 #include "sketch/writer/header_lines.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/writer/score_block.hpp"
 #include "sketch/writer/staff_names.hpp"
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 namespace ondrel::sketch {
 

@@ -1,7 +1,7 @@
 #include "sketch/writer/publish_rows.hpp"
 
-#include "sketch/model/hashing.hpp"
-#include "sketch/model/model_error.hpp"
+#include "sketch/values/hashing.hpp"
+#include "sketch/values/model_error.hpp"
 #include "sketch/writer/engraving_input.hpp"
 #include "sketch/writer/part_text.hpp"
 #include "sketch/writer/sketch_writer.hpp"

@@ -3,7 +3,7 @@
 #include "sketch/writer/layout_block.hpp"
 #include "sketch/writer/staff_names.hpp"
 #include "sketch/writer/tablature.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 namespace ondrel::sketch {
 

@@ -3,7 +3,7 @@
 
 #include "sketch/text/joined.hpp"
 
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 #include <variant>

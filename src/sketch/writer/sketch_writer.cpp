@@ -8,12 +8,12 @@
 #include "sketch/writer/movement_pieces.hpp"
 #include "sketch/writer/movement_text.hpp"
 #include "sketch/writer/phrases_block.hpp"
-#include "sketch/quantise/remark_entries.hpp"
+#include "sketch/writer/remark_entries.hpp"
 #include "sketch/writer/score_block.hpp"
 #include "sketch/writer/staff_names.hpp"
 #include "sketch/writer/tablature.hpp"
 #include "sketch/writer/track_music.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/model/voice_directions.hpp"
 #include "sketch/writer/web_rows.hpp"
 
 namespace ondrel::sketch {

@@ -4,7 +4,7 @@
 #include "sketch/text/unicode_text.hpp"
 #include "sketch/writer/engraving_remarks.hpp"
 #include "sketch/writer/layout_block.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "sketch/writer/style_commands.hpp"
 
-#include "sketch/syntax/mark_text.hpp"
+#include "sketch/values/mark_text.hpp"
 #include "sketch/text/unicode_text.hpp"
-#include "sketch/writer/vd_text.hpp"
+#include "sketch/values/vd_text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "sketch/writer/tablature.hpp"
 
 #include "sketch/model/song.hpp"
-#include "sketch/performance/instrument.hpp"
+#include "sketch/values/instrument.hpp"
 #include "sketch/writer/track_music.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sketch/writer/tab_tuning.hpp"
+#include "sketch/values/tab_tuning.hpp"
 
 #include <map>
 #include <optional>

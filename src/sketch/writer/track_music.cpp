@@ -5,7 +5,7 @@
 #include "sketch/model/song.hpp"
 #include "sketch/writer/bar_lookup.hpp"
 #include "sketch/writer/bar_writer.hpp"
-#include "sketch/writer/direction_overrides.hpp"
+#include "sketch/model/direction_overrides.hpp"
 #include "sketch/writer/layout_block.hpp"
 #include "sketch/writer/skeleton_layout.hpp"
 #include "sketch/writer/style_commands.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sketch/model/track_kind.hpp"
-#include "sketch/writer/voice_directions.hpp"
+#include "sketch/values/track_kind.hpp"
+#include "sketch/model/voice_directions.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,15 @@
+#pragma once
+
+// Where the note names of a sketch text stand, as the highlighter reads them.
+
+#include "sketch/values/int_range.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace ondrel::sketch {
+
+// The UTF-16 ranges of the note-name tokens of a sketch text, in order.
+std::vector<IntRange> noteNameRanges(std::string_view text);
+
+} // namespace ondrel::sketch
