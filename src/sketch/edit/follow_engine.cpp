@@ -2,7 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/track_edits.hpp"
-#include "sketch/model/hashing.hpp"
+#include "sketch/values/hashing.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/entry_text.hpp"
