@@ -137,11 +137,12 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
+    // Only bars kept as written are scanned; the byte offset costs a walk over the text.
     const std::optional<std::size_t> start =
-        textRange && textRange->lowerBound >= 0
+        !checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0
             ? text::byteOffsetOfUtf16(text, static_cast<std::size_t>(textRange->lowerBound))
             : std::nullopt;
-    if (!checked.inUse && checked.bar.verbatim && start && textRange->lowerBound <= textRange->upperBound &&
+    if (start && textRange->lowerBound <= textRange->upperBound &&
         static_cast<std::size_t>(textRange->upperBound) <= text::utf16Length(text)) {
         // The commands are looked for within the bar, but grace music left open runs on to
         // the end of the text: the units go that far.

@@ -161,6 +161,13 @@ std::size_t characterCount(std::string_view text) {
 std::size_t utf16OffsetOfByte(std::string_view text, std::size_t byteOffset) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size();) {
+        // Plain ASCII is one unit per byte.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            if (i + 1 > byteOffset) break;
+            ++units;
+            ++i;
+            continue;
+        }
         const DecodedScalar d = decodeScalar(text, i);
         if (i + d.length > byteOffset) {
             break;
@@ -196,6 +203,11 @@ std::optional<std::size_t> byteOffsetOfUtf16(std::string_view text, std::size_t 
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < text.size() && units < utf16Offset) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
         const DecodedScalar d = decodeScalar(text, i);
         units += utf16Units(d.scalar);
         i += d.length;
