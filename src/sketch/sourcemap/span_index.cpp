@@ -16,6 +16,7 @@ bool isCommentToken(const Token& t) { return t.is<Token::Kind::Comment>() || t.i
 SpanIndex::SpanIndex(std::string source, std::vector<Token> allTokens, SpanTable spanTable)
     : text(std::move(source)), lineTable(text), tokens(std::move(allTokens)),
       spans(std::move(spanTable)) {
+    spans.seal();
     commentsBefore_.reserve(tokens.size() + 1);
     std::uint32_t comments = 0;
     for (const Token& token : tokens) {

@@ -1,69 +1,77 @@
 #include "sketch/syntax/span_table.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace ondrel::sketch {
 
 SpanTable::SpanTable(const std::unordered_map<VdPosition, IntRange>& entries) {
-    reserve(entries.size());
-    for (const auto& [position, range] : entries) (*this)[position] = range;
+    entries_.reserve(entries.size());
+    for (const auto& [position, range] : entries) entries_.push_back(Entry{position, range});
+    sealed_ = false;
+    seal();
 }
 
-std::size_t SpanTable::hashOf(VdPosition position) {
-    // Lines and columns are small and close together: mix them so that neighbours spread.
-    auto h = static_cast<std::uint64_t>(position.line) * 0x9E3779B97F4A7C15ull ^
-             static_cast<std::uint64_t>(position.column);
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
+void SpanTable::record(VdPosition position, IntRange range) {
+    entries_.push_back(Entry{position, range});
+    sealed_ = false;
 }
 
-// The slot holding the position, else the empty slot where it would go.
-std::size_t SpanTable::indexFor(VdPosition position) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hashOf(position) & mask;
-    while (slots_[i].key.line != emptyLine && slots_[i].key != position) i = (i + 1) & mask;
-    return i;
-}
-
-void SpanTable::grow(std::size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacity, Slot{});
-    for (const Slot& slot : old) {
-        if (slot.key.line != emptyLine) slots_[indexFor(slot.key)] = slot;
+void SpanTable::seal() {
+    if (sealed_) return;
+    sealed_ = true;
+    // Stable, so that of the records for one position the last stays last and is kept.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.position < b.position; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i + 1 < entries_.size() && entries_[i + 1].position == entries_[i].position) continue;
+        entries_[kept++] = entries_[i];
     }
-}
+    entries_.resize(kept);
+    entries_.shrink_to_fit();
 
-void SpanTable::reserve(std::size_t entries) {
-    // At most half the slots are taken.
-    std::size_t capacity = 16;
-    while (capacity < entries * 2) capacity *= 2;
-    if (capacity > slots_.size()) grow(capacity);
-}
-
-IntRange& SpanTable::operator[](VdPosition position) {
-    if (position.line == emptyLine) {
-        if (!aside_) {
-            aside_ = Slot{position, IntRange{}};
-            ++count_;
-        }
-        return aside_->range;
+    lineStarts_.clear();
+    if (entries_.empty()) return;
+    const std::int64_t first = entries_.front().position.line;
+    const std::int64_t last = entries_.back().position.line;
+    // Index the lines only when they are about as many as the entries (as in any read).
+    if (last - first > static_cast<std::int64_t>(entries_.size()) * 4 + 1024 ||
+        entries_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        return;
     }
-    if (slots_.empty() || (count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-    Slot& slot = slots_[indexFor(position)];
-    if (slot.key.line == emptyLine) {
-        slot = Slot{position, IntRange{}};
-        ++count_;
+    firstLine_ = first;
+    lineStarts_.assign(static_cast<std::size_t>(last - first + 2), 0);
+    std::size_t at = 0;
+    for (std::int64_t line = first; line <= last + 1; ++line) {
+        while (at < entries_.size() && entries_[at].position.line < line) ++at;
+        lineStarts_[static_cast<std::size_t>(line - first)] = static_cast<std::uint32_t>(at);
     }
-    return slot.range;
 }
 
 const IntRange* SpanTable::find(VdPosition position) const {
-    if (position.line == emptyLine) return aside_ ? &aside_->range : nullptr;
-    if (slots_.empty()) return nullptr;
-    const Slot& slot = slots_[indexFor(position)];
-    return slot.key.line == emptyLine ? nullptr : &slot.range;
+    if (!sealed_) {
+        // Only a table still being recorded is searched this way: the last record wins.
+        for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+            if (entry->position == position) return &entry->range;
+        }
+        return nullptr;
+    }
+    auto lower = entries_.begin();
+    auto upper = entries_.end();
+    if (!lineStarts_.empty()) {
+        if (position.line < firstLine_ ||
+            position.line - firstLine_ + 1 >= static_cast<std::int64_t>(lineStarts_.size())) {
+            return nullptr;
+        }
+        const auto line = static_cast<std::size_t>(position.line - firstLine_);
+        upper = entries_.begin() + lineStarts_[line + 1];
+        lower = entries_.begin() + lineStarts_[line];
+    }
+    const auto found = std::lower_bound(lower, upper, position,
+                                        [](const Entry& e, const VdPosition& p) { return e.position < p; });
+    return found != upper && found->position == position ? &found->range : nullptr;
 }
 
 const IntRange& SpanTable::at(VdPosition position) const {
@@ -72,16 +80,20 @@ const IntRange& SpanTable::at(VdPosition position) const {
     return *range;
 }
 
+std::size_t SpanTable::size() const {
+    if (sealed_) return entries_.size();
+    SpanTable copy = *this;
+    copy.seal();
+    return copy.entries_.size();
+}
+
 bool SpanTable::operator==(const SpanTable& other) const {
-    if (count_ != other.count_) return false;
-    if (aside_ && other.find(aside_->key) == nullptr) return false;
-    if (aside_ && *other.find(aside_->key) != aside_->range) return false;
-    for (const Slot& slot : slots_) {
-        if (slot.key.line == emptyLine) continue;
-        const IntRange* theirs = other.find(slot.key);
-        if (theirs == nullptr || *theirs != slot.range) return false;
-    }
-    return true;
+    if (sealed_ && other.sealed_) return entries_ == other.entries_;
+    SpanTable mine = *this;
+    SpanTable theirs = other;
+    mine.seal();
+    theirs.seal();
+    return mine.entries_ == theirs.entries_;
 }
 
 } // namespace ondrel::sketch
