@@ -104,13 +104,6 @@ const std::vector<std::string_view>& Validator::spanTokens() {
     return tokens;
 }
 
-std::vector<Validator::SpanMark> Validator::markPairs(const std::vector<std::string>& marks,
-                                                      const std::vector<IntRange>& ranges) {
-    std::vector<SpanMark> pairs;
-    for (std::size_t i = 0; i < marks.size() && i < ranges.size(); ++i) pairs.emplace_back(marks[i], ranges[i]);
-    return pairs;
-}
-
 std::size_t Validator::argumentEnd(std::size_t at, std::u16string_view units) {
     if (at >= units.size()) return at;
     if (units[at] == u'{') {
@@ -133,7 +126,7 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
         const auto map = std::find_if(checked.map.events.begin(), checked.map.events.end(),
                                       [&](const EventMap& m) { return m.index == static_cast<std::int64_t>(i); });
         if (map == checked.map.events.end() || map->marks.size() != events[i].marks.size()) continue;
-        for (SpanMark& pair : markPairs(events[i].marks, map->marks)) marks.push_back(std::move(pair));
+        for (std::size_t k = 0; k < map->marks.size(); ++k) marks.emplace_back(events[i].marks[k], map->marks[k]);
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
