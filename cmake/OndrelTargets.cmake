@@ -35,11 +35,12 @@ function(ondrel_library name dir)
   ondrel_target_defaults(${name})
 endfunction()
 
-# ondrel_tests(NAME DIR LIBRARY [DEPS ...])
-# One GoogleTest executable from DIR/tests/*.cpp, registered with CTest as one
-# test per test suite, named "<library>/<Suite>".
+# ondrel_tests(NAME DIR LIBRARY [DEPS ...] [LONG_SUITES ...])
+# One GoogleTest executable from DIR/tests/*.cpp, registered with CTest a few
+# suites per test, named "<library>/<Suite>,<Suite>,..."; the long suites run
+# alone, labelled "long".
 function(ondrel_tests name dir library)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LONG_SUITES" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(NOT test_sources)
     return()
@@ -55,8 +56,16 @@ function(ondrel_tests name dir library)
     separate_arguments(test_flags UNIX_COMMAND "${ONDREL_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})
   endif()
+  if(ONDREL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The test code's globals are its literal fixtures: registering each with
+    # AddressSanitizer at start-up took most of a test process's start (half a
+    # second for the sketch tests, run once per suite) and guards nothing the
+    # code under test does, whose own globals stay checked.
+    target_compile_options(${name} PRIVATE --param=asan-globals=0)
+  endif()
   ondrel_add_test_suites(${name}
     PREFIX "${library}"
     WORKING_DIRECTORY "${dir}/tests"
+    LONG_SUITES ${ARG_LONG_SUITES}
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
