@@ -2,6 +2,7 @@
 
 #include "sketch/grid/grid_error.hpp"
 #include "sketch/grid/track_edits.hpp"
+#include "sketch/model/hashing.hpp"
 #include "sketch/phrases/phrase_rendering.hpp"
 #include "sketch/phrases/phrase_write_back.hpp"
 #include "sketch/pitch/entry_text.hpp"
@@ -74,29 +75,76 @@ FollowEngine::FollowEngine(Song oldSong, Song newSong, bool exhaustiveRun)
     scaleContextChanged = exhaustive || scaleContextDiffers(old, current);
 }
 
+int FollowEngine::chordNumber(const std::optional<GuideChord>& chord) {
+    if (!chord) return -1;
+    ChordShape shape{chord->root, chord->bass, chord->steps};
+    if (auto at = chordNumbers_.find(shape); at != chordNumbers_.end()) return at->second;
+    const int number = static_cast<int>(chordShapes_.size());
+    chordShapes_.push_back(*chord);
+    chordNumbers_.emplace(std::move(shape), number);
+    return number;
+}
+
+std::pair<int, int> FollowEngine::chordsAt(std::int64_t bar, const Fraction& onset) {
+    auto& known = chordsAt_[bar];
+    for (const auto& [at, numbers] : known)
+        if (at == onset) return numbers;
+    std::pair<int, int> numbers{chordNumber(chordAt(oldChords, bar, onset)), chordNumber(chordAt(newChords, bar, onset))};
+    known.emplace_back(onset, numbers);
+    return numbers;
+}
+
+std::size_t FollowEngine::RuleKeyHash::operator()(const RuleKey& key) const noexcept {
+    std::size_t seed = std::hash<const void*>{}(key.entry);
+    for (std::int64_t part : {static_cast<std::int64_t>(key.binding), key.pitch.letter, key.pitch.accidental,
+                              key.pitch.octave, std::int64_t{key.oldChord}, std::int64_t{key.newChord}})
+        hashInto(seed, part);
+    return seed;
+}
+
+const std::optional<FollowCoordinate::Rendering>& FollowEngine::rendering(const ResolutionMemo::Entry& entry,
+                                                                          Track::Follows binding, const Pitch& pitch,
+                                                                          const std::pair<int, int>& chords) {
+    const RuleKey key{&entry, binding, pitch, chords.first, chords.second};
+    if (auto at = renderings_.find(key); at != renderings_.end()) return at->second;
+    auto chord = [this](int number) {
+        return number < 0 ? std::nullopt : std::optional<GuideChord>(chordShapes_[static_cast<std::size_t>(number)]);
+    };
+    HarmonicContext oldContext(entry.old, chord(chords.first));
+    HarmonicContext newContext(entry.current, chord(chords.second));
+    std::optional<FollowCoordinate::Rendering> out;
+    if (!(oldContext.key(binding) == newContext.key(binding)))
+        out = FollowCoordinate::make(pitch, binding, oldContext).render(newContext, pitch);
+    return renderings_.emplace(key, std::move(out)).first->second;
+}
+
+const Pitch& FollowEngine::spelled(const ResolutionMemo::Entry& entry, std::int64_t slot) {
+    auto key = std::pair{&entry, slot};
+    if (auto at = spellings_.find(key); at != spellings_.end()) return at->second;
+    return spellings_.emplace(key, spellSlot(slot, entry.current)).first->second;
+}
+
 Bar FollowEngine::render(const Bar& bar, std::int64_t track, Track::Follows binding, std::map<Pitch, Pitch>& carry) {
     ++barsRead;
-    const ResolutionMemo::Entry entry = resolutions_->entry(track, bar.number);
+    // Entries live as long as the engine: the scale resolutions are read in place.
+    const ResolutionMemo::Entry& entry = resolutions_->entry(track, bar.number);
     bool chordListener = binding == Track::Follows::chord || binding == Track::Follows::bass;
     if (!entry.changed && !(chordListener && changedChordBars.contains(bar.number)) && carry.empty()) {
         carry.clear();
         return bar;
     }
-    std::map<Pitch, Pitch> pitchMap;
     std::int64_t movedHere = 0, offsetHere = 0, unplacedHere = 0;
     std::optional<std::pair<std::int64_t, std::int64_t>> previous;
 
+    // Renderings and spellings depend only on the pitch, the binding and the harmony, so
+    // each is worked out once per engine; only the leap check below depends on the line.
     auto rule = [&](const Pitch& p, const Fraction& onset) -> Pitch {
-        HarmonicContext oldContext(entry.old, chordAt(oldChords, bar.number, onset));
-        HarmonicContext newContext(entry.current, chordAt(newChords, bar.number, onset));
+        const std::optional<FollowCoordinate::Rendering>& r = rendering(entry, binding, p, chordsAt(bar.number, onset));
         Pitch out = p;
-        std::optional<std::int64_t> offset;
-        if (!(oldContext.key(binding) == newContext.key(binding))) {
-            FollowCoordinate x = FollowCoordinate::make(p, binding, oldContext);
-            FollowCoordinate::Rendering r = x.render(newContext, p);
-            if (std::holds_alternative<FollowCoordinate::Rendering::Unplaceable>(r.value)) {
+        if (r) {
+            if (std::holds_alternative<FollowCoordinate::Rendering::Unplaceable>(r->value)) {
                 ++unplacedHere;
-            } else if (const auto* placed = std::get_if<FollowCoordinate::Rendering::Placed>(&r.value)) {
+            } else if (const auto* placed = std::get_if<FollowCoordinate::Rendering::Placed>(&r->value)) {
                 std::int64_t target = floorMod(placed->index, 24);
                 std::optional<std::int64_t> slot = nearestSlot(target, p.slot(), true);
                 if (!slot) {
@@ -106,15 +154,13 @@ Bar FollowEngine::render(const Bar& bar, std::int64_t track, Track::Follows bind
                         std::abs(*slot - previous->second) >= 15)
                         if (auto near = nearestSlot(target, previous->second, true)) slot = near;
                     if (*slot != p.slot()) {
-                        out = spellSlot(*slot, entry.current);
+                        out = spelled(entry, *slot);
                         ++movedHere;
                         if (placed->offset != 0) ++offsetHere;
                     }
-                    offset = placed->offset;
                 }
             }
         }
-        pitchMap.emplace(p, out);
         previous = std::pair{p.slot(), out.slot()};
         return out;
     };
@@ -158,18 +204,21 @@ Bar FollowEngine::render(const Bar& bar, std::int64_t track, Track::Follows bind
         first = false;
         onset = onset + lengthOf(e);
     }
-    for (BarVoice& voice : rendered.voices) {
-        Fraction at = voice.onset;
-        for (Event& e : voice.events) {
-            if (!e.duration) continue;
-            std::vector<Pitch> written = pitchesOf(e.kind());
-            if (!written.empty()) {
-                std::vector<Pitch> out;
-                for (const Pitch& p : written) out.push_back(rule(p, at));
-                if (std::holds_alternative<EventKind::Note>(e.kind().value)) e.setKind(EventKind::note(out.front()));
-                else e.setKind(EventKind::noteChord(out));
+    // Writing through the voices makes them this bar's own: only when there are some.
+    if (!rendered.voices.empty()) {
+        for (BarVoice& voice : rendered.voices) {
+            Fraction at = voice.onset;
+            for (Event& e : voice.events) {
+                if (!e.duration) continue;
+                std::vector<Pitch> written = pitchesOf(e.kind());
+                if (!written.empty()) {
+                    std::vector<Pitch> out;
+                    for (const Pitch& p : written) out.push_back(rule(p, at));
+                    if (std::holds_alternative<EventKind::Note>(e.kind().value)) e.setKind(EventKind::note(out.front()));
+                    else e.setKind(EventKind::noteChord(out));
+                }
+                at = at + lengthOf(e);
             }
-            at = at + lengthOf(e);
         }
     }
     if (bar.verbatim) {
@@ -255,7 +304,7 @@ std::pair<Song, FollowReport> FollowEngine::run(const FollowTrigger& trigger) {
                     b = *next;
                 }
                 if (b >= 1 && static_cast<std::size_t>(b - 1) < track.bars.size()) {
-                    const Bar written = track.bars[static_cast<std::size_t>(b - 1)];
+                    const Bar& written = std::as_const(track.bars)[static_cast<std::size_t>(b - 1)];
                     Bar rendered = render(written, static_cast<std::int64_t>(t), *bindingOf, carry);
                     if (!(rendered == written)) {
                         track.bars[static_cast<std::size_t>(b - 1)] = std::move(rendered);

@@ -15,8 +15,10 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace ondrel::sketch {
 
@@ -106,7 +108,40 @@ public:
     std::vector<FollowReport::LeftBar> left;
 
 private:
+    // A chord as the following rules read it (root, bass, steps), under a small number so
+    // that renderings can be remembered across bars and tracks that share harmony.
+    using ChordShape = std::tuple<std::int64_t, std::int64_t, std::vector<std::int64_t>>;
+    // A written pitch under a scale entry and a binding, between an old and a new chord
+    // (numbered; -1 for no chord).
+    struct RuleKey {
+        const ResolutionMemo::Entry* entry = nullptr;
+        Track::Follows binding = Track::Follows::scale;
+        Pitch pitch;
+        int oldChord = -1;
+        int newChord = -1;
+        bool operator==(const RuleKey&) const = default;
+    };
+    struct RuleKeyHash {
+        std::size_t operator()(const RuleKey& key) const noexcept;
+    };
+
+    int chordNumber(const std::optional<GuideChord>& chord);
+    // The numbers of the old and new chords sounding at an onset of a bar.
+    std::pair<int, int> chordsAt(std::int64_t bar, const Fraction& onset);
+    // How a written pitch renders under the new harmony; none when the harmony its binding
+    // listens to did not change.
+    const std::optional<FollowCoordinate::Rendering>& rendering(const ResolutionMemo::Entry& entry,
+                                                                Track::Follows binding, const Pitch& pitch,
+                                                                const std::pair<int, int>& chords);
+    const Pitch& spelled(const ResolutionMemo::Entry& entry, std::int64_t slot);
+
     std::unique_ptr<ResolutionMemo> resolutions_;
+    std::vector<GuideChord> chordShapes_;
+    std::map<ChordShape, int> chordNumbers_;
+    // By bar: the onsets asked for so far, each with its chord numbers.
+    std::unordered_map<std::int64_t, std::vector<std::pair<Fraction, std::pair<int, int>>>> chordsAt_;
+    std::unordered_map<RuleKey, std::optional<FollowCoordinate::Rendering>, RuleKeyHash> renderings_;
+    std::map<std::pair<const ResolutionMemo::Entry*, std::int64_t>, Pitch> spellings_;
 };
 
 // The effective binding of a track: none for other kinds and for pitch; an

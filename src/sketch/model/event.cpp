@@ -437,6 +437,7 @@ std::string Event::tremoloMark(std::int64_t division) {
 }
 
 std::string Event::joinMarks(const std::vector<std::string>& marks) {
+    if (marks.size() == 1) return marks.front();
     std::string result;
     for (const auto& mark : marks) {
         if (mark.empty()) {

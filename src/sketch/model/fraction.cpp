@@ -103,7 +103,11 @@ std::string Fraction::text() const {
     return std::to_string(numerator) + "/" + std::to_string(denominator);
 }
 
+// Fractions are kept in lowest terms, so adding zero or multiplying by one gives the other
+// operand as it stands.
 Fraction operator+(const Fraction& a, const Fraction& b) {
+    if (b.numerator == 0) return a;
+    if (a.numerator == 0) return b;
     Wide n = Wide(a.numerator) * b.denominator + Wide(b.numerator) * a.denominator;
     return reduced(n, Wide(a.denominator) * b.denominator);
 }
@@ -114,6 +118,8 @@ Fraction operator-(const Fraction& a, const Fraction& b) {
 }
 
 Fraction operator*(const Fraction& a, const Fraction& b) {
+    if (b.numerator == 1 && b.denominator == 1) return a;
+    if (a.numerator == 1 && a.denominator == 1) return b;
     return reduced(Wide(a.numerator) * b.numerator, Wide(a.denominator) * b.denominator);
 }
 

@@ -38,7 +38,17 @@ std::vector<RemarkEntry> remarkEntries(const Song& song) {
         }
         std::stable_sort(bars.begin(), bars.end(), [](const Bar* a, const Bar* b) { return a->number < b->number; });
         const std::string trackName = track.displayName();
+        const auto remarked = [](const SharedVector<Event>& events) {
+            return std::any_of(events.begin(), events.end(),
+                               [](const Event& event) { return event.duration && event.remark; });
+        };
         for (const Bar* bar : bars) {
+            // Most bars hold no remark: they are passed over without placing their events.
+            if (!remarked(bar->events) &&
+                std::none_of(bar->voices.begin(), bar->voices.end(),
+                             [&](const BarVoice& voice) { return remarked(voice.events); })) {
+                continue;
+            }
             RemarkEntry base{track.variableName, trackName, bar->number, Fraction(), 0, Remark{}};
             std::vector<RemarkEntry> inBar;
             collectRemarks(bar->events, Fraction(), 0, base, inBar);

@@ -96,6 +96,20 @@ TEST(FollowEngine, ChordChangeMovesChordAndBassFollowersAndCarriesTies) {
     EXPECT_EQ(std::get<2>(follow(renamed, song, FollowTrigger::chords())), 0);
 }
 
+// One written pitch under several new chords: each onset and each bar takes its own chord.
+TEST(FollowEngine, SamePitchFollowsTheChordAtItsOwnOnsetAndBar) {
+    Song song = followingSong();
+    song.tracks[2].bars = {notesBar(1, {104, 104}), notesBar(2, {104})};
+    song.validate();
+    Song edited = song;
+    edited.tracks[0].bars[0] = Bar(1, {symbolNamed(10, "f", Duration::half()), symbolNamed(14, "g", Duration::half())});
+    edited.tracks[0].bars[1] = Bar(2, {symbolNamed(4, "d", Duration::whole())});
+    auto [followed, report, read] = follow(edited, song, FollowTrigger::chords());
+    EXPECT_EQ(slotsOf(followed.tracks[2].bars[0]), (Slots{114, 118})) << "e' becomes a' under f, then b' under g";
+    EXPECT_EQ(slotsOf(followed.tracks[2].bars[1]), (Slots{108})) << "and f sharp' under d";
+    EXPECT_EQ(slotsOf(followed.tracks[1].bars[0]), slotsOf(song.tracks[1].bars[0])) << "the scale did not change";
+}
+
 TEST(FollowEngine, SectionSettingRefusals) {
     const Song song = followingSong();
     SongEditCommand clearFirstKey = SongEditCommand::setSectionKey(Key(0, "major"), 0);

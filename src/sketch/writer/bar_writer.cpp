@@ -303,10 +303,11 @@ private:
         for (std::int64_t offset : pitchOffsets(event)) {
             offsets.push_back(bodyStart + offset);
         }
-        append(prefix + bodyText(event, writeDuration));
+        append(prefix.empty() ? bodyText(event, writeDuration) : prefix + bodyText(event, writeDuration));
 
         previous_ = event.duration;
-        if (event.duration) {
+        // The onset only places tuplet brackets: a bar without runs needs none.
+        if (event.duration && !bar_.runs.empty()) {
             onset_ = onset_ + event.length();
         }
     }

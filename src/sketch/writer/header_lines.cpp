@@ -89,6 +89,10 @@ void appendKeptBlocks(const Song& song, KeptBlock::Anchor anchor, bool web, std:
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
+    // Room for every line, its line break and a final one that callers often add.
+    std::size_t size = lines.size();
+    for (const auto& line : lines) size += line.size();
+    text.reserve(size);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i) {
             text += '\n';

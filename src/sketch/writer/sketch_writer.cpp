@@ -102,7 +102,9 @@ std::string writeSketch(const Song& song, const SketchWriteOptions& options) {
     if (engraving && options.remarks == EngravingSettings::Remarks::commentsPage) {
         text::appendLines(lines, commentsPageLines(remarks));
     }
-    return joinLines(lines) + "\n";
+    std::string text = joinLines(lines);
+    text += '\n';
+    return text;
 }
 
 } // namespace ondrel::sketch

@@ -75,6 +75,9 @@ std::vector<VoiceDirections::Placed> VoiceDirections::placements(const Track& tr
     std::vector<Placed> placed;
     const auto blockedBars = nonLiteralBarIndices(track);
     const std::size_t barCount = barOnsets.empty() ? 0 : std::min(barOnsets.size() - 1, track.bars.size());
+    std::size_t eventCount = 0;
+    for (std::size_t b = 0; b < barCount; ++b) eventCount += track.bars[b].events.size();
+    placed.reserve(eventCount);
     for (std::size_t b = 0; b < barCount; ++b) {
         const Bar& bar = track.bars[b];
         const bool verbatim = bar.isVerbatim();
@@ -107,28 +110,37 @@ Fraction VoiceDirections::beat(const Fraction& at, const std::vector<Fraction>& 
     return meterBeat(form.sections[*section].meter).beat;
 }
 
-DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<const Track*>& staff, const Form& form) {
+// The map of staff member `member`, given every member's placements against the same bar
+// onsets (those of the member's own bar count).
+static DirectionMap inferredFromPlacements(std::int64_t member, const std::vector<const Track*>& staff,
+                                           const std::vector<std::vector<VoiceDirections::Placed>>& placements,
+                                           const std::vector<Fraction>& onsets, const Form& form) {
+    using Placed = VoiceDirections::Placed;
     DirectionMap map;
-    if (staff.size() < 2 || member < 0 || member >= static_cast<std::int64_t>(staff.size())) {
-        return map;
-    }
     const Track& own = *staff[static_cast<std::size_t>(member)];
-    const auto onsets = barOnsets(static_cast<std::int64_t>(own.bars.size()), form);
     const Fraction total = onsets.back();
 
     std::vector<Stretch> stretches;
+    std::size_t placedCount = 0;
+    for (std::size_t k = 0; k < staff.size(); ++k) {
+        if (static_cast<std::int64_t>(k) != member) placedCount += placements[k].size();
+    }
+    stretches.reserve(placedCount);
     for (std::size_t k = 0; k < staff.size(); ++k) {
         if (static_cast<std::int64_t>(k) == member) {
             continue;
         }
-        for (const auto& placed : placements(*staff[k], onsets)) {
+        for (const auto& placed : placements[k]) {
             if (!placed.spacer && placed.onset < placed.end) {
                 stretches.push_back(Stretch{placed.onset, placed.end});
             }
         }
     }
-    std::stable_sort(stretches.begin(), stretches.end(),
-                     [](const Stretch& a, const Stretch& b) { return a.onset < b.onset; });
+    const auto earlier = [](const Stretch& a, const Stretch& b) { return a.onset < b.onset; };
+    // One other member gives its stretches in order already.
+    if (!std::is_sorted(stretches.begin(), stretches.end(), earlier)) {
+        std::stable_sort(stretches.begin(), stretches.end(), earlier);
+    }
     std::vector<Stretch> merged;
     for (const auto& stretch : stretches) {
         if (!merged.empty() && stretch.onset <= merged.back().end) {
@@ -142,7 +154,7 @@ DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<co
     std::vector<Stretch> silences;
     Fraction cursor;
     for (const auto& stretch : merged) {
-        if (cursor < stretch.onset && stretch.onset - cursor >= beat(cursor, onsets, form)) {
+        if (cursor < stretch.onset && stretch.onset - cursor >= VoiceDirections::beat(cursor, onsets, form)) {
             silences.push_back(Stretch{cursor, stretch.onset});
         }
         cursor = std::max(cursor, stretch.end);
@@ -151,7 +163,7 @@ DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<co
         return map;
     }
 
-    const auto placed = placements(own, onsets);
+    const auto& placed = placements[static_cast<std::size_t>(member)];
     const VoiceDirection back = ownDirection(member);
     std::size_t j = 0;
     while (j < placed.size()) {
@@ -183,6 +195,17 @@ DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<co
     return map;
 }
 
+DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<const Track*>& staff, const Form& form) {
+    if (staff.size() < 2 || member < 0 || member >= static_cast<std::int64_t>(staff.size())) {
+        return {};
+    }
+    const auto onsets = barOnsets(static_cast<std::int64_t>(staff[static_cast<std::size_t>(member)]->bars.size()), form);
+    std::vector<std::vector<Placed>> placed;
+    placed.reserve(staff.size());
+    for (const Track* track : staff) placed.push_back(placements(*track, onsets));
+    return inferredFromPlacements(member, staff, placed, onsets, form);
+}
+
 SongDirectionMap VoiceDirections::inferred(const Song& song) {
     SongDirectionMap result;
     for (const auto& staff : song.staves()) {
@@ -194,8 +217,23 @@ SongDirectionMap VoiceDirections::inferred(const Song& song) {
         for (const auto index : staff) {
             tracks.push_back(&song.tracks[static_cast<std::size_t>(index)]);
         }
+        // Members of one bar count share the bar onsets, so each member is placed once for
+        // the whole staff.
+        const bool sameBarCount = std::all_of(tracks.begin(), tracks.end(), [&](const Track* track) {
+            return track->bars.size() == tracks.front()->bars.size();
+        });
+        if (!sameBarCount) {
+            for (std::size_t k = 0; k < staff.size(); ++k) {
+                result[staff[k]] = inferred(static_cast<std::int64_t>(k), tracks, song.form);
+            }
+            continue;
+        }
+        const auto onsets = barOnsets(static_cast<std::int64_t>(tracks.front()->bars.size()), song.form);
+        std::vector<std::vector<Placed>> placed;
+        placed.reserve(tracks.size());
+        for (const Track* track : tracks) placed.push_back(placements(*track, onsets));
         for (std::size_t k = 0; k < staff.size(); ++k) {
-            result[staff[k]] = inferred(static_cast<std::int64_t>(k), tracks, song.form);
+            result[staff[k]] = inferredFromPlacements(static_cast<std::int64_t>(k), tracks, placed, onsets, song.form);
         }
     }
     return result;
