@@ -5,7 +5,6 @@
 #include "sketch/sourcemap/variable_contents.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace ondrel::sketch {
 
@@ -94,16 +93,22 @@ std::unordered_map<std::int64_t, IntRange> MapInput::barTextRanges(
     }
 
     // Positions that belong to more than one bar make neither bar cleanly cut.
-    std::unordered_set<VdPosition> seen;
-    std::unordered_set<VdPosition> shared;
-    for (const ExtractedBar& bar : result.bars) {
-        std::unordered_set<VdPosition> inBar;
-        for (const VdPosition& p : bar.positions) {
-            if (p.line > 0 && inBar.insert(p).second && !seen.insert(p).second) {
-                shared.insert(p);
-            }
+    // Every (position, bar) once, sorted by position: a position listed with two bars is shared.
+    std::vector<std::pair<VdPosition, std::size_t>> owners;
+    for (std::size_t b = 0; b < result.bars.size(); ++b) {
+        for (const VdPosition& p : result.bars[b].positions) {
+            if (p.line > 0) owners.emplace_back(p, b);
         }
     }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    std::vector<VdPosition> shared;  // sorted
+    for (std::size_t i = 1; i < owners.size(); ++i) {
+        if (owners[i].first == owners[i - 1].first && (shared.empty() || shared.back() != owners[i].first)) {
+            shared.push_back(owners[i].first);
+        }
+    }
+    owners = {};
 
     std::optional<std::pair<std::int64_t, std::int64_t>> previous;  // number, end of its range
     for (const ExtractedBar& bar : result.bars) {
@@ -117,7 +122,7 @@ std::unordered_map<std::int64_t, IntRange> MapInput::barTextRanges(
             }
         }
         if (std::any_of(positions.begin(), positions.end(),
-                        [&](const VdPosition& p) { return shared.count(p) > 0; })) {
+                        [&](const VdPosition& p) { return std::binary_search(shared.begin(), shared.end(), p); })) {
             continue;
         }
         // A clef change at the end of the bar belongs to the next one.

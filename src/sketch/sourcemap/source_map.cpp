@@ -334,6 +334,7 @@ std::vector<BarLine> SourceMap::barLines(std::int64_t number) const {
 }
 
 VariableIndex::VariableIndex(VariableMap indexed) : variable(std::move(indexed)) {
+    barAt.reserve(variable.bars.size());
     for (std::size_t i = 0; i < variable.bars.size(); ++i) {
         barAt.try_emplace(variable.bars[i].number, static_cast<std::int64_t>(i));
     }

@@ -146,8 +146,8 @@ std::string ASTParser::expectString() {
 
 void ASTParser::recordSpan(VdPosition position, std::int64_t start) {
     if (start < pos) {
-        spans[position] = IntRange{originalIndex[static_cast<std::size_t>(start)],
-                                   originalIndex[static_cast<std::size_t>(pos - 1)] + 1};
+        spans.record(position, IntRange{originalIndex[static_cast<std::size_t>(start)],
+                                        originalIndex[static_cast<std::size_t>(pos - 1)] + 1});
     }
 }
 
@@ -351,6 +351,7 @@ ASTParser::Outcome ASTParser::parse(std::vector<Token>&& inputTokens) {
     Outcome outcome;
     try {
         parser.parseItems();
+        parser.spans.seal();
         outcome.source = ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)},
                                       std::move(parser.input), std::move(parser.spans), std::nullopt};
     } catch (const DialectSyntaxError& error) {
@@ -363,6 +364,7 @@ ASTParser::Outcome ASTParser::parse(std::vector<Token>&& inputTokens) {
                                    : static_cast<std::int64_t>(parser.input.size());
             unfinished = IntRange{lower, upper};
         }
+        parser.spans.seal();
         outcome.source = ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)},
                                       std::move(parser.input), std::move(parser.spans), unfinished};
         outcome.error = error;
@@ -382,6 +384,7 @@ VdFile ASTParser::parseFile(const std::vector<Token>& inputTokens) {
 ParsedSource ASTParser::parseSource(const std::vector<Token>& inputTokens) {
     ASTParser parser(inputTokens);
     parser.parseItems();
+    parser.spans.seal();
     return ParsedSource{VdFile{std::move(parser.items), std::move(parser.comments)}, std::move(parser.input),
                         std::move(parser.spans), std::nullopt};
 }

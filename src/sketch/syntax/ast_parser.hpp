@@ -5,6 +5,7 @@
 
 #include "sketch/syntax/arg_spec.hpp"
 #include "sketch/values/int_range.hpp"
+#include "sketch/syntax/span_table.hpp"
 #include "sketch/syntax/syntax_tree.hpp"
 #include "sketch/syntax/token.hpp"
 
@@ -12,20 +13,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace ondrel::sketch {
 
-// Node position to the range of input token indices (comments included) it covers.
-using SpanTable = std::unordered_map<VdPosition, IntRange>;
-
 // The result of a reading.
 struct ParsedSource {
     VdFile file;
     std::vector<Token> tokens;          // the input tokens, comments included
-    SpanTable spans;
+    SpanTable spans;                    // node position -> input tokens (comments included) it covers
     std::optional<IntRange> unfinished; // input tokens of the item a syntax error stopped
 
     bool operator==(const ParsedSource&) const = default;

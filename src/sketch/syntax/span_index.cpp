@@ -13,10 +13,10 @@ bool isCommentToken(const Token& t) { return t.is<Token::Kind::Comment>() || t.i
 
 } // namespace
 
-SpanIndex::SpanIndex(std::string source, std::vector<Token> allTokens,
-                     std::unordered_map<VdPosition, IntRange> spanTable)
+SpanIndex::SpanIndex(std::string source, std::vector<Token> allTokens, SpanTable spanTable)
     : text(std::move(source)), lineTable(text), tokens(std::move(allTokens)),
       spans(std::move(spanTable)) {
+    spans.seal();
     commentsBefore_.reserve(tokens.size() + 1);
     std::uint32_t comments = 0;
     for (const Token& token : tokens) {
@@ -40,8 +40,8 @@ bool SpanIndex::holds(IntRange r) const {
 }
 
 std::optional<IntRange> SpanIndex::tokenRange(VdPosition position) const {
-    if (const auto span = spans.find(position); span != spans.end()) {
-        return span->second;
+    if (const IntRange* span = spans.find(position)) {
+        return *span;
     }
     if (const auto token = tokenIndex(position)) {
         return IntRange{*token, *token + 1};

@@ -8,6 +8,7 @@
 // (or is empty where a token is needed) answers nothing instead of being read.
 
 #include "sketch/syntax/line_table.hpp"
+#include "sketch/syntax/span_table.hpp"
 #include "sketch/values/int_range.hpp"
 #include "sketch/syntax/token.hpp"
 
@@ -16,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ondrel::sketch {
@@ -53,10 +53,9 @@ struct SpanIndex {
     std::string text;
     LineTable lineTable;
     std::vector<Token> tokens;                           // in text order, comments included
-    std::unordered_map<VdPosition, IntRange> spans;      // node start -> token indices
+    SpanTable spans;                                     // node start -> token indices
 
-    SpanIndex(std::string text, std::vector<Token> tokens,
-              std::unordered_map<VdPosition, IntRange> spans);
+    SpanIndex(std::string text, std::vector<Token> tokens, SpanTable spans);
 
     // The token indices of the node starting there, else of the single token starting there.
     std::optional<IntRange> tokenRange(VdPosition position) const;

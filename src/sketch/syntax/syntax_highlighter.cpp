@@ -263,6 +263,8 @@ std::vector<SyntaxToken> SyntaxHighlighter::roles(const std::vector<Token>& toke
     std::vector<SyntaxToken> out;
     const NameSet variables = variableNames(tokens);
     const std::size_t n = tokens.size();
+    // About one span per token; a note with its duration makes two.
+    out.reserve(n + n / 4);
     bool afterNote = false;
     bool scoreSeen = false;
     std::size_t r = 0;

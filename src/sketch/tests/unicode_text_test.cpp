@@ -87,6 +87,11 @@ TEST(UnicodeText, SlicingThatSplitsASurrogatePairGivesReplacement) {
     EXPECT_EQ(sliceUtf16(text, 1, 3), "\U0001F3B5");
     EXPECT_EQ(sliceUtf16(text, 3, 99), "b");
     EXPECT_EQ(sliceUtf16(text, 9, 2), "");
+    EXPECT_EQ(sliceUtf16(text, 2, 3), "\uFFFD");  // the trail half alone
+    EXPECT_EQ(sliceUtf16(text, 0, 4), text);
+    // Invalid bytes inside the slice read as U+FFFD, one per unit.
+    EXPECT_EQ(sliceUtf16("x\xC3y\x80", 0, 4), "x\uFFFDy\uFFFD");
+    EXPECT_EQ(sliceUtf16("x\xC3y\x80", 1, 2), "\uFFFD");
 }
 
 TEST(UnicodeText, InvalidUtf8ReadsAsReplacementEverywhere) {

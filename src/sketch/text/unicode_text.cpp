@@ -161,6 +161,13 @@ std::size_t characterCount(std::string_view text) {
 std::size_t utf16OffsetOfByte(std::string_view text, std::size_t byteOffset) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size();) {
+        // Plain ASCII is one unit per byte.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            if (i + 1 > byteOffset) break;
+            ++units;
+            ++i;
+            continue;
+        }
         const DecodedScalar d = decodeScalar(text, i);
         if (i + d.length > byteOffset) {
             break;
@@ -196,6 +203,11 @@ std::optional<std::size_t> byteOffsetOfUtf16(std::string_view text, std::size_t 
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < text.size() && units < utf16Offset) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
         const DecodedScalar d = decodeScalar(text, i);
         units += utf16Units(d.scalar);
         i += d.length;
@@ -227,10 +239,37 @@ std::optional<std::size_t> byteOffsetOfCharacter(std::string_view text,
 }
 
 std::string sliceUtf16(std::string_view text, std::size_t begin, std::size_t end) {
-    const std::u16string units = toUtf16(text);
-    end = std::min(end, units.size());
-    begin = std::min(begin, end);
-    return fromUtf16(std::u16string_view(units).substr(begin, end - begin));
+    // Walks the scalars instead of converting the whole text: whole scalars are copied (an
+    // invalid one as U+FFFD), half a surrogate pair at either edge becomes U+FFFD.
+    std::string out;
+    if (end <= begin) return out;
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size() && units < end) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (units >= begin) out.push_back(static_cast<char>(byte));
+            ++units;
+            ++i;
+            continue;
+        }
+        const DecodedScalar d = decodeScalar(text, i);
+        const std::size_t width = utf16Units(d.scalar);
+        const bool startsInside = units >= begin;
+        const bool endsInside = units + width <= end;
+        if (startsInside && endsInside) {
+            if (d.valid) {
+                out.append(text.substr(i, d.length));
+            } else {
+                appendScalar(out, replacementCharacter);
+            }
+        } else if (units + width > begin) {
+            appendScalar(out, replacementCharacter);  // one half of a pair lies inside
+        }
+        units += width;
+        i += d.length;
+    }
+    return out;
 }
 
 std::vector<std::size_t> characterBoundaries(std::string_view text) {

@@ -88,7 +88,6 @@ public:
     // The marks of a bar's own events and the span tokens of grace music in a bar kept as
     // written, ordered by range start.
     static std::vector<SpanMark> spanMarks(const CheckedBar& checked, std::string_view text);
-    static std::vector<SpanMark> markPairs(const std::vector<std::string>& marks, const std::vector<IntRange>& ranges);
     // Where the music argument starting at `at` ends.
     static std::size_t argumentEnd(std::size_t at, std::u16string_view units);
     // Chord pitches tied one by one to an event that does not hold them.

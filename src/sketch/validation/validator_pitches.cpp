@@ -103,6 +103,9 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
     std::vector<Finding> findings;
     const std::shared_ptr<const ScaleLibrary> library = ScaleLibrary::currentShared();
     const std::vector<Section>& sections = song.form.sections;
+    bool scaleKnown = false;
+    std::optional<std::size_t> scaleSection;
+    std::optional<ScaleSlots> scale;
     for (const Track& track : song.tracks) {
         if (!checksTrack(checked, track)) continue;
         const std::string& name = track.variableName;
@@ -110,9 +113,14 @@ std::vector<Finding> Validator::pitchFindings(const Song& song, const ParseResul
             if (bar.repeated) continue;
             const std::int64_t n = bar.bar.number;
             const auto sectionIndex = song.form.sectionIndex(n);
-            const Section* section = sectionIndex ? &sections[*sectionIndex] : nullptr;
-            const Key key = keyInForce(section, sections).value_or(Key::cMajor());
-            const std::optional<ScaleSlots> scale = scaleSlots(key, *library);
+            // The scale depends on the section only: bars of one section share it.
+            if (!scaleKnown || sectionIndex != scaleSection) {
+                const Section* section = sectionIndex ? &sections[*sectionIndex] : nullptr;
+                const Key key = keyInForce(section, sections).value_or(Key::cMajor());
+                scale = scaleSlots(key, *library);
+                scaleSection = sectionIndex;
+                scaleKnown = true;
+            }
             for (const Lane& lane : lanes(bar)) {
                 for (std::size_t i = 0; i < lane.events->size(); ++i) {
                     const Event& event = (*lane.events)[i];

@@ -104,13 +104,6 @@ const std::vector<std::string_view>& Validator::spanTokens() {
     return tokens;
 }
 
-std::vector<Validator::SpanMark> Validator::markPairs(const std::vector<std::string>& marks,
-                                                      const std::vector<IntRange>& ranges) {
-    std::vector<SpanMark> pairs;
-    for (std::size_t i = 0; i < marks.size() && i < ranges.size(); ++i) pairs.emplace_back(marks[i], ranges[i]);
-    return pairs;
-}
-
 std::size_t Validator::argumentEnd(std::size_t at, std::u16string_view units) {
     if (at >= units.size()) return at;
     if (units[at] == u'{') {
@@ -133,15 +126,16 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
         const auto map = std::find_if(checked.map.events.begin(), checked.map.events.end(),
                                       [&](const EventMap& m) { return m.index == static_cast<std::int64_t>(i); });
         if (map == checked.map.events.end() || map->marks.size() != events[i].marks.size()) continue;
-        for (SpanMark& pair : markPairs(events[i].marks, map->marks)) marks.push_back(std::move(pair));
+        for (std::size_t k = 0; k < map->marks.size(); ++k) marks.emplace_back(events[i].marks[k], map->marks[k]);
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
+    // Only bars kept as written are scanned; the byte offset costs a walk over the text.
     const std::optional<std::size_t> start =
-        textRange && textRange->lowerBound >= 0
+        !checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0
             ? text::byteOffsetOfUtf16(text, static_cast<std::size_t>(textRange->lowerBound))
             : std::nullopt;
-    if (!checked.inUse && checked.bar.verbatim && start && textRange->lowerBound <= textRange->upperBound &&
+    if (start && textRange->lowerBound <= textRange->upperBound &&
         static_cast<std::size_t>(textRange->upperBound) <= text::utf16Length(text)) {
         // The commands are looked for within the bar, but grace music left open runs on to
         // the end of the text: the units go that far.
