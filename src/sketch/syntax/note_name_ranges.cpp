@@ -2,7 +2,6 @@
 
 #include "sketch/pitch/entry_text.hpp"
 #include "sketch/syntax/syntax_highlighter.hpp"
-#include "sketch/values/note_name.hpp"
 
 namespace ondrel::sketch {
 
@@ -16,7 +15,7 @@ std::vector<IntRange> noteNameRanges(std::string_view text) {
     return ranges;
 }
 
-std::string NoteName::displayText(std::string_view text) {
+std::string noteNameDisplayText(std::string_view text) {
     return replacingNoteNames(text, noteNameRanges(text));
 }
 

@@ -1,5 +1,6 @@
 #include "sketch/pitch/entry_text.hpp"
 
+#include "sketch/syntax/note_name_ranges.hpp"
 #include "sketch/values/note_name.hpp"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,9 @@ TEST(NoteNameSymbols, SymbolTextAndRanges) {
 
 TEST(NoteNameSymbols, DisplayTextChangesOnlyNoteNames) {
     const std::string sketch = "melody = {\n  fs'4 bqf,8 \\clef treble r4 % ess comment\n  <c es>2 |\n}\n";
-    EXPECT_EQ(NoteName::displayText(sketch),
+    EXPECT_EQ(noteNameDisplayText(sketch),
               "melody = {\n  f\u266F'4 b\U0001D133,8 \\clef treble r4 % ess comment\n  <c e\u266F>2 |\n}\n");
-    EXPECT_EQ(NoteName::displayText(""), "");
+    EXPECT_EQ(noteNameDisplayText(""), "");
 }
 
 } // namespace ondrel::sketch

@@ -49,9 +49,6 @@ struct NoteName {
     // A note name written with accidental signs (fs' becomes f, the sharp sign and ');
     // any other text unchanged.
     static std::string symbolText(std::string_view text);
-    // Sketch text with every note-name token written with accidental signs; comments,
-    // durations and commands stay as they are.
-    static std::string displayText(std::string_view text);
 };
 
 // The English name of a quarter-tone pitch class (any slot, taken modulo 24).
