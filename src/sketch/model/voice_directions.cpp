@@ -110,6 +110,15 @@ Fraction VoiceDirections::beat(const Fraction& at, const std::vector<Fraction>& 
     return meterBeat(form.sections[*section].meter).beat;
 }
 
+// Every staff member's placements against the same bar onsets.
+static std::vector<std::vector<VoiceDirections::Placed>> staffPlacements(const std::vector<const Track*>& staff,
+                                                                         const std::vector<Fraction>& onsets) {
+    std::vector<std::vector<VoiceDirections::Placed>> placed;
+    placed.reserve(staff.size());
+    for (const Track* track : staff) placed.push_back(VoiceDirections::placements(*track, onsets));
+    return placed;
+}
+
 // The map of staff member `member`, given every member's placements against the same bar
 // onsets (those of the member's own bar count).
 static DirectionMap inferredFromPlacements(std::int64_t member, const std::vector<const Track*>& staff,
@@ -200,10 +209,7 @@ DirectionMap VoiceDirections::inferred(std::int64_t member, const std::vector<co
         return {};
     }
     const auto onsets = barOnsets(static_cast<std::int64_t>(staff[static_cast<std::size_t>(member)]->bars.size()), form);
-    std::vector<std::vector<Placed>> placed;
-    placed.reserve(staff.size());
-    for (const Track* track : staff) placed.push_back(placements(*track, onsets));
-    return inferredFromPlacements(member, staff, placed, onsets, form);
+    return inferredFromPlacements(member, staff, staffPlacements(staff, onsets), onsets, form);
 }
 
 SongDirectionMap VoiceDirections::inferred(const Song& song) {
@@ -229,9 +235,7 @@ SongDirectionMap VoiceDirections::inferred(const Song& song) {
             continue;
         }
         const auto onsets = barOnsets(static_cast<std::int64_t>(tracks.front()->bars.size()), song.form);
-        std::vector<std::vector<Placed>> placed;
-        placed.reserve(tracks.size());
-        for (const Track* track : tracks) placed.push_back(placements(*track, onsets));
+        const auto placed = staffPlacements(tracks, onsets);
         for (std::size_t k = 0; k < staff.size(); ++k) {
             result[staff[k]] = inferredFromPlacements(static_cast<std::int64_t>(k), tracks, placed, onsets, song.form);
         }

@@ -86,8 +86,10 @@ public:
     static const std::vector<std::string_view>& graceCommands();
     static const std::vector<std::string_view>& spanTokens();
     // The marks of a bar's own events and the span tokens of grace music in a bar kept as
-    // written, ordered by range start.
-    static std::vector<SpanMark> spanMarks(const CheckedBar& checked, std::string_view text);
+    // written, ordered by range start. `units` keeps the whole text in UTF-16 across the
+    // bars of one check: it is converted once, when the first bar kept as written needs it.
+    static std::vector<SpanMark> spanMarks(const CheckedBar& checked, std::string_view text,
+                                           std::optional<std::u16string>* units = nullptr);
     // Where the music argument starting at `at` ends.
     static std::size_t argumentEnd(std::size_t at, std::u16string_view units);
     // Chord pitches tied one by one to an event that does not hold them.

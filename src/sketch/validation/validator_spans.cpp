@@ -118,7 +118,8 @@ std::size_t Validator::argumentEnd(std::size_t at, std::u16string_view units) {
     return at;
 }
 
-std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked, std::string_view text) {
+std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked, std::string_view text,
+                                                     std::optional<std::u16string>* units) {
     std::vector<SpanMark> marks;
     const std::vector<Event>& events = checked.bar.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -130,17 +131,20 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
     }
 
     const std::optional<IntRange>& textRange = checked.map.textRange;
-    // Only bars kept as written are scanned; the byte offset costs a walk over the text.
-    const std::optional<std::size_t> start =
-        !checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0
-            ? text::byteOffsetOfUtf16(text, static_cast<std::size_t>(textRange->lowerBound))
-            : std::nullopt;
-    if (start && textRange->lowerBound <= textRange->upperBound &&
-        static_cast<std::size_t>(textRange->upperBound) <= text::utf16Length(text)) {
+    // Only bars kept as written are scanned.
+    const bool scanned = !checked.inUse && checked.bar.verbatim && textRange && textRange->lowerBound >= 0 &&
+                         textRange->lowerBound <= textRange->upperBound;
+    std::optional<std::u16string> ownUnits;
+    if (units == nullptr) units = &ownUnits;
+    if (scanned && !*units) *units = text::toUtf16(text);
+    const std::u16string_view whole = scanned ? std::u16string_view(**units) : std::u16string_view();
+    const auto lower = scanned ? static_cast<std::size_t>(textRange->lowerBound) : 0;
+    // A bar that starts inside a surrogate pair has no text of its own to scan.
+    const bool startsInsidePair = lower < whole.size() && (whole[lower] & 0xFC00) == 0xDC00;
+    if (scanned && static_cast<std::size_t>(textRange->upperBound) <= whole.size() && !startsInsidePair) {
         // The commands are looked for within the bar, but grace music left open runs on to
         // the end of the text: the units go that far.
-        const std::u16string units = text::toUtf16(text.substr(*start));
-        const std::u16string_view view(units);
+        const std::u16string_view view = whole.substr(lower);
         const auto barEnd = static_cast<std::size_t>(textRange->upperBound - textRange->lowerBound);
         std::size_t f = 0;
         while (f < barEnd) {
@@ -178,6 +182,7 @@ std::vector<Validator::SpanMark> Validator::spanMarks(const CheckedBar& checked,
 std::vector<Finding> Validator::spanFindings(const Song& song, const ParseResult& result, const CheckedTable& checked) {
     std::vector<Finding> findings;
     const LineTable& lines = result.sourceMap.lineTable;
+    std::optional<std::u16string> units;
     for (const Track& track : song.tracks) {
         const auto entry = checked.find(track.variableName);
         if (entry == checked.end()) continue;
@@ -190,7 +195,7 @@ std::vector<Finding> Validator::spanFindings(const Song& song, const ParseResult
         std::optional<OpenSpan> hairpin;
         for (const CheckedBar& bar : entry->second) {
             const std::int64_t n = bar.bar.number;
-            for (const auto& [mark, range] : spanMarks(bar, result.text)) {
+            for (const auto& [mark, range] : spanMarks(bar, result.text, &units)) {
                 const std::string key = spanKey(mark);
                 for (std::size_t kind = 0; kind < spanPairs().size(); ++kind) {
                     const SpanPair& pair = spanPairs()[kind];
